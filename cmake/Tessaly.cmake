@@ -36,3 +36,14 @@ function(tessaly_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# Each folder's sources are picked up by pattern, so that adding a file needs no edit here.
+# tessaly_sources(VAR DIR [EXCLUDE regex]) lists DIR/*.cpp.
+function(tessaly_sources var dir)
+  cmake_parse_arguments(S "" "EXCLUDE" "" ${ARGN})
+  file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(S_EXCLUDE)
+    list(FILTER found EXCLUDE REGEX "${S_EXCLUDE}")
+  endif()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
