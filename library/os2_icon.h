@@ -1,0 +1,151 @@
+#pragma once
+// Decoder of OS/2 icon and pointer files: bytes in, an RGBA picture out. No I/O, no printing;
+// every failure comes back as a value, and nothing outside the given bytes is ever read.
+//
+// File layout (all integers little-endian, no padding):
+//
+//   A file is either a bitmap array or one bare icon. A bitmap array is a chain of array headers
+//   "BA": type (2), header size (4), offset of the next array header from the start of the file
+//   (4; 0 ends the chain), display width (2) and height (2; 0 means any display); each array
+//   header is followed directly by one member. A bare file is a single member at offset 0.
+//
+//   A member starts with a bitmap file header: type (2: "CI" colour icon, "IC" mono icon,
+//   "CP" colour pointer, "PT" mono pointer), size (4), hotspot x (2) and y (2), offset of the
+//   bitmap bits from the start of the file (4); then an information header whose first field is
+//   its own size:
+//     12 bytes:        size (4), width (2), height (2), planes (2), bits per pixel (2);
+//                      colour table entries are 3 bytes (blue, green, red).
+//     16 to 64 bytes:  size (4), width (4), height (4), planes (2), bits per pixel (2),
+//                      compression (4), image size (4), x and y resolution (4+4),
+//                      colours used (4), ... ; colour table entries are 4 bytes
+//                      (blue, green, red, unused). Only the fields the size covers are present.
+//   The first bitmap of every member is the 1-bit AND/XOR mask, twice the picture's height: its
+//   lower half (the first rows stored) is the XOR mask, its upper half the AND mask. Its colour
+//   table (2 entries) is followed, in colour members only, by a second bitmap file header and
+//   information header with the colour bitmap of 1, 4, 8 or 24 bits per pixel and its table.
+//   Rows are stored bottom row first, each padded to a multiple of 4 bytes; within a byte the
+//   leftmost pixel is in the highest bits.
+//
+// How a pixel shows, from its AND and XOR bits:
+//   AND 0:          colour members show the colour bitmap's pixel; mono members black (XOR 0)
+//                   or white (XOR 1).
+//   AND 1, XOR 0:   transparent (alpha 0).
+//   AND 1, XOR 1:   the screen below is inverted; an RGBA picture cannot say that, so it is
+//                   given as opaque black, which keeps inverting shapes (text cursors) visible.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tessaly {
+
+enum class Os2IconKind : std::uint8_t {
+  ColourIcon,     // "CI"
+  MonoIcon,       // "IC"
+  ColourPointer,  // "CP"
+  MonoPointer,    // "PT"
+};
+
+enum class Os2IconError : std::uint8_t {
+  NotAnIcon,         // neither a bitmap array nor one of the four member types
+  Truncated,         // a header, colour table or bitmap does not lie wholly inside the bytes
+  BadHeader,         // an information header of a size no form has, or a zero width or height
+  UnsupportedDepth,  // bits per pixel other than 1, 4, 8, 24 (the mask must be 1)
+  Compressed,        // compressed bitmap bits; icons are stored uncompressed
+  NoMember,          // a bitmap array without a single decodable icon or pointer member
+};
+
+// Short English text of an error, for tools that report it.
+const char* describe(Os2IconError error);
+
+// A value or an error, so that a caller cannot take a picture that was not decoded.
+template <typename T>
+class Os2IconResult {
+ public:
+  Os2IconResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
+  Os2IconResult(Os2IconError error) : state_(error) {}  // NOLINT: implicit by design
+
+  bool ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return ok(); }
+  Os2IconError error() const { return std::get<Os2IconError>(state_); }
+  const T& value() const& { return std::get<T>(state_); }
+  T& value() & { return std::get<T>(state_); }
+  T&& value() && { return std::get<T>(std::move(state_)); }
+  const T* operator->() const { return &value(); }
+  const T& operator*() const& { return value(); }
+
+ private:
+  std::variant<T, Os2IconError> state_;
+};
+
+// One icon or pointer of a file, as its headers describe it. Every member that listing returns
+// has its headers, colour tables and bits inside the file, so decoding it cannot fail.
+struct Os2IconMember {
+  Os2IconKind kind = Os2IconKind::ColourIcon;
+  std::size_t offset = 0;      // of the member's first bitmap file header
+  int width = 0;               // of the picture (the mask is twice as high)
+  int height = 0;
+  int bitsPerPixel = 1;        // of the colour bitmap; 1 for mono members
+  bool wideHeaders = false;    // information headers of 16 to 64 bytes (4-byte colour entries)
+  int hotspotX = 0;            // as stored: from the left edge
+  int hotspotY = 0;            // as stored: from the bottom edge
+  int displayWidth = 0;        // from the array header; 0 for any display and in bare files
+  int displayHeight = 0;
+
+  bool hasColourBitmap() const {
+    return kind == Os2IconKind::ColourIcon || kind == Os2IconKind::ColourPointer;
+  }
+};
+
+struct Rgba {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  std::uint8_t alpha = 0;  // 0 transparent, 255 opaque; nothing in between
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+struct Os2IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgba> pixels;  // width * height, top row first, left to right
+  Os2IconMember member;      // the member the picture came from
+
+  const Rgba& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// What a caller wants when a file holds several members.
+struct Os2IconRequest {
+  int width = 32;
+  int height = 32;
+  // Among members of the same size, the depth closest to this one wins (the deeper on a tie).
+  // A 16-colour screen asks for 4, where the members drawn for it need no colour matching.
+  int bitsPerPixel = 24;
+};
+
+// Every member of a bitmap array in chain order, or the one member of a bare file. Members whose
+// headers or bits lie outside the bytes are left out; a file with none gives an error. The chain
+// is followed only forwards, so a looping chain ends.
+Os2IconResult<std::vector<Os2IconMember>> listOs2IconMembers(std::span<const std::uint8_t> file);
+
+// The member a caller should show: colour members before mono ones, then the size closest to the
+// request (sum of the width and height differences), then the depth as the request says, then
+// members for any display before device-specific ones, then chain order. nullptr for no members.
+const Os2IconMember* chooseOs2IconMember(std::span<const Os2IconMember> members,
+                                         const Os2IconRequest& request);
+
+// Decodes one member returned by listOs2IconMembers for the same bytes.
+Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> file,
+                                                const Os2IconMember& member);
+
+// Lists, chooses and decodes: the picture a caller shows for an icon file. Not scaled.
+Os2IconResult<Os2IconImage> decodeOs2Icon(std::span<const std::uint8_t> file,
+                                          const Os2IconRequest& request = {});
+
+// Nearest-neighbour scaling to width x height (both at least 1); the member is kept.
+Os2IconImage scaleNearest(const Os2IconImage& image, int width, int height);
+
+}  // namespace tessaly
