@@ -1,0 +1,117 @@
+#pragma once
+// The librarian's in-memory copy of one library file: its header, its directory of entries (each
+// owning its packed icon), the path it came from and whether it has changed since.
+//
+// glyphbox opens exactly one document per run, lets the switches work on it in memory and closes
+// it at the end, which rewrites the whole file when anything changed. The file is never changed in
+// part: a save writes a complete new file beside the old one and renames it over it, so a failed
+// save leaves the old library as it was.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "librarian/file_output.h"
+#include "library/library_format.h"
+
+namespace tessaly {
+
+// The run settings that change how a library is loaded.
+struct OpenOptions {
+  bool ignoreHeader = false;  // recovery load: find records by their signatures, ignore the header
+  bool undelete = false;      // turn records marked deleted back into live ones
+};
+
+enum class OpenOutcome {
+  Loaded,         // an existing library was read (possibly by the recovery load)
+  Created,        // no file there: a new, empty library that is written only once it changes
+  InvalidHeader,  // shorter than a header, or not a library signature
+  Damaged,        // the header is fine but the records are not what it promises
+  Unreadable,     // something is there but cannot be read (a directory, no permission, ...)
+  PathTooLong,    // the path is longer than the system accepts
+};
+
+class LibraryDocument {
+ public:
+  // The most records a recovery load examines.
+  static constexpr int RecoveryRecordLimit = 30000;
+  // The most entries a library can hold (the width of its record count).
+  static constexpr int MaxEntries = 32767;
+  // The name a repaired (or recovered) header gets.
+  static constexpr std::string_view RepairedLibraryName = "Fixed library";
+
+  LibraryDocument() = default;
+  LibraryDocument(const LibraryDocument&) = delete;
+  LibraryDocument& operator=(const LibraryDocument&) = delete;
+
+  // Loads the library named by `pathArgument` (".qrx" added when it does not end in it, in any
+  // case). Prints what went wrong, if anything, to `out`; the caller ends the run with status 9
+  // for every outcome but Loaded and Created.
+  OpenOutcome open(std::string_view pathArgument, OpenOptions options, std::ostream& out);
+
+  // Index of the first entry whose name equals `name` when the letters A to Z are taken as a to z,
+  // or -1.
+  int findIcon(std::string_view name) const;
+
+  // Appends `entry`, or puts it in the place of the first entry of the same name (findIcon),
+  // keeping that place. Returns false, changing nothing, when the library is full.
+  bool addOrReplace(IconEntry entry);
+
+  // Writes the whole library to `path` (through a temporary file and a rename). On failure prints
+  // "Could not write file " + path, leaves the old file untouched and keeps `modified`.
+  bool save(std::ostream& out);
+
+  // Gives the header the values of a new library named "Fixed library" (keeping the entries),
+  // writes the library to the ".new" file beside it and renames that over the library.
+  void repair(std::ostream& out);
+
+  // Saves when modified. Returns false when that save failed.
+  bool close(std::ostream& out);
+
+  // --- The directory, read-only -----------------------------------------------------------
+  const std::vector<IconEntry>& entries() const { return entries_; }
+  int entryCount() const { return static_cast<int>(entries_.size()); }
+  const LibraryHeader& header() const { return header_; }
+  const std::string& path() const { return path_; }
+  bool modified() const { return modified_; }
+
+  // --- For the editing operations ---------------------------------------------------------
+  // Direct access to the directory; marks the document modified and forgets the name index.
+  std::vector<IconEntry>& editEntries();
+  void setLibraryName(std::string_view name);
+
+  // Where a save's writes go; tests put a failing one here. Not owned; must outlive the document.
+  void setFileOutput(FileOutput& output) { fileOutput_ = &output; }
+
+  // The header and records exactly as a save writes them.
+  std::vector<std::uint8_t> serialise() const;
+
+ private:
+  bool loadRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options, std::ostream& out);
+  void recoverRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options);
+  bool keepRecord(IconEntry entry, OpenOptions options);
+  void initialiseRepairedHeader();
+  void rebuildIndex() const;
+
+  LibraryHeader header_;
+  std::vector<IconEntry> entries_;
+  std::string path_;
+  bool modified_ = false;
+  FileOutput* fileOutput_ = &FileOutput::system();
+
+  // Folded name -> index of the first entry with that name; built on demand so that adding many
+  // icons does not scan the directory once per icon.
+  mutable std::unordered_map<std::string, int> nameIndex_;
+  mutable bool indexValid_ = false;
+};
+
+// The library path for a path argument: ".qrx" appended unless it ends in ".qrx" in any case.
+std::string libraryPathFor(std::string_view pathArgument);
+
+// A name with the letters A to Z made lower case, the form in which names are compared.
+std::string foldName(std::string_view name);
+
+}  // namespace tessaly
