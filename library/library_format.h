@@ -1,0 +1,186 @@
+#pragma once
+// The icon library file (".qrx"): one header and the entry records that follow it.
+//
+// File layout (all integers little-endian, records packed, no padding anywhere):
+//
+//   offset 0    LibraryHeader, 140 bytes
+//                 0  u16  signature     LibrarySignature 0x494C ("LI" on disk); the only field
+//                                       that readers check
+//                 2  u16  version       0x0100 when a library is created or repaired
+//                 4  u32  reserved      0 when a library is created or repaired
+//                 8  s16  recordCount   number of records that follow, live and deleted alike
+//                10  130  libraryName   zero-terminated (at most 129 characters); the bytes
+//                                       after the terminator mean nothing but are kept
+//   offset 140  recordCount entry records, back to back, nothing after them:
+//                 0  u16  signature     LiveEntrySignature 0x6963 ("ci") or
+//                                       DeletedEntrySignature 0x69FF (0xFF 0x69)
+//                 2  s16  packedSize    packed data bytes at the end of the record, 0..28126
+//                 4  s16  iconSize      bytes of the icon file they expand to, 1..25000
+//                 6  s16  coding        written as 1; code width = coding >> 1, which the code
+//                                       stream raises to 9
+//                 8  s16  nameLength    name bytes that follow, 0..129
+//                10       name          nameLength bytes, no terminator on disk
+//                10+nameLength          packedSize bytes of packed icon data
+//
+// There is no table of offsets: each record starts where the one before it ends, so a file is
+// read from the front. Both entry signatures end in the byte 0x69; a recovery scan looks for
+// the byte pairs 0x63 0x69 and 0xFF 0x69. Marking a record deleted in place overwrites its
+// first byte with 0xFF.
+//
+// Readers here never read outside the bytes they are given and never trust a length before it
+// has been checked against what is left; every failure comes back as a FormatError.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaly {
+
+inline constexpr std::uint16_t LibrarySignature = 0x494C;
+inline constexpr std::uint16_t LiveEntrySignature = 0x6963;
+inline constexpr std::uint16_t DeletedEntrySignature = 0x69FF;
+inline constexpr std::uint16_t LibraryVersion = 0x0100;
+
+// The first byte of a record's signature; writing it over a live record deletes it in place.
+inline constexpr std::uint8_t DeletedMarkByte = 0xFF;
+// The second byte that both entry signatures share.
+inline constexpr std::uint8_t EntrySignatureHighByte = 0x69;
+
+// The largest icon file a library holds.
+inline constexpr int MaxIconSize = 25000;
+// The largest packed form of an icon: the compressor's bound for MaxIconSize bytes,
+// 9 * (25000 + 1) / 8.
+inline constexpr int MaxPackedSize = 28126;
+// The longest entry or library name: a 130-byte field that keeps its zero terminator.
+inline constexpr int MaxNameLength = 129;
+// The value every writer puts into an entry's `coding` field.
+inline constexpr std::int16_t EntryCoding = 1;
+
+enum class FormatError : std::uint8_t {
+  None,
+  Truncated,             // the bytes end inside the header or the record
+  NameTooLong,           // nameLength above 129 (or below 0)
+  PackedSizeOutOfRange,  // packedSize above 28126 or below 0
+  IconSizeOutOfRange,    // iconSize outside 1..25000
+  WriteFailed,           // the output stream did not take every byte
+};
+
+// Short English text of an error, for tools that report it.
+const char* describe(FormatError error);
+
+// A parsed value together with how many bytes it took from the input. When `error` is set,
+// `value` holds whatever was read before the fault was found (for a record: the fixed fields)
+// and `size` is 0.
+template <typename T>
+struct Parsed {
+  T value{};
+  FormatError error = FormatError::None;
+  std::size_t size = 0;
+
+  bool ok() const { return error == FormatError::None; }
+  explicit operator bool() const { return ok(); }
+};
+
+struct LibraryHeader {
+  static constexpr std::size_t Size = 140;
+  static constexpr std::size_t SignatureOffset = 0;
+  static constexpr std::size_t RecordCountOffset = 8;
+  static constexpr std::size_t LibraryNameOffset = 10;
+  static constexpr std::size_t LibraryNameFieldSize = 130;
+
+  std::uint16_t signature = LibrarySignature;
+  std::uint16_t version = LibraryVersion;
+  std::uint32_t reserved = 0;
+  std::int16_t recordCount = 0;
+  std::array<char, LibraryNameFieldSize> libraryName{};
+
+  // True when the signature says this is a library header.
+  bool hasLibrarySignature() const { return signature == LibrarySignature; }
+
+  // The name up to its terminator; a field without one gives all of its 130 bytes.
+  std::string name() const;
+  // Stores at most 129 characters and a terminator; the bytes after the terminator keep their
+  // values, as an in-place rename leaves them.
+  void setName(std::string_view name);
+
+  // Reads the first 140 bytes. Only a short input is an error: the signature is for the caller
+  // to judge (hasLibrarySignature), since a damaged header still has to be repairable.
+  static Parsed<LibraryHeader> parse(std::span<const std::uint8_t> bytes);
+  std::array<std::uint8_t, Size> toBytes() const;
+  void appendTo(std::vector<std::uint8_t>& out) const;
+
+  // Stream forms. readFrom gives Truncated when fewer than 140 bytes were there (the stream is
+  // then in its failed state); writeTo gives WriteFailed when the stream refused the bytes.
+  FormatError readFrom(std::istream& in);
+  FormatError writeTo(std::ostream& out) const;
+};
+
+// The 10-byte fixed part of an entry record, as it stands on disk.
+struct EntryFields {
+  static constexpr std::size_t Size = 10;
+  static constexpr std::size_t SignatureOffset = 0;
+
+  std::uint16_t signature = LiveEntrySignature;
+  std::int16_t packedSize = 0;
+  std::int16_t iconSize = 0;
+  std::int16_t coding = EntryCoding;
+  std::int16_t nameLength = 0;
+
+  // The first range fault of nameLength, packedSize, iconSize (in that order), or None.
+  FormatError check() const;
+  // 10 + nameLength + packedSize; meaningful once check() is None.
+  std::size_t recordSize() const;
+
+  // Reads the fixed part from the start of `bytes` (which should run to the end of the file)
+  // and checks the ranges and that the whole record lies inside `bytes`; on success `size` is
+  // the record's full length, so the next record starts `size` bytes further on. Nothing of
+  // the name or packed data is copied.
+  static Parsed<EntryFields> parse(std::span<const std::uint8_t> bytes);
+  std::array<std::uint8_t, Size> toBytes() const;
+};
+
+// One icon of a library: the fixed fields, the name and the packed data it owns. nameLength
+// and packedSize are not stored apart: they are the lengths of `name` and `packedData`, so they
+// cannot disagree with them.
+struct IconEntry {
+  std::uint16_t signature = LiveEntrySignature;
+  std::int16_t iconSize = 0;
+  std::int16_t coding = EntryCoding;
+  std::string name;
+  std::vector<std::uint8_t> packedData;
+
+  bool isLive() const { return signature == LiveEntrySignature; }
+  bool isDeleted() const { return signature == DeletedEntrySignature; }
+
+  // The lengths as the record stores them (only meaningful when check() is None).
+  std::int16_t nameLength() const { return static_cast<std::int16_t>(name.size()); }
+  std::int16_t packedSize() const { return static_cast<std::int16_t>(packedData.size()); }
+  std::size_t recordSize() const { return EntryFields::Size + name.size() + packedData.size(); }
+  EntryFields fields() const;
+
+  // The first fault that would keep a reader from accepting this entry's record, or None.
+  FormatError check() const;
+
+  // Reads one whole record from the start of `bytes`; `size` is the record's length.
+  static Parsed<IconEntry> parse(std::span<const std::uint8_t> bytes);
+  // Appends the record; an entry whose check() fails appends nothing and gives that fault.
+  FormatError appendTo(std::vector<std::uint8_t>& out) const;
+
+  // Stream forms, strictly sequential. readFrom reads the fixed part, then the name, then the
+  // packed data. On a range fault it stops right after the fixed part (the stream stays good;
+  // the fixed fields are kept, name and data are emptied). Truncated means the stream ended
+  // inside the record. writeTo writes nothing for an entry whose check() fails.
+  FormatError readFrom(std::istream& in);
+  FormatError writeTo(std::ostream& out) const;
+};
+
+// The offset of the first byte pair 0x63 0x69 or 0xFF 0x69 that starts at or after `from`, or
+// bytes.size() when there is none: where a recovery scan expects the next record.
+std::size_t findEntrySignature(std::span<const std::uint8_t> bytes, std::size_t from);
+
+}  // namespace tessaly
