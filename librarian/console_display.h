@@ -1,0 +1,67 @@
+#pragma once
+// Shows a library's icons on the text screen, one per screen with its name, waiting for a key
+// between them: glyphbox's run with nothing but a library on its command line.
+//
+// Each 32 by 32 icon takes 16 rows of 32 cells: a cell is the lower half block, its background
+// the upper of two pixels and its foreground the lower one. Icons drawn for this screen (a
+// first member of 32 by 32 pixels and 16 colours, where both array forms put it) are painted
+// straight from their bytes, each colour matched exactly against DisplayPalette; every other
+// icon is decoded (library/os2_icon.h) and each pixel shown as the nearest palette colour.
+
+#include <array>
+#include <cstdint>
+
+#include "library/os2_icon.h"
+#include "platform/console/console.h"
+
+namespace tessaly {
+
+class LibraryDocument;
+struct IconEntry;
+
+// One text colour as an icon's colour table stores it.
+struct PaletteColour {
+  std::uint8_t blue;
+  std::uint8_t green;
+  std::uint8_t red;
+};
+
+// The icon colour each text colour stands for, in text colour order.
+inline constexpr std::array<PaletteColour, 16> DisplayPalette{{
+    {0x00, 0x00, 0x00}, {0x80, 0x00, 0x00}, {0x00, 0x80, 0x00}, {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x80}, {0x80, 0x00, 0x80}, {0x00, 0x80, 0x80}, {0x80, 0x80, 0x80},
+    {0xCC, 0xCC, 0xCC}, {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0xFF, 0xFF, 0x00},
+    {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+}};
+
+// The text colour for an icon colour shown exactly: the first palette row equal in all three
+// bytes, or FallbackColour.
+inline constexpr std::uint8_t FallbackColour = 8;
+std::uint8_t exactTextColour(PaletteColour colour);
+
+// The text colour closest to a decoded pixel; a transparent pixel shows the black screen.
+std::uint8_t nearestTextColour(Rgba pixel);
+
+// Where the display puts things.
+inline constexpr int IconTopRow = 0;
+inline constexpr int IconLeftColumn = 0;
+inline constexpr int NameRow = 18;
+inline constexpr int NameColumn = 0;
+inline constexpr std::uint8_t NameAttribute = 0x0F;  // white on black
+inline constexpr std::uint8_t HalfBlock = 0xDC;      // the lower half block
+
+// Shows every live entry in directory order on the terminal glyphbox runs in.
+void displayIcons(const LibraryDocument& library);
+
+// The same on a given screen and keyboard.
+void displayIcons(const LibraryDocument& library, console::Screen& screen,
+                  console::Keyboard& keyboard);
+
+// Paints one entry's icon into the 16 rows by 32 columns from (topRow, leftColumn). Cells the
+// icon's bytes cannot fill are left as they are.
+void drawIcon(const IconEntry& entry, console::Screen& screen, int topRow, int leftColumn);
+
+// Writes the entry's name in NameAttribute, each control character shown as "?".
+void drawIconName(const IconEntry& entry, console::Screen& screen, int row, int column);
+
+}  // namespace tessaly
