@@ -1,0 +1,50 @@
+// The host's side of the stand-in: the settings a test or the desktop host gives the platform
+// before it loads modules, and what it asks back (pointer pictures, the end of started programs).
+// The user hook is in platform/pm_user.h, the help display in platform/pm_help.h.
+#pragma once
+
+#include "library/os2_icon.h"
+#include "platform/os2def.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaly::pm {
+
+// Directories DosLoadModule searches, in order, for "<name>.dll".
+void setModulePath(std::vector<std::string> directories);
+
+// The file that keeps the user profile (HINI_USERPROFILE). It is read at once (a missing file is
+// an empty profile) and rewritten on every change; "" keeps the profile in memory only.
+// FALSE when the file exists but cannot be read.
+bool setUserProfilePath(const std::string& path);
+
+// What WinStartApp runs for an executable: its file name (matched without regard to case, any
+// directory part ignored, e.g. "iconedit.exe") maps to a command, the program's path followed by
+// its first arguments; WinStartApp appends its parameter string as one more argument. An empty
+// command removes the mapping.
+void setProgram(const std::string& executable, std::vector<std::string> command);
+
+// The version DosQuerySysInfo reports (QSV_VERSION_MAJOR, QSV_VERSION_MINOR); 20.45 unless set.
+void setSystemVersion(ULONG major, ULONG minor);
+
+// Waits until every program started by WinStartApp has ended and its WM_APPTERMINATENOTIFY has
+// been handled (dispatched, or dropped because its window is gone). Messages of the calling
+// thread's queue are dispatched while it waits, so a host whose notify windows live on this
+// thread can call it. With a limit, FALSE when the limit passed first.
+bool waitForStartedPrograms(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// A pointer's picture, to paint it: top row first, hot spot from the left and the bottom edge.
+struct PointerImage {
+  int width = 0;
+  int height = 0;
+  int hotspotX = 0;
+  int hotspotY = 0;
+  std::vector<Rgba> pixels;
+};
+// Nothing when hptr is not a live pointer (never built, or destroyed).
+std::optional<PointerImage> queryPointerImage(HPOINTER hptr);
+
+}  // namespace tessaly::pm
