@@ -1,0 +1,45 @@
+#pragma once
+// Icon files named on the command line: read, packed, named, and put into the library in place of
+// the entry of the same name or at its end.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "librarian/library_document.h"
+#include "librarian/run_settings.h"
+#include "library/library_format.h"
+
+namespace tessaly {
+
+// The entry name for an icon-file argument: the part after the last "/" or "\", cut at its first
+// "."; when that has no lower-case letter a to z, every letter A to Z but the first character is
+// made lower case. At most 129 characters are kept. C:\ICONS\FOLDER.ICO and icons/FOLDER.ICO give
+// Folder; icons/MyDisk.ico keeps MyDisk; a.b.ico gives a.
+std::string deriveEntryName(std::string_view argument);
+
+// What reading one icon file gave.
+struct LoadedIcon {
+  enum class Result {
+    Loaded,        // `entry` is ready to be added
+    NotFound,      // the file cannot be opened
+    TooLarge,      // longer than 25000 bytes; `fileLength` says how long
+    Empty,         // 0 bytes
+    TemplateOnly,  // nothing but one of the packer's header prefixes: no icon data
+    PathTooLong,   // longer than the system accepts
+    ReadFailed,    // opened, but reading it failed part way: a partial icon is not stored
+  };
+  Result result = Result::NotFound;
+  long long fileLength = 0;
+  std::string failure;  // why reading failed (ReadFailed)
+  IconEntry entry;
+};
+
+LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth);
+
+// The whole sequence for one icon-file argument, with its messages: load, then "Adding icon A" or
+// "Replacing icon A", then into the document.
+void addIconFile(LibraryDocument& document, std::string_view argument, const RunSettings& settings,
+                 std::ostream& out);
+
+}  // namespace tessaly

@@ -1,0 +1,69 @@
+#include "librarian/icon_extraction.h"
+
+#include <ostream>
+#include <unistd.h>
+
+#include "librarian/file_output.h"
+#include "librarian/terminal_text.h"
+#include "library/icon_decompressor.h"
+
+namespace tessaly {
+
+namespace {
+
+// Extracts the entry found for `name` into `fileName` (or a numbered fallback).
+void extractInto(const LibraryDocument& document, std::string_view name, const std::string& fileName,
+                 RunSettings& settings, std::ostream& out) {
+  const int place = document.findIcon(name);
+  if (place < 0) {
+    out << "Icon " << printable(name) << " not found in library\n";
+    return;
+  }
+  const IconEntry& entry = document.entries()[static_cast<std::size_t>(place)];
+  const ExpandedIcon icon =
+      expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)), entry.coding >> 1);
+  if (!icon.ok()) {
+    out << "Icon " << printable(name) << " is damaged in the library (" << describe(icon.status)
+        << "), not extracted\n";
+    return;
+  }
+
+  std::string written = fileName;
+  bool created = false;
+  bool ok = writeNewFile(written, icon.bytes, created, FileOutput::system());
+  if (!created) {
+    written = std::to_string(settings.extractCounter++) + ".ICO";
+    ok = writeNewFile(written, icon.bytes, created, FileOutput::system());
+    if (!created) {
+      out << "Cannot open " << printable(written) << "\n";
+      return;
+    }
+  }
+  if (!ok) {
+    // A cut-short icon file is worse than none.
+    ::unlink(written.c_str());
+    out << "Could not write file " << printable(written) << "\n";
+    return;
+  }
+  out << "Iconfile " << printable(name) << " extracted into " << printable(written) << "\n";
+}
+
+}  // namespace
+
+std::string safeFileNameFor(std::string_view storedName) {
+  std::string safe(storedName);
+  for (char& ch : safe)
+    if (ch == '/' || ch == '\0') ch = '_';
+  return safe;
+}
+
+void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings, std::ostream& out) {
+  extractInto(document, name, std::string(name) + ".ICO", settings, out);
+}
+
+void extractAll(const LibraryDocument& document, RunSettings& settings, std::ostream& out) {
+  for (const IconEntry& entry : document.entries())
+    extractInto(document, entry.name, safeFileNameFor(entry.name) + ".ICO", settings, out);
+}
+
+}  // namespace tessaly

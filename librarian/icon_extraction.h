@@ -1,0 +1,25 @@
+#pragma once
+// Writing entries of a library back to icon files: one by name (-xNAME) or all of them (-xa).
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "librarian/library_document.h"
+#include "librarian/run_settings.h"
+
+namespace tessaly {
+
+// The file name part for a stored entry name: the name with every "/" (and zero byte) replaced by
+// "_", so that a name from a library file cannot put a file anywhere but the current directory.
+std::string safeFileNameFor(std::string_view storedName);
+
+// Finds the entry by name (any case) and writes it to NAME.ICO, with NAME as given; when that file
+// cannot be created, to the next numbered name (0.ICO, 1.ICO, ...).
+void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings, std::ostream& out);
+
+// Every entry in directory order, each looked up again by its stored name and written to the file
+// named after it (made safe by safeFileNameFor).
+void extractAll(const LibraryDocument& document, RunSettings& settings, std::ostream& out);
+
+}  // namespace tessaly

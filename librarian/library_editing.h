@@ -1,0 +1,34 @@
+#pragma once
+// Changing the directory of an open library in memory: deleting an entry, sorting by name or by
+// icon content, lower-casing names, setting the library's name. Each marks the document modified
+// (deleting only when it found the entry); the file is rewritten when the document is closed.
+
+#include <iosfwd>
+#include <string_view>
+
+#include "librarian/library_document.h"
+#include "library/library_format.h"
+
+namespace tessaly {
+
+// Removes the first entry whose name matches (findIcon) and prints "Icon N deleted", or prints
+// "Icon N not found".
+void deleteIcon(LibraryDocument& document, std::string_view name, std::ostream& out);
+
+// Byte-wise comparison of two names as unsigned values; a name that is a prefix of the other sorts
+// first. Upper-case letters sort before all lower-case ones. Negative, zero or positive.
+int compareNames(const IconEntry& a, const IconEntry& b);
+
+// Prints "Sorting library" (and "Binary sort" for the content sort) and sorts the directory by
+// name, or by the bytes of the expanded icons. Every icon is expanded once, with
+// `requestedCodeWidth`, before the sort.
+void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth, std::ostream& out);
+
+// Prints "Lowercasing all icon names", makes A to Z lower case in every name (from the second
+// character, or from the first when `wholeName`), then drops a final ".ico".
+void lowercaseNames(LibraryDocument& document, bool wholeName, std::ostream& out);
+
+// Sets the library's own name (at most 129 characters are kept).
+void setName(LibraryDocument& document, std::string_view name);
+
+}  // namespace tessaly
