@@ -1,0 +1,261 @@
+#include "library/library_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace tessaly {
+
+const char* describe(FormatError error) {
+  switch (error) {
+    case FormatError::None: return "ok";
+    case FormatError::Truncated: return "file ends inside a header or record";
+    case FormatError::NameTooLong: return "name length out of range";
+    case FormatError::PackedSizeOutOfRange: return "packed size out of range";
+    case FormatError::IconSizeOutOfRange: return "icon size out of range";
+    case FormatError::WriteFailed: return "write failed";
+  }
+  return "unknown error";
+}
+
+namespace {
+
+std::uint16_t getU16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::int16_t getS16(const std::uint8_t* p) { return static_cast<std::int16_t>(getU16(p)); }
+std::uint32_t getU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void putU16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void putS16(std::uint8_t* p, std::int16_t v) { putU16(p, static_cast<std::uint16_t>(v)); }
+void putU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Reads exactly `count` bytes; false when the stream ran out first.
+bool readExactly(std::istream& in, void* to, std::size_t count) {
+  if (count == 0) return true;
+  in.read(static_cast<char*>(to), static_cast<std::streamsize>(count));
+  return static_cast<std::size_t>(in.gcount()) == count;
+}
+
+bool writeAll(std::ostream& out, const void* from, std::size_t count) {
+  if (count > 0) out.write(static_cast<const char*>(from), static_cast<std::streamsize>(count));
+  return static_cast<bool>(out);
+}
+
+EntryFields decodeFields(const std::uint8_t* p) {
+  EntryFields fields;
+  fields.signature = getU16(p + 0);
+  fields.packedSize = getS16(p + 2);
+  fields.iconSize = getS16(p + 4);
+  fields.coding = getS16(p + 6);
+  fields.nameLength = getS16(p + 8);
+  return fields;
+}
+
+IconEntry entryWithFields(const EntryFields& fields) {
+  IconEntry entry;
+  entry.signature = fields.signature;
+  entry.iconSize = fields.iconSize;
+  entry.coding = fields.coding;
+  return entry;
+}
+
+}  // namespace
+
+// --- LibraryHeader -----------------------------------------------------------------------
+
+std::string LibraryHeader::name() const {
+  const auto end = std::find(libraryName.begin(), libraryName.end(), '\0');
+  return std::string(libraryName.begin(), end);
+}
+
+void LibraryHeader::setName(std::string_view name) {
+  const std::size_t length = std::min<std::size_t>(name.size(), MaxNameLength);
+  std::copy_n(name.begin(), length, libraryName.begin());
+  libraryName[length] = '\0';
+}
+
+Parsed<LibraryHeader> LibraryHeader::parse(std::span<const std::uint8_t> bytes) {
+  Parsed<LibraryHeader> result;
+  if (bytes.size() < Size) {
+    result.error = FormatError::Truncated;
+    return result;
+  }
+  LibraryHeader& header = result.value;
+  const std::uint8_t* p = bytes.data();
+  header.signature = getU16(p + 0);
+  header.version = getU16(p + 2);
+  header.reserved = getU32(p + 4);
+  header.recordCount = getS16(p + RecordCountOffset);
+  std::memcpy(header.libraryName.data(), p + LibraryNameOffset, LibraryNameFieldSize);
+  result.size = Size;
+  return result;
+}
+
+std::array<std::uint8_t, LibraryHeader::Size> LibraryHeader::toBytes() const {
+  std::array<std::uint8_t, Size> bytes{};
+  putU16(bytes.data() + 0, signature);
+  putU16(bytes.data() + 2, version);
+  putU32(bytes.data() + 4, reserved);
+  putS16(bytes.data() + RecordCountOffset, recordCount);
+  std::memcpy(bytes.data() + LibraryNameOffset, libraryName.data(), LibraryNameFieldSize);
+  return bytes;
+}
+
+void LibraryHeader::appendTo(std::vector<std::uint8_t>& out) const {
+  const auto bytes = toBytes();
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+FormatError LibraryHeader::readFrom(std::istream& in) {
+  std::array<std::uint8_t, Size> bytes;
+  if (!readExactly(in, bytes.data(), Size)) return FormatError::Truncated;
+  *this = parse(bytes).value;
+  return FormatError::None;
+}
+
+FormatError LibraryHeader::writeTo(std::ostream& out) const {
+  const auto bytes = toBytes();
+  return writeAll(out, bytes.data(), bytes.size()) ? FormatError::None : FormatError::WriteFailed;
+}
+
+// --- EntryFields ---------------------------------------------------------------------------
+
+FormatError EntryFields::check() const {
+  if (nameLength < 0 || nameLength > MaxNameLength) return FormatError::NameTooLong;
+  if (packedSize < 0 || packedSize > MaxPackedSize) return FormatError::PackedSizeOutOfRange;
+  if (iconSize < 1 || iconSize > MaxIconSize) return FormatError::IconSizeOutOfRange;
+  return FormatError::None;
+}
+
+std::size_t EntryFields::recordSize() const {
+  return Size + static_cast<std::size_t>(std::max<int>(nameLength, 0)) +
+         static_cast<std::size_t>(std::max<int>(packedSize, 0));
+}
+
+Parsed<EntryFields> EntryFields::parse(std::span<const std::uint8_t> bytes) {
+  Parsed<EntryFields> result;
+  if (bytes.size() < Size) {
+    result.error = FormatError::Truncated;
+    return result;
+  }
+  result.value = decodeFields(bytes.data());
+  result.error = result.value.check();
+  if (result.ok() && bytes.size() < result.value.recordSize()) {
+    result.error = FormatError::Truncated;
+  }
+  if (result.ok()) result.size = result.value.recordSize();
+  return result;
+}
+
+std::array<std::uint8_t, EntryFields::Size> EntryFields::toBytes() const {
+  std::array<std::uint8_t, Size> bytes{};
+  putU16(bytes.data() + 0, signature);
+  putS16(bytes.data() + 2, packedSize);
+  putS16(bytes.data() + 4, iconSize);
+  putS16(bytes.data() + 6, coding);
+  putS16(bytes.data() + 8, nameLength);
+  return bytes;
+}
+
+// --- IconEntry -----------------------------------------------------------------------------
+
+EntryFields IconEntry::fields() const {
+  EntryFields fields;
+  fields.signature = signature;
+  fields.packedSize = packedSize();
+  fields.iconSize = iconSize;
+  fields.coding = coding;
+  fields.nameLength = nameLength();
+  return fields;
+}
+
+FormatError IconEntry::check() const {
+  // The lengths are checked before they are narrowed to the record's 16-bit fields.
+  if (name.size() > static_cast<std::size_t>(MaxNameLength)) return FormatError::NameTooLong;
+  if (packedData.size() > static_cast<std::size_t>(MaxPackedSize)) {
+    return FormatError::PackedSizeOutOfRange;
+  }
+  return fields().check();
+}
+
+Parsed<IconEntry> IconEntry::parse(std::span<const std::uint8_t> bytes) {
+  Parsed<IconEntry> result;
+  const Parsed<EntryFields> fields = EntryFields::parse(bytes);
+  if (bytes.size() >= EntryFields::Size) result.value = entryWithFields(fields.value);
+  if (!fields.ok()) {
+    result.error = fields.error;
+    return result;
+  }
+  const std::uint8_t* p = bytes.data() + EntryFields::Size;
+  const std::size_t nameLength = static_cast<std::size_t>(fields.value.nameLength);
+  const std::size_t packedSize = static_cast<std::size_t>(fields.value.packedSize);
+  result.value.name.assign(reinterpret_cast<const char*>(p), nameLength);
+  result.value.packedData.assign(p + nameLength, p + nameLength + packedSize);
+  result.size = fields.size;
+  return result;
+}
+
+FormatError IconEntry::appendTo(std::vector<std::uint8_t>& out) const {
+  if (const FormatError error = check(); error != FormatError::None) return error;
+  const auto fixed = fields().toBytes();
+  out.insert(out.end(), fixed.begin(), fixed.end());
+  out.insert(out.end(), name.begin(), name.end());
+  out.insert(out.end(), packedData.begin(), packedData.end());
+  return FormatError::None;
+}
+
+FormatError IconEntry::readFrom(std::istream& in) {
+  std::array<std::uint8_t, EntryFields::Size> fixed;
+  name.clear();
+  packedData.clear();
+  if (!readExactly(in, fixed.data(), fixed.size())) return FormatError::Truncated;
+  const EntryFields fields = decodeFields(fixed.data());
+  *this = entryWithFields(fields);
+  if (const FormatError error = fields.check(); error != FormatError::None) return error;
+
+  name.resize(static_cast<std::size_t>(fields.nameLength));
+  if (!readExactly(in, name.data(), name.size())) {
+    name.clear();
+    return FormatError::Truncated;
+  }
+  packedData.resize(static_cast<std::size_t>(fields.packedSize));
+  if (!readExactly(in, packedData.data(), packedData.size())) {
+    name.clear();
+    packedData.clear();
+    return FormatError::Truncated;
+  }
+  return FormatError::None;
+}
+
+FormatError IconEntry::writeTo(std::ostream& out) const {
+  if (const FormatError error = check(); error != FormatError::None) return error;
+  const auto fixed = fields().toBytes();
+  const bool written = writeAll(out, fixed.data(), fixed.size()) &&
+                       writeAll(out, name.data(), name.size()) &&
+                       writeAll(out, packedData.data(), packedData.size());
+  return written ? FormatError::None : FormatError::WriteFailed;
+}
+
+// --- Recovery scan -------------------------------------------------------------------------
+
+std::size_t findEntrySignature(std::span<const std::uint8_t> bytes, std::size_t from) {
+  for (std::size_t i = from; i + 1 < bytes.size(); ++i) {
+    if ((bytes[i] == (LiveEntrySignature & 0xFF) || bytes[i] == DeletedMarkByte) &&
+        bytes[i + 1] == EntrySignatureHighByte) {
+      return i;
+    }
+  }
+  return bytes.size();
+}
+
+}  // namespace tessaly
