@@ -26,7 +26,7 @@ bool copyFitting(std::span<std::uint8_t> output, std::size_t& written, const std
                  std::size_t length) {
   const std::size_t room = output.size() - written;
   const std::size_t taken = std::min(length, room);
-  std::memcpy(output.data() + written, from, taken);
+  if (taken > 0) std::memcpy(output.data() + written, from, taken);
   written += taken;
   return taken == length;
 }

@@ -1,0 +1,275 @@
+#include "library/library_format.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes hexBytes(std::initializer_list<int> values) {
+  Bytes out;
+  for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A record of the entry "Disk": iconSize 888, three packed bytes.
+const Bytes kDiskRecord = hexBytes({0x63, 0x69, 0x03, 0x00, 0x78, 0x03, 0x01, 0x00, 0x04, 0x00,
+                                    'D', 'i', 's', 'k', 0xFF, 0x90, 0x40});
+
+TEST(LibraryHeader, IsWrittenFieldByFieldLittleEndian) {
+  LibraryHeader header;
+  header.recordCount = 0x0102;
+  header.reserved = 0x0A0B0C0D;
+  header.setName("mylib");
+  const auto bytes = header.toBytes();
+  ASSERT_EQ(bytes.size(), 140u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 16),
+            hexBytes({'L', 'I', 0x00, 0x01, 0x0D, 0x0C, 0x0B, 0x0A, 0x02, 0x01, 'm', 'y', 'l', 'i',
+                      'b', 0x00}));
+  EXPECT_TRUE(std::all_of(bytes.begin() + 16, bytes.end(), [](auto b) { return b == 0; }));
+
+  const auto parsed = LibraryHeader::parse(bytes);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed.size, 140u);
+  EXPECT_EQ(parsed.value.toBytes(), bytes);
+  EXPECT_EQ(parsed.value.name(), "mylib");
+  EXPECT_TRUE(parsed.value.hasLibrarySignature());
+}
+
+TEST(LibraryHeader, KeepsTheBytesAfterTheNameTerminator) {
+  Bytes bytes(140, 0x5A);
+  bytes[0] = 0x4C;
+  bytes[1] = 0x49;
+  auto header = LibraryHeader::parse(bytes).value;
+  EXPECT_EQ(header.name().size(), 130u);  // no terminator anywhere: the whole field
+
+  header.setName("Icons");
+  const auto written = header.toBytes();
+  EXPECT_EQ(asString(Bytes(written.begin() + 10, written.begin() + 16)), std::string("Icons\0", 6));
+  EXPECT_TRUE(std::all_of(written.begin() + 16, written.end(), [](auto b) { return b == 0x5A; }));
+  EXPECT_EQ(header.name(), "Icons");
+
+  header.setName(std::string(200, 'n'));
+  EXPECT_EQ(header.name(), std::string(129, 'n'));
+}
+
+TEST(LibraryHeader, ReportsAShortHeaderAndLeavesTheSignatureToTheCaller) {
+  LibraryHeader good;
+  auto bytes = good.toBytes();
+  EXPECT_EQ(LibraryHeader::parse(std::span(bytes).first(139)).error, FormatError::Truncated);
+
+  bytes[0] = 'X';
+  const auto parsed = LibraryHeader::parse(bytes);
+  EXPECT_TRUE(parsed.ok());
+  EXPECT_FALSE(parsed.value.hasLibrarySignature());
+
+  std::istringstream shortStream(asString(Bytes(bytes.begin(), bytes.begin() + 100)));
+  LibraryHeader header;
+  EXPECT_EQ(header.readFrom(shortStream), FormatError::Truncated);
+
+  std::stringstream stream;
+  EXPECT_EQ(good.writeTo(stream), FormatError::None);
+  EXPECT_EQ(header.readFrom(stream), FormatError::None);
+  EXPECT_EQ(header.toBytes(), good.toBytes());
+}
+
+TEST(IconEntry, RecordRoundTripsByteForByte) {
+  const auto parsed = IconEntry::parse(kDiskRecord);
+  ASSERT_TRUE(parsed.ok()) << describe(parsed.error);
+  EXPECT_EQ(parsed.size, kDiskRecord.size());
+  const IconEntry& entry = parsed.value;
+  EXPECT_TRUE(entry.isLive());
+  EXPECT_EQ(entry.iconSize, 888);
+  EXPECT_EQ(entry.coding, 1);
+  EXPECT_EQ(entry.name, "Disk");
+  EXPECT_EQ(entry.packedData, hexBytes({0xFF, 0x90, 0x40}));
+  EXPECT_EQ(entry.recordSize(), kDiskRecord.size());
+
+  Bytes written;
+  EXPECT_EQ(entry.appendTo(written), FormatError::None);
+  EXPECT_EQ(written, kDiskRecord);
+
+  std::ostringstream out;
+  EXPECT_EQ(entry.writeTo(out), FormatError::None);
+  EXPECT_EQ(out.str(), asString(kDiskRecord));
+
+  std::istringstream in(asString(kDiskRecord) + "trailing");
+  IconEntry read;
+  EXPECT_EQ(read.readFrom(in), FormatError::None);
+  EXPECT_EQ(read.name, "Disk");
+  EXPECT_EQ(read.packedData, entry.packedData);
+  EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(kDiskRecord.size()));
+}
+
+// One table for both readers: the byte-buffer parse and the stream readFrom must agree.
+TEST(IconEntry, ReadersCheckEveryLengthBeforeUsingIt) {
+  auto record = [](int packedSize, int iconSize, int nameLength, std::size_t bytesAfterFixed) {
+    Bytes r = hexBytes({0x63, 0x69, packedSize & 0xFF, (packedSize >> 8) & 0xFF, iconSize & 0xFF,
+                        (iconSize >> 8) & 0xFF, 0x01, 0x00, nameLength & 0xFF,
+                        (nameLength >> 8) & 0xFF});
+    r.resize(r.size() + bytesAfterFixed, 'x');
+    return r;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    FormatError error;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, FormatError::Truncated},
+      {"ends inside the fixed part", Bytes(kDiskRecord.begin(), kDiskRecord.begin() + 9),
+       FormatError::Truncated},
+      {"ends inside the name", Bytes(kDiskRecord.begin(), kDiskRecord.begin() + 12),
+       FormatError::Truncated},
+      {"ends inside the packed data", Bytes(kDiskRecord.begin(), kDiskRecord.end() - 1),
+       FormatError::Truncated},
+      {"empty name, data right after the fixed part", record(3, 10, 0, 3), FormatError::None},
+      {"longest name", record(2, 10, 129, 131), FormatError::None},
+      {"name of 130", record(2, 10, 130, 132), FormatError::NameTooLong},
+      {"negative name length", record(2, 10, -1, 10), FormatError::NameTooLong},
+      {"largest packed size", record(28126, 25000, 0, 28126), FormatError::None},
+      {"packed size above the bound", record(28127, 25000, 0, 28127),
+       FormatError::PackedSizeOutOfRange},
+      {"negative packed size", record(-2, 10, 0, 0), FormatError::PackedSizeOutOfRange},
+      {"smallest icon", record(2, 1, 0, 2), FormatError::None},
+      {"icon size 0", record(2, 0, 0, 2), FormatError::IconSizeOutOfRange},
+      {"icon size above the maximum", record(2, 25001, 0, 2), FormatError::IconSizeOutOfRange},
+      {"negative icon size", record(2, -5, 0, 2), FormatError::IconSizeOutOfRange},
+      {"range fault wins over missing bytes", record(2, 10, 300, 0), FormatError::NameTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto parsed = IconEntry::parse(c.bytes);
+    EXPECT_EQ(parsed.error, c.error) << describe(parsed.error);
+    const auto fields = EntryFields::parse(c.bytes);
+    EXPECT_EQ(fields.error, c.error);
+    if (c.error == FormatError::None) {
+      EXPECT_EQ(parsed.size, c.bytes.size());
+      EXPECT_EQ(fields.size, c.bytes.size());
+      Bytes again;
+      EXPECT_EQ(parsed.value.appendTo(again), FormatError::None);
+      EXPECT_EQ(again, c.bytes);
+    } else {
+      EXPECT_EQ(parsed.size, 0u);
+      EXPECT_TRUE(parsed.value.name.empty());
+      EXPECT_TRUE(parsed.value.packedData.empty());
+    }
+
+    std::istringstream in(asString(c.bytes));
+    IconEntry entry;
+    EXPECT_EQ(entry.readFrom(in), c.error);
+    if (c.error != FormatError::None && c.error != FormatError::Truncated) {
+      // A range fault stops right after the fixed part, with the stream still usable.
+      EXPECT_TRUE(in.good());
+      EXPECT_EQ(in.tellg(), 10);
+    }
+  }
+}
+
+TEST(IconEntry, WritersRefuseRecordsThatReadersWouldRefuse) {
+  struct Case {
+    const char* name;
+    IconEntry entry;
+    FormatError error;
+  };
+  IconEntry sound;
+  sound.iconSize = 5;
+  sound.name = "ok";
+  sound.packedData = {1, 2};
+  auto changed = [&](auto change) {
+    IconEntry e = sound;
+    change(e);
+    return e;
+  };
+  const std::vector<Case> cases = {
+      {"sound", sound, FormatError::None},
+      {"name of 130", changed([](IconEntry& e) { e.name.assign(130, 'n'); }),
+       FormatError::NameTooLong},
+      {"name wrapping the 16-bit field", changed([](IconEntry& e) { e.name.assign(65536 + 3, 'n'); }),
+       FormatError::NameTooLong},
+      {"packed data above the bound",
+       changed([](IconEntry& e) { e.packedData.assign(28127, 0); }),
+       FormatError::PackedSizeOutOfRange},
+      {"icon size 0", changed([](IconEntry& e) { e.iconSize = 0; }), FormatError::IconSizeOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out = {0xEE};
+    EXPECT_EQ(c.entry.appendTo(out), c.error);
+    std::ostringstream stream;
+    EXPECT_EQ(c.entry.writeTo(stream), c.error);
+    if (c.error != FormatError::None) {
+      EXPECT_EQ(out, Bytes{0xEE});
+      EXPECT_TRUE(stream.str().empty());
+    }
+  }
+
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_EQ(sound.writeTo(failed), FormatError::WriteFailed);
+  EXPECT_EQ(LibraryHeader{}.writeTo(failed), FormatError::WriteFailed);
+}
+
+// A library read the way the shell side reads it: records back to back up to the end of the
+// bytes, each one found from the lengths of the one before.
+TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
+  LibraryHeader header;
+  header.recordCount = 3;
+  header.setName("three");
+  Bytes file;
+  header.appendTo(file);
+  IconEntry live;
+  live.iconSize = 1;
+  live.name = "A";
+  live.packedData = {0x20, 0x80};
+  IconEntry deleted = live;
+  deleted.signature = DeletedEntrySignature;
+  deleted.name = "";
+  IconEntry second = live;
+  second.name = "Second";
+  for (const IconEntry* e : {&live, &deleted, &second}) ASSERT_EQ(e->appendTo(file), FormatError::None);
+
+  const auto parsedHeader = LibraryHeader::parse(file);
+  ASSERT_TRUE(parsedHeader.ok());
+  EXPECT_EQ(parsedHeader.value.recordCount, 3);
+
+  std::vector<std::string> liveNames;
+  std::vector<std::size_t> offsets;
+  std::size_t offset = LibraryHeader::Size;
+  while (offset < file.size()) {
+    const auto record = IconEntry::parse(std::span(file).subspan(offset));
+    ASSERT_TRUE(record.ok());
+    offsets.push_back(offset);
+    if (record.value.isLive()) liveNames.push_back(record.value.name);
+    offset += record.size;
+  }
+  EXPECT_EQ(offset, file.size());
+  EXPECT_EQ(liveNames, (std::vector<std::string>{"A", "Second"}));
+  EXPECT_EQ(offsets, (std::vector<std::size_t>{140, 153, 165}));
+
+  // Deleting in place is one byte, and the record keeps its length.
+  file[offsets[2]] = DeletedMarkByte;
+  EXPECT_TRUE(IconEntry::parse(std::span(file).subspan(offsets[2])).value.isDeleted());
+}
+
+TEST(LibraryFile, RecoveryScanFindsBothSignaturePairs) {
+  const Bytes bytes = hexBytes({0x00, 0x63, 0x00, 0x69, 0x63, 0x69, 0x01, 0xFF, 0x69, 0xFF});
+  struct Case {
+    std::size_t from;
+    std::size_t found;
+  };
+  for (const Case c : {Case{0, 4}, Case{4, 4}, Case{5, 7}, Case{8, 10}, Case{10, 10}, Case{99, 10}}) {
+    EXPECT_EQ(findEntrySignature(bytes, c.from), c.found) << "from " << c.from;
+  }
+  EXPECT_EQ(findEntrySignature({}, 0), 0u);
+}
+
+}  // namespace
+}  // namespace tessaly
