@@ -151,7 +151,7 @@ void LibraryDocument::recoverRecords(const std::vector<std::uint8_t>& bytes, Ope
   const std::span<const std::uint8_t> all(bytes);
   std::size_t pos = 0;
   for (int examined = 0; examined < RecoveryRecordLimit; ++examined) {
-    pos = findEntrySignature(all, pos);
+    pos = scanToNextEntry(all, pos);
     if (pos >= bytes.size()) break;
     Parsed<IconEntry> record = IconEntry::parse(all.subspan(pos));
     if (!record.ok()) {
@@ -164,6 +164,10 @@ void LibraryDocument::recoverRecords(const std::vector<std::uint8_t>& bytes, Ope
   // Nothing of the old header was read; give it the values a repair gives it, so that a save
   // after a recovery load writes a defined header.
   initialiseRepairedHeader();
+}
+
+std::size_t LibraryDocument::scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from) {
+  return findEntrySignature(bytes, from);
 }
 
 bool LibraryDocument::keepRecord(IconEntry entry, OpenOptions options) {

@@ -8,7 +8,9 @@
 // save leaves the old library as it was.
 
 #include <cstdint>
+#include <cstddef>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,6 +94,9 @@ class LibraryDocument {
  private:
   bool loadRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options, std::ostream& out);
   void recoverRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options);
+  // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
+  // 0xFF 0x69) at or after `from`, or the end of `bytes`.
+  static std::size_t scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from);
   bool keepRecord(IconEntry entry, OpenOptions options);
   void initialiseRepairedHeader();
   void rebuildIndex() const;

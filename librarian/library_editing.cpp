@@ -48,6 +48,8 @@ void deleteIcon(LibraryDocument& document, std::string_view name, std::ostream& 
 
 int compareNames(const IconEntry& a, const IconEntry& b) { return compareBytes(bytesOf(a.name), bytesOf(b.name)); }
 
+int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) { return compareBytes(a, b); }
+
 void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth, std::ostream& out) {
   out << "Sorting library\n";
   if (byContent) out << "Binary sort\n";
@@ -73,7 +75,7 @@ void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth
     expanded.push_back(
         expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)), requestedCodeWidth).bytes);
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return compareBytes(expanded[a], expanded[b]) < 0; });
+                   [&](std::size_t a, std::size_t b) { return compareContents(expanded[a], expanded[b]) < 0; });
   reorder(entries, order);
 }
 

@@ -3,7 +3,9 @@
 // icon content, lower-casing names, setting the library's name. Each marks the document modified
 // (deleting only when it found the entry); the file is rewritten when the document is closed.
 
+#include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string_view>
 
 #include "librarian/library_document.h"
@@ -18,6 +20,10 @@ void deleteIcon(LibraryDocument& document, std::string_view name, std::ostream& 
 // Byte-wise comparison of two names as unsigned values; a name that is a prefix of the other sorts
 // first. Upper-case letters sort before all lower-case ones. Negative, zero or positive.
 int compareNames(const IconEntry& a, const IconEntry& b);
+
+// Byte-wise comparison of two expanded icons as unsigned values over the length of the shorter;
+// when that much is equal, the shorter icon sorts first. Negative, zero or positive.
+int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // Prints "Sorting library" (and "Binary sort" for the content sort) and sorts the directory by
 // name, or by the bytes of the expanded icons. Every icon is expanded once, with

@@ -1,0 +1,250 @@
+// How glyphbox treats the files around a library: replacing it whole or not at all, links,
+// permission bits, write errors, and the sample icons.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "glyphbox_harness.h"
+#include "librarian/file_output.h"
+#include "librarian/library_document.h"
+#include "library/header_template.h"
+
+namespace glyphbox_test {
+namespace {
+
+const Bytes kA = iconBytes(60, 1);
+const Bytes kBig = iconBytes(5000, 4);  // packs to far more than the write limits below
+
+struct stat statOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+bool hasTemporaryFiles(const ScratchDir& dir) {
+  for (const std::string& name : dir.list())
+    if (name.rfind(".lib.qrx.", 0) == 0) return true;
+  return false;
+}
+
+TEST(GlyphboxFiles, RewritesOnlyWhenSomethingChanged) {
+  ScratchDir dir;
+  dir.write("lib.qrx", libraryBytes("lib", {{"A", kA}}));
+  const ino_t before = statOf(dir / "lib.qrx").st_ino;
+
+  RunResult run = runGlyphbox(dir.path(), {"lib", "-v", "-xa", "-dnothing", "-ix"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(statOf(dir / "lib.qrx").st_ino, before) << "a run that changes nothing must not write";
+
+  // Sorting an already sorted library counts as a change.
+  run = runGlyphbox(dir.path(), {"lib", "-s"});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"Sorting library"});
+  EXPECT_NE(statOf(dir / "lib.qrx").st_ino, before);
+  EXPECT_EQ(dir.read("lib.qrx"), libraryBytes("lib", {{"A", kA}}));
+}
+
+TEST(GlyphboxFiles, SaveFollowsASymbolicLinkAndKeepsPermissionBits) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "store");
+  dir.write("store/real.qrx", libraryBytes("lib", {{"A", kA}}));
+  ASSERT_EQ(::chmod((dir / "store/real.qrx").c_str(), 0640), 0);
+  std::filesystem::create_symlink("store/real.qrx", dir / "lib.qrx");
+  dir.write("b.ico", kBig);
+
+  const RunResult run = runGlyphbox(dir.path(), {"lib", "b.ico"});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"Adding icon b.ico"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(S_ISLNK(statOf(dir / "lib.qrx").st_mode)) << "the link itself stays";
+  EXPECT_EQ(readFile(dir / "store/real.qrx"), libraryBytes("lib", {{"A", kA}, {"b", kBig}}));
+  EXPECT_EQ(statOf(dir / "store/real.qrx").st_mode & 07777, 0640u);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir / "store")->path().filename(), "real.qrx");
+}
+
+TEST(GlyphboxFiles, DanglingLinkGetsItsTargetCreated) {
+  ScratchDir dir;
+  std::filesystem::create_symlink("target.qrx", dir / "lib.qrx");
+  dir.write("a.ico", kA);
+  const RunResult run = runGlyphbox(dir.path(), {"lib", "a.ico"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(S_ISLNK(statOf(dir / "lib.qrx").st_mode));
+  EXPECT_EQ(dir.read("target.qrx"), libraryBytes("lib", {{"a", kA}}));
+}
+
+TEST(GlyphboxFiles, WriteErrorDuringSaveKeepsTheOldLibrary) {
+  ScratchDir dir;
+  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  dir.write("lib.qrx", old);
+  dir.write("big.ico", kBig);
+
+  const RunResult run = runGlyphbox(dir.path(), {"lib", "big.ico"}, RunLimits{1000});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"Adding icon big.ico", "Could not write file lib.qrx"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(dir.read("lib.qrx"), old);
+  EXPECT_FALSE(hasTemporaryFiles(dir));
+}
+
+TEST(GlyphboxFiles, WriteErrorDuringExtractionIsReportedAndLeavesNoPartFile) {
+  ScratchDir dir;
+  const Bytes library = libraryBytes("lib", {{"big", kBig}});
+  dir.write("lib.qrx", library);
+
+  const RunResult run = runGlyphbox(dir.path(), {"lib", "-xbig", "-v"}, RunLimits{1000});
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines[0], "Could not write file big.ICO");
+  EXPECT_EQ(run.lines.size(), 5u) << "the run goes on with the listing";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(dir.exists("big.ICO"));
+}
+
+TEST(GlyphboxFiles, PathsLongerThanTheSystemAllowsAreRefused) {
+  ScratchDir dir;
+  const std::string tooLong(PATH_MAX + 10, 'p');
+  RunResult run = runGlyphbox(dir.path(), {"lib", tooLong + ".ico"});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"Icon " + tooLong + ".ico not found: the path is too long"});
+  EXPECT_FALSE(dir.exists("lib.qrx"));
+
+  run = runGlyphbox(dir.path(), {tooLong, "-v"});
+  EXPECT_EQ(run.lines, std::vector<std::string>{"Library path is too long: " + tooLong + ".qrx"});
+  EXPECT_EQ(run.status, 9);
+}
+
+// A file output whose chosen call fails.
+class FailingOutput : public tessaly::FileOutput {
+ public:
+  enum class Fail { Write, LateWrite, Fsync, Close, Rename };
+  explicit FailingOutput(Fail fail) : fail_(fail) {}
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (fail_ == Fail::Write) return failWith(EIO);
+    if (fail_ == Fail::LateWrite) {
+      if (written_ > 0) return failWith(ENOSPC);
+      const std::size_t part = std::min<std::size_t>(size, 100);
+      written_ += part;
+      return FileOutput::write(fd, data, part);
+    }
+    return FileOutput::write(fd, data, size);
+  }
+  int fsync(int fd) override { return fail_ == Fail::Fsync ? failWith(EIO) : FileOutput::fsync(fd); }
+  int close(int fd) override {
+    const int result = FileOutput::close(fd);
+    return fail_ == Fail::Close ? failWith(EIO) : result;
+  }
+  int rename(const char* from, const char* to) override {
+    return fail_ == Fail::Rename ? failWith(EXDEV) : FileOutput::rename(from, to);
+  }
+
+ private:
+  static int failWith(int error) {
+    errno = error;
+    return -1;
+  }
+  Fail fail_;
+  std::size_t written_ = 0;
+};
+
+class SaveFailure : public ::testing::TestWithParam<FailingOutput::Fail> {};
+
+TEST_P(SaveFailure, LeavesTheFileAndTheDocumentAsTheyWere) {
+  ScratchDir dir;
+  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  dir.write("lib.qrx", old);
+  std::ostringstream out;
+  FailingOutput failing(GetParam());
+  {
+    tessaly::LibraryDocument document;
+    ASSERT_EQ(document.open(dir / "lib", {}, out), tessaly::OpenOutcome::Loaded);
+    document.setFileOutput(failing);
+    document.setLibraryName("renamed");
+
+    EXPECT_FALSE(document.save(out));
+    EXPECT_EQ(out.str(), "Could not write file " + (dir / "lib.qrx") + "\n");
+    EXPECT_EQ(dir.read("lib.qrx"), old);
+    EXPECT_FALSE(hasTemporaryFiles(dir));
+    EXPECT_TRUE(document.modified());
+
+    // Nothing was lost: the same document saves once writing works again.
+    document.setFileOutput(tessaly::FileOutput::system());
+    EXPECT_TRUE(document.close(out));
+  }
+  EXPECT_EQ(dir.read("lib.qrx"), libraryBytes("renamed", {{"A", kA}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, SaveFailure,
+                         ::testing::Values(FailingOutput::Fail::Write, FailingOutput::Fail::LateWrite,
+                                           FailingOutput::Fail::Fsync, FailingOutput::Fail::Close,
+                                           FailingOutput::Fail::Rename));
+
+TEST(RepairFailure, AWriteFailureRemovesTheNewFileAndKeepsTheLibrary) {
+  ScratchDir dir;
+  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  dir.write("lib.qrx", old);
+  std::ostringstream out;
+  FailingOutput failing(FailingOutput::Fail::LateWrite);
+  tessaly::LibraryDocument document;
+  ASSERT_EQ(document.open(dir / "lib", {}, out), tessaly::OpenOutcome::Loaded);
+  document.setFileOutput(failing);
+  document.repair(out);
+  EXPECT_EQ(out.str(), "Could not write file " + (dir / "lib.new") + "\n");
+  EXPECT_EQ(dir.read("lib.qrx"), old);
+  EXPECT_FALSE(dir.exists("lib.new"));
+  EXPECT_FALSE(document.modified()) << "a failed repair leaves the modified flag as it was";
+}
+
+TEST(RepairFailure, AFailedRenameKeepsTheRepairedCopyBesideTheLibrary) {
+  ScratchDir dir;
+  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  dir.write("lib.qrx", old);
+  std::ostringstream out;
+  FailingOutput failing(FailingOutput::Fail::Rename);
+  tessaly::LibraryDocument document;
+  ASSERT_EQ(document.open(dir / "lib", {}, out), tessaly::OpenOutcome::Loaded);
+  document.setFileOutput(failing);
+  document.repair(out);
+  EXPECT_EQ(out.str(), "Could not write file " + (dir / "lib.qrx") + "\n");
+  EXPECT_EQ(dir.read("lib.qrx"), old);
+  EXPECT_EQ(dir.read("lib.new"), libraryBytes("Fixed library", {{"A", kA}}));
+}
+
+// --- The sample icons ----------------------------------------------------------------------
+
+const char* const kSamples[] = {"arrow", "disk", "folder", "globe", "star"};
+
+TEST(Samples, TheBuilderMakesTheCommittedIconFilesFromTheirDrawings) {
+  ScratchDir dir;
+  std::string command = std::string(SAMPLE_ICON_BUILDER_PATH) + " " + dir.path();
+  for (const char* name : kSamples) command += std::string(" ") + TESSALY_SOURCE_DIR + "/samples/sources/" + name + ".txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : kSamples)
+    EXPECT_EQ(dir.read(std::string(name) + ".ico"),
+              readFile(std::string(TESSALY_SOURCE_DIR) + "/samples/icons/" + name + ".ico"))
+        << name;
+}
+
+TEST(Samples, BeginWithEachHeaderPrefixAndSurviveALibraryRoundTrip) {
+  const std::string icons = std::string(TESSALY_SOURCE_DIR) + "/samples/icons/";
+  auto startsWith = [](const Bytes& bytes, const tessaly::HeaderTemplate& prefix) {
+    return bytes.size() > prefix.bytes.size() &&
+           std::equal(prefix.bytes.begin(), prefix.bytes.end(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  };
+  EXPECT_TRUE(startsWith(readFile(icons + "folder.ico"), tessaly::SingleIconTemplate));
+  EXPECT_TRUE(startsWith(readFile(icons + "disk.ico"), tessaly::IconArrayTemplate));
+
+  ScratchDir dir;
+  std::vector<std::string> arguments = {"samples"};
+  for (const char* name : kSamples) arguments.push_back(icons + name + ".ico");
+  RunResult run = runGlyphbox(dir.path(), arguments);
+  ASSERT_EQ(run.status, 0);
+  run = runGlyphbox(dir.path(), {"samples", "-xa"});
+  ASSERT_EQ(run.lines.size(), std::size(kSamples));
+  for (const char* name : kSamples)
+    EXPECT_EQ(dir.read(std::string(name) + ".ICO"), readFile(icons + name + ".ico")) << name;
+}
+
+}  // namespace
+}  // namespace glyphbox_test

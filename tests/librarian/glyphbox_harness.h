@@ -1,0 +1,66 @@
+#pragma once
+// Running the built glyphbox in a scratch directory, and building the files it works on.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glyphbox_test {
+
+using Bytes = std::string;  // file contents, byte for byte
+
+// A fresh directory under the system's temporary directory, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  void write(const std::string& name, const Bytes& contents) const;
+  bool exists(const std::string& name) const;
+  Bytes read(const std::string& name) const;
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> list() const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  std::vector<std::string> lines;  // standard output after the two banner lines
+  std::vector<std::string> banner;
+  int status = -1;
+};
+
+struct RunLimits {
+  // When not 0: the largest file the program may write (RLIMIT_FSIZE), so that a write beyond it
+  // fails with an error instead of stopping the program.
+  long long maxFileSize = 0;
+};
+
+// Runs glyphbox with `arguments` in `directory`, standard input from /dev/null.
+RunResult runGlyphbox(const std::string& directory, const std::vector<std::string>& arguments,
+                      RunLimits limits = {});
+
+// An icon of `size` bytes that packs poorly or well, depending on `seed`; never empty.
+Bytes iconBytes(std::size_t size, unsigned seed);
+
+// A library file's bytes: the header named `name` and one record per entry.
+struct Record {
+  std::string name;
+  Bytes icon;                       // packed by the real packer
+  std::uint16_t signature = 0x6963; // live; 0x69FF marks it deleted
+};
+Bytes libraryBytes(const std::string& name, const std::vector<Record>& records);
+// A record with explicit fields and raw packed bytes (for damaged or odd libraries).
+Bytes rawRecord(std::uint16_t signature, int iconSize, const std::string& name, const Bytes& packed,
+                int nameLength = -1, int packedSize = -1);
+Bytes rawHeader(const std::string& name, int recordCount, std::uint16_t signature = 0x494C);
+
+Bytes readFile(const std::string& path);
+
+}  // namespace glyphbox_test
