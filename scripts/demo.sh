@@ -3,14 +3,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tessaly_need cmake g++ make libgtest-dev
+tessaly_need cmake g++ make
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
 cmake --build build/release --target glyphbox -j"$(nproc)" >/dev/null
+glyphbox="$PWD/build/release/librarian/glyphbox"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp samples/icons/*.ico "$work"/
 cd "$work"
-"$OLDPWD/build/release/librarian/glyphbox" samples *.ico
-"$OLDPWD/build/release/librarian/glyphbox" samples -l
+"$glyphbox" samples *.ico
+"$glyphbox" samples -v
