@@ -62,8 +62,9 @@ using PHWND = HWND*;
 using PHMTX = HMTX*;
 using PHFILE = HFILE*;
 
-// Any exported entry point, as DosQueryProcAddr hands it out; the caller casts it to its real type.
-using PFN = int (*)();
+// Any exported entry point, as DosQueryProcAddr hands it out; the caller casts it to its real type
+// (a function type without parameters or result, so that the cast draws no warning).
+using PFN = void (*)();
 
 // Message parameters and results carry either a native pointer or a number.
 using MPARAM = void*;
@@ -140,17 +141,20 @@ using PICONINFO = ICONINFO*;
 #define ERROR_OPEN_FAILED 110
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_INVALID_NAME 123
+#define ERROR_INVALID_LEVEL 124
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
 #define ERROR_NEGATIVE_SEEK 131
+#define ERROR_BAD_EXE_FORMAT 193  // the module file is no loadable shared object
 #define ERROR_ENVVAR_NOT_FOUND 203
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_NOT_OWNER 288
 #define ERROR_TOO_MANY_SEM_REQUESTS 298
+#define ERROR_INVALID_FREQUENCY 395
 #define ERROR_INVALID_ADDRESS 487
-#define ERROR_INVALID_RESOURCE_TYPE 571 // no resource of that type and identifier
 #define ERROR_TIMEOUT 640
 #define ERROR_INIT_ROUTINE_FAILED 1300  // the module's initialisation entry refused the load
+#define ERROR_RESOURCE_NOT_FOUND 1301   // the module has no resource of that type and identifier
 
 // Window messages the stand-in's windows send and understand.
 #define WM_NULL 0x0000

@@ -1,0 +1,88 @@
+// Memory, environment, system version and the alarm tone.
+#include "platform/dos_calls.h"
+#include "platform/pm_host.h"
+#include "platform/pm_user.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace {
+
+struct Memory {
+  std::mutex mutex;
+  std::set<void*> blocks;
+};
+
+Memory& memory() {
+  static auto* m = new Memory;
+  return *m;
+}
+
+std::atomic<ULONG> g_versionMajor{20};
+std::atomic<ULONG> g_versionMinor{45};
+
+}  // namespace
+
+namespace tessaly::pm {
+
+void setSystemVersion(ULONG major, ULONG minor) {
+  g_versionMajor = major;
+  g_versionMinor = minor;
+}
+
+}  // namespace tessaly::pm
+
+extern "C" {
+
+APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
+  if (ppb == nullptr || cb == 0) return ERROR_INVALID_PARAMETER;
+  if ((flag & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0 ||
+      (flag & ~static_cast<ULONG>(PAG_READ | PAG_WRITE | PAG_EXECUTE | PAG_COMMIT)) != 0) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  void* block = std::calloc(cb, 1);
+  if (block == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+  std::lock_guard<std::mutex> held(memory().mutex);
+  memory().blocks.insert(block);
+  *ppb = block;
+  return NO_ERROR;
+}
+
+APIRET APIENTRY DosFreeMem(PVOID pb) {
+  std::lock_guard<std::mutex> held(memory().mutex);
+  if (memory().blocks.erase(pb) == 0) return ERROR_INVALID_ADDRESS;
+  std::free(pb);
+  return NO_ERROR;
+}
+
+APIRET APIENTRY DosScanEnv(PCSZ pszName, PCSZ* ppszValue) {
+  if (pszName == nullptr || ppszValue == nullptr) return ERROR_INVALID_PARAMETER;
+  const char* value = std::getenv(pszName);
+  if (value == nullptr) return ERROR_ENVVAR_NOT_FOUND;
+  *ppszValue = value;
+  return NO_ERROR;
+}
+
+APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
+  if (pBuf == nullptr || iStart > iLast || iStart < QSV_VERSION_MAJOR || iLast > QSV_VERSION_MINOR) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (cbBuf < (iLast - iStart + 1) * sizeof(ULONG)) return ERROR_BUFFER_OVERFLOW;
+  auto* out = static_cast<BYTE*>(pBuf);
+  for (ULONG index = iStart; index <= iLast; ++index) {
+    ULONG value = index == QSV_VERSION_MAJOR ? g_versionMajor.load() : g_versionMinor.load();
+    std::memcpy(out + (index - iStart) * sizeof(ULONG), &value, sizeof value);
+  }
+  return NO_ERROR;
+}
+
+APIRET APIENTRY DosBeep(ULONG frequency, ULONG duration) {
+  if (frequency < 0x25 || frequency > 0x7FFF) return ERROR_INVALID_FREQUENCY;
+  if (tessaly::pm::User* user = tessaly::pm::currentUser()) user->beep(frequency, duration);
+  return NO_ERROR;
+}
+
+}  // extern "C"
