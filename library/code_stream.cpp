@@ -1,7 +1,5 @@
 #include "library/code_stream.h"
 
-#include <algorithm>
-
 namespace tessaly {
 
 CodeStream::CodeStream(int /*requestedWidth*/)
@@ -30,22 +28,29 @@ int CodeStream::findEntryByScan(int prefixCode, std::uint8_t byte) const {
 void CodeStream::addEntry(int prefixCode, std::uint8_t byte) {
   if (entryCount >= slotCount - 1) {
     entryCount = 0;
-    index_.fill(0);
+    indexedCount_ = 0;
+    ++generation_;
     return;
   }
   prefixTable[entryCount] = prefixCode;
   suffixTable[entryCount] = byte;
-  // A pair already indexed keeps its earlier entry: findEntry answers the first match.
-  const std::uint32_t key = pairKey(prefixCode, byte);
-  for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
-    const int stored = index_[slot];
-    if (stored == 0) {
-      index_[slot] = static_cast<std::uint8_t>(entryCount + 1);
-      break;
-    }
-    if (prefixTable[stored - 1] == prefixCode && suffixTable[stored - 1] == byte) break;
-  }
   ++entryCount;
+}
+
+void CodeStream::indexEntry(int entry) const {
+  const int prefixCode = prefixTable[entry];
+  if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) return;
+  const std::uint32_t key = pairKey(prefixCode, suffixTable[entry]);
+  const std::uint64_t current = static_cast<std::uint64_t>(generation_) << 32;
+  for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
+    const std::uint64_t held = index_[slot];
+    if ((held >> 32) != generation_) {
+      index_[slot] = current | (static_cast<std::uint64_t>(entry) << 17) | key;
+      return;
+    }
+    // The same pair stored twice keeps its first entry: findEntry answers the first match.
+    if ((held & ~EntryBits) == (current | key)) return;
+  }
 }
 
 }  // namespace tessaly

@@ -83,15 +83,19 @@ class CodeStream {
 
   // The code of the first entry i (lowest index) holding the pair, 256 + i; or 256 + entryCount
   // when no entry in use holds it: the code the pair would get if it were stored next.
-  // Answers exactly what findEntryByScan answers, through an index kept by addEntry.
+  // Answers exactly what findEntryByScan answers, through an index of the entries in use that
+  // is brought up to date here (so a decoder that seldom searches never pays for it).
   int findEntry(int prefixCode, std::uint8_t byte) const {
+    if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) {
+      return findEntryByScan(prefixCode, byte);
+    }
+    while (indexedCount_ < entryCount) indexEntry(indexedCount_++);
     const std::uint32_t key = pairKey(prefixCode, byte);
+    const std::uint64_t wanted = (static_cast<std::uint64_t>(generation_) << 32) | key;
     for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
-      const int stored = index_[slot];
-      if (stored == 0) return SlotCount + entryCount;
-      if (prefixTable[stored - 1] == prefixCode && suffixTable[stored - 1] == byte) {
-        return SlotCount + stored - 1;
-      }
+      const std::uint64_t held = index_[slot];
+      if ((held & ~EntryBits) == wanted) return slotCount + static_cast<int>((held & EntryBits) >> 17);
+      if ((held >> 32) != generation_) return slotCount + entryCount;
     }
   }
 
@@ -117,15 +121,26 @@ class CodeStream {
   std::uint16_t pendingBits = 0;  // the bit window; its used bits are the high ones
 
  private:
-  // Open addressing over the entries in use: slot value i + 1 names entry i, 0 is empty.
-  // At most 255 of 1024 slots are ever filled, so probes stay short.
+  // Open addressing over the entries of the current fill. A slot holds the fill's generation
+  // (high 32 bits), the entry index (bits 17..24) and the pair (bits 0..16); a slot of an older
+  // generation counts as empty, so emptying the dictionary is one increment. At most 255 of
+  // 1024 slots are in use, which keeps probes short. Pairs whose prefix is no code at all never
+  // occur in a stream; they are left to the scan.
   static constexpr std::uint32_t IndexSize = 1024;
+  static constexpr std::uint32_t MaxIndexedCode = 511;
+  static constexpr std::uint64_t EntryBits = std::uint64_t{0xFF} << 17;
+
   static std::uint32_t pairKey(int prefixCode, std::uint8_t byte) {
     return (static_cast<std::uint32_t>(prefixCode) << 8) | byte;
   }
   static std::uint32_t indexSlot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 22; }
+  void indexEntry(int entry) const;
 
-  std::array<std::uint8_t, IndexSize> index_{};
+  // Kept up to date lazily by findEntry, which is why they may change in a const call: a
+  // stream is never shared between threads.
+  mutable std::array<std::uint64_t, IndexSize> index_{};
+  mutable std::int32_t indexedCount_ = 0;  // entries of the current fill already in index_
+  std::uint32_t generation_ = 1;
 };
 
 }  // namespace tessaly

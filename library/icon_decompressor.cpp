@@ -26,7 +26,13 @@ bool copyFitting(std::span<std::uint8_t> output, std::size_t& written, const std
                  std::size_t length) {
   const std::size_t room = output.size() - written;
   const std::size_t taken = std::min(length, room);
-  if (taken > 0) std::memcpy(output.data() + written, from, taken);
+  std::uint8_t* to = output.data() + written;
+  // Most strings are a few bytes long, where a plain loop beats a call to memcpy.
+  if (taken <= 16) {
+    for (std::size_t i = 0; i < taken; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, taken);
+  }
   written += taken;
   return taken == length;
 }
