@@ -44,7 +44,8 @@ class Screen {
   virtual void blank() = 0;
   // Writes outside the screen are dropped. None of these moves a cursor the user sees.
   virtual void writeCell(int row, int column, Cell cell) = 0;
-  // The characters from (row, column) to the right, all in one attribute; cut at the right edge.
+  // The characters from (row, column) on, all in one attribute; at the right edge the string goes
+  // on at the start of the next row, and it stops at the end of the screen.
   virtual void writeString(int row, int column, std::string_view characters,
                            std::uint8_t attribute) = 0;
 };

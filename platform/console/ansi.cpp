@@ -1,0 +1,119 @@
+#include "platform/console/ansi.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tessaly::console {
+namespace {
+
+// Text colour order (blue before red) against the terminal's (red before blue).
+constexpr std::array<int, 8> TerminalColour{0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::array<std::string_view, 256> Utf8Of{{
+    " ", "\xE2\x98\xBA", "\xE2\x98\xBB", "\xE2\x99\xA5", "\xE2\x99\xA6", "\xE2\x99\xA3", "\xE2\x99\xA0", "\xE2\x80\xA2",
+    "\xE2\x97\x98", "\xE2\x97\x8B", "\xE2\x97\x99", "\xE2\x99\x82", "\xE2\x99\x80", "\xE2\x99\xAA", "\xE2\x99\xAB", "\xE2\x98\xBC",
+    "\xE2\x96\xBA", "\xE2\x97\x84", "\xE2\x86\x95", "\xE2\x80\xBC", "\xC2\xB6", "\xC2\xA7", "\xE2\x96\xAC", "\xE2\x86\xA8",
+    "\xE2\x86\x91", "\xE2\x86\x93", "\xE2\x86\x92", "\xE2\x86\x90", "\xE2\x88\x9F", "\xE2\x86\x94", "\xE2\x96\xB2", "\xE2\x96\xBC",
+    " ", "!", "\"", "#", "$", "%", "&", "'",
+    "(", ")", "*", "+", ",", "-", ".", "/",
+    "0", "1", "2", "3", "4", "5", "6", "7",
+    "8", "9", ":", ";", "<", "=", ">", "?",
+    "@", "A", "B", "C", "D", "E", "F", "G",
+    "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W",
+    "X", "Y", "Z", "[", "\\", "]", "^", "_",
+    "`", "a", "b", "c", "d", "e", "f", "g",
+    "h", "i", "j", "k", "l", "m", "n", "o",
+    "p", "q", "r", "s", "t", "u", "v", "w",
+    "x", "y", "z", "{", "|", "}", "~", "\xE2\x8C\x82",
+    "\xC3\x87", "\xC3\xBC", "\xC3\xA9", "\xC3\xA2", "\xC3\xA4", "\xC3\xA0", "\xC3\xA5", "\xC3\xA7",
+    "\xC3\xAA", "\xC3\xAB", "\xC3\xA8", "\xC3\xAF", "\xC3\xAE", "\xC3\xAC", "\xC3\x84", "\xC3\x85",
+    "\xC3\x89", "\xC3\xA6", "\xC3\x86", "\xC3\xB4", "\xC3\xB6", "\xC3\xB2", "\xC3\xBB", "\xC3\xB9",
+    "\xC3\xBF", "\xC3\x96", "\xC3\x9C", "\xC2\xA2", "\xC2\xA3", "\xC2\xA5", "\xE2\x82\xA7", "\xC6\x92",
+    "\xC3\xA1", "\xC3\xAD", "\xC3\xB3", "\xC3\xBA", "\xC3\xB1", "\xC3\x91", "\xC2\xAA", "\xC2\xBA",
+    "\xC2\xBF", "\xE2\x8C\x90", "\xC2\xAC", "\xC2\xBD", "\xC2\xBC", "\xC2\xA1", "\xC2\xAB", "\xC2\xBB",
+    "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x94\x82", "\xE2\x94\xA4", "\xE2\x95\xA1", "\xE2\x95\xA2", "\xE2\x95\x96",
+    "\xE2\x95\x95", "\xE2\x95\xA3", "\xE2\x95\x91", "\xE2\x95\x97", "\xE2\x95\x9D", "\xE2\x95\x9C", "\xE2\x95\x9B", "\xE2\x94\x90",
+    "\xE2\x94\x94", "\xE2\x94\xB4", "\xE2\x94\xAC", "\xE2\x94\x9C", "\xE2\x94\x80", "\xE2\x94\xBC", "\xE2\x95\x9E", "\xE2\x95\x9F",
+    "\xE2\x95\x9A", "\xE2\x95\x94", "\xE2\x95\xA9", "\xE2\x95\xA6", "\xE2\x95\xA0", "\xE2\x95\x90", "\xE2\x95\xAC", "\xE2\x95\xA7",
+    "\xE2\x95\xA8", "\xE2\x95\xA4", "\xE2\x95\xA5", "\xE2\x95\x99", "\xE2\x95\x98", "\xE2\x95\x92", "\xE2\x95\x93", "\xE2\x95\xAB",
+    "\xE2\x95\xAA", "\xE2\x94\x98", "\xE2\x94\x8C", "\xE2\x96\x88", "\xE2\x96\x84", "\xE2\x96\x8C", "\xE2\x96\x90", "\xE2\x96\x80",
+    "\xCE\xB1", "\xC3\x9F", "\xCE\x93", "\xCF\x80", "\xCE\xA3", "\xCF\x83", "\xC2\xB5", "\xCF\x84",
+    "\xCE\xA6", "\xCE\x98", "\xCE\xA9", "\xCE\xB4", "\xE2\x88\x9E", "\xCF\x86", "\xCE\xB5", "\xE2\x88\xA9",
+    "\xE2\x89\xA1", "\xC2\xB1", "\xE2\x89\xA5", "\xE2\x89\xA4", "\xE2\x8C\xA0", "\xE2\x8C\xA1", "\xC3\xB7", "\xE2\x89\x88",
+    "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",
+}};
+
+struct NamedSequence {
+  std::string_view afterEscape;
+  int first;
+  int second;
+};
+
+constexpr int E0 = 0xE0;
+constexpr int F = 0x00;
+
+// Cursor and editing keys in their xterm, VT220 and Linux console forms, and the function keys.
+constexpr NamedSequence KnownSequences[] = {
+    {"[A", E0, 0x48}, {"[B", E0, 0x50}, {"[C", E0, 0x4D}, {"[D", E0, 0x4B},
+    {"OA", E0, 0x48}, {"OB", E0, 0x50}, {"OC", E0, 0x4D}, {"OD", E0, 0x4B},
+    {"[H", E0, 0x47}, {"[F", E0, 0x4F}, {"OH", E0, 0x47}, {"OF", E0, 0x4F},
+    {"[1~", E0, 0x47}, {"[7~", E0, 0x47}, {"[4~", E0, 0x4F}, {"[8~", E0, 0x4F},
+    {"[2~", E0, 0x52}, {"[3~", E0, 0x53}, {"[5~", E0, 0x49}, {"[6~", E0, 0x51},
+    {"OP", F, 0x3B}, {"OQ", F, 0x3C}, {"OR", F, 0x3D}, {"OS", F, 0x3E},
+    {"[[A", F, 0x3B}, {"[[B", F, 0x3C}, {"[[C", F, 0x3D}, {"[[D", F, 0x3E}, {"[[E", F, 0x3F},
+    {"[11~", F, 0x3B}, {"[12~", F, 0x3C}, {"[13~", F, 0x3D}, {"[14~", F, 0x3E},
+    {"[15~", F, 0x3F}, {"[17~", F, 0x40}, {"[18~", F, 0x41}, {"[19~", F, 0x42},
+    {"[20~", F, 0x43}, {"[21~", F, 0x44}, {"[23~", F, 0x85}, {"[24~", F, 0x86},
+};
+
+// "[1;5A" (a modified cursor key) names the same key as "[A"; "[5;2~" the same as "[5~".
+std::string withoutModifier(std::string_view s) {
+  if (s.size() < 2 || s[0] != '[') return std::string(s);
+  const std::size_t semicolon = s.find(';');
+  if (semicolon == std::string_view::npos) return std::string(s);
+  const std::string_view number = s.substr(1, semicolon - 1);
+  const char final = s.back();
+  if (final == '~') return "[" + std::string(number) + "~";
+  return std::string("[") + final;
+}
+
+}  // namespace
+
+std::string sgrFor(std::uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  const int background = attribute >> 4;
+  const int fg = (foreground < 8 ? 30 : 90) + TerminalColour[foreground & 7];
+  const int bg = (background < 8 ? 40 : 100) + TerminalColour[background & 7];
+  return "\x1b[" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
+}
+
+std::string_view utf8For(std::uint8_t character) { return Utf8Of[character]; }
+
+bool sequenceComplete(std::string_view s) {
+  if (s.empty()) return false;
+  if (s.size() >= MaxSequenceLength) return true;
+  if (s[0] == '[') {
+    if (s.size() == 1) return false;
+    if (s[1] == '[') return s.size() >= 3;  // Linux console function keys: ESC [ [ letter
+    const auto last = static_cast<unsigned char>(s.back());
+    return last >= 0x40 && last <= 0x7E;  // the final byte of a control sequence
+  }
+  if (s[0] == 'O') return s.size() >= 2;
+  return true;  // Alt and a key
+}
+
+KeyChars keyForSequence(std::string_view afterEscape) {
+  if (afterEscape.empty()) return {0x1B, -1};
+  const std::string plain = withoutModifier(afterEscape);
+  for (const NamedSequence& known : KnownSequences) {
+    if (known.afterEscape == plain) return {known.first, known.second};
+  }
+  if (afterEscape[0] != '[' && afterEscape[0] != 'O') {
+    // Alt and a key: the key's character, as one function-prefixed key.
+    return {F, static_cast<unsigned char>(afterEscape[0])};
+  }
+  return {E0, 0};
+}
+
+}  // namespace tessaly::console
