@@ -86,6 +86,9 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
 APIRET APIENTRY DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
 APIRET APIENTRY DosClose(HFILE hFile);
+// Cuts the file to cbSize bytes, or lengthens it with zero bytes; the file position is unchanged.
+// The file must be open for writing (ERROR_ACCESS_DENIED otherwise).
+APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
 
 // ERROR_FILE_NOT_FOUND when the last part of the path is missing, ERROR_PATH_NOT_FOUND when a
 // directory on the way is missing (or is no directory), ERROR_INVALID_NAME for an empty name.

@@ -1,0 +1,314 @@
+#include "wps/library_access.h"
+
+#include "library/code_stream.h"
+#include "library/icon_compressor.h"
+#include "library/icon_decompressor.h"
+#include "library/library_format.h"
+#include "platform/dos_calls.h"
+#include "wps/file_stream.h"
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace qrx {
+
+namespace {
+
+using tessaly::EntryFields;
+using tessaly::LibraryHeader;
+
+constexpr std::size_t kHeaderSize = LibraryHeader::Size;
+constexpr std::size_t kBlockHeader = sizeof(ICONINFO);
+
+std::uint16_t getU16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::int16_t getS16(const unsigned char* p) { return static_cast<std::int16_t>(getU16(p)); }
+void putU16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v & 0xFF);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+EntryFields decodeFields(const unsigned char* p) {
+  EntryFields fields;
+  fields.signature = getU16(p + 0);
+  fields.packedSize = getS16(p + 2);
+  fields.iconSize = getS16(p + 4);
+  fields.coding = getS16(p + 6);
+  fields.nameLength = getS16(p + 8);
+  return fields;
+}
+
+std::size_t storedNameLength(const char* name) {
+  return name == nullptr ? 0 : strnlen(name, kMaxStoredName);
+}
+
+// Scratch memory of the system for the length of one operation.
+class WorkArea {
+ public:
+  explicit WorkArea(std::size_t size) {
+    if (DosAllocMem(&base_, static_cast<ULONG>(size), PAG_COMMIT | PAG_READ | PAG_WRITE) !=
+        NO_ERROR) {
+      base_ = nullptr;
+    }
+  }
+  ~WorkArea() {
+    if (base_ != nullptr) DosFreeMem(base_);
+  }
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+  unsigned char* bytes() const { return static_cast<unsigned char*>(base_); }
+
+ private:
+  void* base_ = nullptr;
+};
+
+class OpenStream {
+ public:
+  OpenStream(const char* path, const char* mode) : stream_(streamOpen(path, mode)) {}
+  ~OpenStream() { streamClose(stream_); }
+  OpenStream(const OpenStream&) = delete;
+  OpenStream& operator=(const OpenStream&) = delete;
+  FileStream* get() const { return stream_; }
+  explicit operator bool() const { return stream_ != nullptr; }
+
+ private:
+  FileStream* stream_;
+};
+
+bool createLibrary(const char* path, const char* title) {
+  LibraryHeader header;
+  header.setName(title == nullptr ? "" : std::string_view(title, storedNameLength(title)));
+  const auto bytes = header.toBytes();
+  FileStream* file = streamOpen(path, "wb");
+  if (file == nullptr) return false;
+  const bool written = streamWrite(bytes.data(), bytes.size(), 1, file) == 1;
+  streamClose(file);
+  // A file that did not take its header is no library; leave none behind.
+  if (!written) DosDelete(path);
+  return written;
+}
+
+// Reads the header whole; false when the file is shorter than a header.
+bool readHeader(FileStream* file, unsigned char (&header)[kHeaderSize]) {
+  return streamRead(header, kHeaderSize, 1, file) == 1;
+}
+
+bool hasLibrarySignature(const unsigned char (&header)[kHeaderSize]) {
+  return getU16(header + LibraryHeader::SignatureOffset) == tessaly::LibrarySignature;
+}
+
+}  // namespace
+
+bool readLibrary(const char* path, const char* title, const EntryReceiver& receiver) {
+  if (path == nullptr) return false;
+  OpenStream in(path, "rb");
+  if (!in) {
+    // Only a missing file is created; one that exists but cannot be read is left alone.
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status) != ERROR_FILE_NOT_FOUND) {
+      return false;
+    }
+    return createLibrary(path, title);
+  }
+
+  unsigned char header[kHeaderSize];
+  if (!readHeader(in.get(), header)) return true;
+
+  // One work area for the whole read: packed data of one record, then an icon block whose
+  // icon area has room for the decompressor's extra byte.
+  constexpr std::size_t packedArea = tessaly::MaxPackedSize;
+  constexpr std::size_t iconArea = tessaly::expansionAreaSize(tessaly::MaxIconSize);
+  WorkArea work(packedArea + kBlockHeader + iconArea);
+  if (work.bytes() == nullptr) return false;
+  unsigned char* packed = work.bytes();
+  auto* block = reinterpret_cast<ICONINFO*>(work.bytes() + packedArea);
+  unsigned char* icon = work.bytes() + packedArea + kBlockHeader;
+  char name[kMaxStoredName + 1];
+
+  for (;;) {
+    const long offset = streamTell(in.get());
+    unsigned char fixed[EntryFields::Size];
+    if (streamRead(fixed, sizeof fixed, 1, in.get()) != 1) break;
+    const EntryFields fields = decodeFields(fixed);
+    // Lengths out of range leave no way to find the next record.
+    if (fields.check() != tessaly::FormatError::None) break;
+    const auto nameLength = static_cast<std::size_t>(fields.nameLength);
+    const auto packedSize = static_cast<std::size_t>(fields.packedSize);
+    if (nameLength > 0 && streamRead(name, nameLength, 1, in.get()) != 1) break;
+    name[nameLength] = '\0';
+    if (packedSize > 0 && streamRead(packed, packedSize, 1, in.get()) != 1) break;
+    if (fields.signature != tessaly::LiveEntrySignature) continue;
+
+    const auto iconSize = static_cast<std::size_t>(fields.iconSize);
+    tessaly::CodeStream stream(fields.coding >> 1);
+    const tessaly::DecompressResult expanded = tessaly::decompressIcon(
+        stream, std::span<const std::uint8_t>(packed, packedSize),
+        std::span<std::uint8_t>(icon, tessaly::expansionAreaSize(iconSize)));
+    // A damaged record is passed over rather than shown as a broken icon; its lengths still
+    // lead to the next one.
+    if (!expanded.ok() || expanded.size < iconSize) continue;
+
+    *block = ICONINFO{};
+    block->cb = static_cast<ULONG>(kBlockHeader + iconSize);
+    block->fFormat = ICON_DATA;
+    block->cbIconData = static_cast<ULONG>(iconSize);
+    block->pIconData = icon;
+    if (receiver) receiver(name, block, static_cast<ULONG>(offset));
+  }
+  return true;
+}
+
+ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block) {
+  if (block == nullptr || block->cbIconData == 0) return 0;
+  // A record of a larger icon would be refused by every reader.
+  if (block->cbIconData > static_cast<ULONG>(tessaly::MaxIconSize) || block->pIconData == nullptr) {
+    return 0;
+  }
+  const std::span<const std::uint8_t> input(static_cast<const std::uint8_t*>(block->pIconData),
+                                            block->cbIconData);
+  if (!tessaly::isCompressibleIcon(input)) return 0;
+
+  OpenStream file(libraryPath, "r+b");
+  if (!file) return 0;
+  unsigned char header[kHeaderSize];
+  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return 0;
+  const std::int16_t recordCount = getS16(header + LibraryHeader::RecordCountOffset);
+  if (recordCount < 0 || recordCount == INT16_MAX) return 0;
+
+  WorkArea work(tessaly::compressedBound(input.size()));
+  if (work.bytes() == nullptr) return 0;
+  tessaly::CodeStream stream;
+  const std::size_t packedSize = tessaly::compressIcon(
+      stream, input, std::span<std::uint8_t>(work.bytes(), tessaly::compressedBound(input.size())));
+  if (packedSize == 0 || packedSize > static_cast<std::size_t>(tessaly::MaxPackedSize)) return 0;
+
+  const std::size_t nameLength = storedNameLength(name);
+  EntryFields fields;
+  fields.signature = tessaly::LiveEntrySignature;
+  fields.packedSize = static_cast<std::int16_t>(packedSize);
+  fields.iconSize = static_cast<std::int16_t>(input.size());
+  fields.coding = tessaly::EntryCoding;
+  fields.nameLength = static_cast<std::int16_t>(nameLength);
+  const auto fixed = fields.toBytes();
+
+  streamSeek(file.get(), 0, 2);
+  const long end = streamTell(file.get());
+  if (end < static_cast<long>(kHeaderSize)) return 0;
+
+  // The record goes in first and the count is raised only once the record is whole, so a
+  // failed write never leaves a header that counts a broken record.
+  bool whole = streamWrite(fixed.data(), fixed.size(), 1, file.get()) == 1 &&
+               (nameLength == 0 || streamWrite(name, nameLength, 1, file.get()) == 1) &&
+               streamWrite(work.bytes(), packedSize, 1, file.get()) == 1;
+  if (whole) {
+    unsigned char raised[kHeaderSize];
+    std::memcpy(raised, header, kHeaderSize);
+    putU16(raised + LibraryHeader::RecordCountOffset, static_cast<std::uint16_t>(recordCount + 1));
+    streamSeek(file.get(), 0, 0);
+    whole = streamWrite(raised, kHeaderSize, 1, file.get()) == 1;
+    if (!whole) {
+      streamSeek(file.get(), 0, 0);
+      streamWrite(header, kHeaderSize, 1, file.get());
+    }
+  }
+  if (!whole) {
+    streamTruncate(file.get(), static_cast<unsigned long>(end));
+    return 0;
+  }
+  return static_cast<ULONG>(end);
+}
+
+void markIconDeleted(const char* path, ULONG offset) {
+  if (offset < kHeaderSize) return;
+  OpenStream file(path, "r+b");
+  if (!file) return;
+  // Only a live record's first byte is overwritten: an offset that went stale (the library was
+  // rewritten meanwhile) must not hit the middle of another record.
+  unsigned char pair[2];
+  streamSeek(file.get(), static_cast<long>(offset), 0);
+  if (streamRead(pair, 1, 2, file.get()) != 2) return;
+  if (getU16(pair) != tessaly::LiveEntrySignature) return;
+  const unsigned char mark = tessaly::DeletedMarkByte;
+  streamSeek(file.get(), static_cast<long>(offset), 0);
+  streamWrite(&mark, 1, 1, file.get());
+}
+
+void writeLibraryName(const char* path, const char* name) {
+  if (name == nullptr) return;
+  OpenStream file(path, "r+b");
+  if (!file) return;
+  unsigned char header[kHeaderSize];
+  // A header that was not read whole, or that is no library's, is never written.
+  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return;
+  const std::size_t length = storedNameLength(name);
+  std::memcpy(header + LibraryHeader::LibraryNameOffset, name, length);
+  header[LibraryHeader::LibraryNameOffset + length] = '\0';
+  streamSeek(file.get(), 0, 0);
+  streamWrite(header, kHeaderSize, 1, file.get());
+}
+
+bool loadIconBlock(PICONINFO block) {
+  if (block == nullptr) return false;
+  auto* data = reinterpret_cast<unsigned char*>(block) + kBlockHeader;
+  block->pIconData = data;
+  bool result = true;
+  switch (block->fFormat) {
+    case ICON_FILE: {
+      OpenStream file(block->pszFileName, "rb");
+      if (!file) {
+        block->cbIconData = 0;
+        result = false;
+        break;
+      }
+      block->cbIconData = static_cast<ULONG>(streamRead(data, 1, kShellIconLimit, file.get()));
+      result = streamGetByte(file.get()) == -1;
+      break;
+    }
+    case ICON_RESOURCE: {
+      ULONG size = 0;
+      if (DosQueryResourceSize(block->hmod, RT_POINTER, block->resid, &size) != NO_ERROR) {
+        block->cbIconData = 0;
+        result = false;
+        break;
+      }
+      block->cbIconData = size;
+      if (size >= kShellIconLimit) {
+        result = false;
+        break;
+      }
+      PVOID resource = nullptr;
+      if (DosGetResource(block->hmod, RT_POINTER, block->resid, &resource) != NO_ERROR) {
+        result = false;
+        break;
+      }
+      std::memcpy(data, resource, size);
+      DosFreeResource(resource);
+      break;
+    }
+    case ICON_DATA:
+      result = block->cbIconData < kShellIconLimit;
+      break;
+    default:
+      // The shell described no icon: nothing is there to store.
+      block->cbIconData = 0;
+      break;
+  }
+  block->fFormat = ICON_DATA;
+  return result;
+}
+
+bool checkLibraryFile(const char* path) {
+  if (path == nullptr || *path == '\0') return false;
+  FILESTATUS3 status{};
+  const APIRET rc = DosQueryPathInfo(path, FIL_STANDARD, &status, sizeof status);
+  if (rc == ERROR_FILE_NOT_FOUND) return true;
+  if (rc != NO_ERROR) return false;
+  if (status.attrFile & FILE_DIRECTORY) return false;
+  OpenStream file(path, "rb");
+  if (!file) return false;
+  return streamGetByte(file.get()) == 'L' && streamGetByte(file.get()) == 'I';
+}
+
+}  // namespace qrx

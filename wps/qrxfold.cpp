@@ -1,0 +1,380 @@
+// QRXFolder and M_QRXFolder: class creation, the folder's data and saved state, its setup
+// string, views, menus and settings pages, renaming its library, emptying and deleting itself,
+// and the class's template.
+#include "wps/qrxfold.h"
+
+#include "platform/shell_desktop.h"
+#include "platform/win_calls.h"
+#include "platform/wpobject.h"
+#include "wps/library_access.h"
+#include "wps/qrx_class_build.h"
+#include "wps/qrx_module.h"
+#include "wps/qrxicon.h"
+#include "wps/resources/qrx_resource_ids.h"
+
+#include <cstring>
+#include <vector>
+
+extern "C" {
+QRXFolderClassDataStructure QRXFolderClassData;
+QRXFolderCClassDataStructure QRXFolderCClassData;
+M_QRXFolderClassDataStructure M_QRXFolderClassData;
+M_QRXFolderCClassDataStructure M_QRXFolderCClassData;
+}
+
+namespace qrx {
+
+// Defined in qrxfold_contents.cpp.
+BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL fFoldersOnly);
+MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pDragInfo,
+                         PDRAGITEM pDragItem);
+
+namespace {
+
+constexpr const char* kUnit = "qrxfold";
+constexpr ULONG kSavedPathKey = 103;
+constexpr const char* kSetupKeyword = "GLYPHBOXRARY";
+constexpr const char* kClassTitle = "Icon Folder";
+constexpr const char* kTemplateId = "<QRX_TMPL>";
+constexpr const char* kTemplateFolderId = "<QRX_ICONS>";
+constexpr const char* kTemplateSetup = "OBJECTID=<QRX_TMPL>;NODELETE=NO;TEMPLATE=YES";
+
+// Class style bit the folder class adds to its parent's.
+constexpr ULONG kFolderClassStyle = 0x10;
+// Menu filter: "Create another" is always offered; "Sort" and "Arrange" never.
+constexpr ULONG kAddedMenuItems = CTXT_CRANOTHER;
+constexpr ULONG kRemovedMenuItems = CTXT_SORT | CTXT_ARRANGE;
+// Drag-over answer of a folder without a library: never drop, default operation.
+constexpr ULONG kNeverDrop = (static_cast<ULONG>(DO_DEFAULT) << 16) | DOR_NEVERDROP;
+
+// Set once the class's template exists (or was found) in this process.
+bool templateDone = false;
+
+#define PARENT_FOLDER(cls, method) \
+  SOM_ParentNumResolve(cls, 1, QRXFolderCClassData.parentMtab, method)
+#define PARENT_FOLDER_CLASS(method) \
+  SOM_ParentNumResolve(M_WPObject, 1, M_QRXFolderCClassData.parentMtab, method)
+
+PSZ className(WPObject* somSelf) { return const_cast<PSZ>(_somGetClassName(somSelf)); }
+
+// ---- New methods -------------------------------------------------------------------------
+
+ULONG QRXFolder_DeskMan2QuerySetup(QRXFolder* somSelf, SOMObject* pSetupCollector) {
+  typedef ULONG somTP_addSetup(SOMObject * somSelf, PSZ pszKey, PSZ pszValue);
+  if (pSetupCollector == nullptr) return 0;
+  ULONG result = 0;
+  somDispatch<somTP_addSetup>(pSetupCollector, &result, somIdFromString("addSetup"),
+                              const_cast<PSZ>(kSetupKeyword), folderData(somSelf)->szLibraryPath);
+  return 0;
+}
+
+ULONG QRXFolder_qrxDeleteIcon(QRXFolder* somSelf, ULONG ulEntryOffset, PSZ) {
+  QRXFolderData* data = folderData(somSelf);
+  if (data->fKeepEntries) return 0;
+  markIconDeleted(data->szLibraryPath, ulEntryOffset);
+  return 0;
+}
+
+// ---- Overrides of instance methods -------------------------------------------------------
+
+MRESULT QRXFolder_wpDragOver(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo) {
+  if (folderData(somSelf)->szLibraryPath[0] == '\0') return MRFROMLONG(kNeverDrop);
+  return PARENT_FOLDER(WPObject, wpDragOver)(somSelf, hwndCnr, pdrgInfo);
+}
+
+HWND QRXFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
+  if (ulView == QRX_MENUID_PRODUCTINFO) {
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, qrxProductInfoProc, moduleHandle(),
+              QRX_DLG_PRODUCT_INFO, somSelf);
+    return NULLHANDLE;
+  }
+  const QRXFolderData* data = folderData(somSelf);
+  // A folder without a library can only be given one: it opens its settings.
+  if (ulView != OPEN_SETTINGS && !data->fPopulated && data->szLibraryPath[0] == '\0') {
+    ulView = OPEN_SETTINGS;
+  }
+  if (ulView == OPEN_TREE || ulView == OPEN_DETAILS) ulView = OPEN_CONTENTS;
+  return PARENT_FOLDER(WPObject, wpOpen)(somSelf, hwndCnr, ulView, param);
+}
+
+BOOL QRXFolder_wpClose(WPObject* somSelf) {
+  emptyFolder(static_cast<QRXFolder*>(somSelf));
+  return PARENT_FOLDER(WPObject, wpClose)(somSelf);
+}
+
+BOOL QRXFolder_wpSaveState(WPObject* somSelf) {
+  const BOOL result = PARENT_FOLDER(WPObject, wpSaveState)(somSelf);
+  _wpSaveString(somSelf, className(somSelf), kSavedPathKey, folderData(somSelf)->szLibraryPath);
+  return result;
+}
+
+BOOL QRXFolder_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
+  _wpRestoreString(somSelf, className(somSelf), kSavedPathKey, folderData(somSelf)->szLibraryPath,
+                   kLibraryPathSize);
+  return PARENT_FOLDER(WPObject, wpRestoreState)(somSelf, ulReserved);
+}
+
+BOOL QRXFolder_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
+  _wpScanSetupString(somSelf, pszSetupString, const_cast<PSZ>(kSetupKeyword),
+                     folderData(somSelf)->szLibraryPath, kLibraryPathSize);
+  return PARENT_FOLDER(WPObject, wpSetup)(somSelf, pszSetupString);
+}
+
+void QRXFolder_wpInitData(WPObject* somSelf) {
+  QRXFolderData* data = folderData(somSelf);
+  data->ulObjectCount = 0;
+  data->fPopulated = FALSE;
+  data->fKeepEntries = FALSE;
+  PARENT_FOLDER(WPObject, wpInitData)(somSelf);
+}
+
+BOOL QRXFolder_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
+  if (!PARENT_FOLDER(WPObject, wpAddSettingsPages)(somSelf, hwndNotebook)) return FALSE;
+  PAGEINFO page{};
+  page.cb = sizeof page;
+  page.hwndPage = NULLHANDLE;
+  page.pfnwp = qrxLibraryPageProc;
+  page.resid = moduleHandle();
+  page.pCreateParams = somSelf;
+  page.dlgid = QRX_DLG_LIBRARY_PAGE;
+  page.usPageStyleFlags = BKA_MAJOR;
+  page.usPageInsertFlags = BKA_FIRST;
+  page.usSettingsFlags = 0;
+  page.pszName = const_cast<PSZ>("~Library");
+  return _wpInsertSettingsPage(somSelf, hwndNotebook, &page) != 0 ? TRUE : FALSE;
+}
+
+ULONG QRXFolder_wpAddFolderSortPage(WPFolder* somSelf, HWND hwndNotebook) {
+  return PARENT_FOLDER(WPFolder, wpAddFolderSortPage)(somSelf, hwndNotebook);
+}
+
+// The view and include pages do not apply to a folder whose contents come from a library.
+ULONG QRXFolder_wpAddFolderIncludePage(WPFolder*, HWND) { return SETTINGS_PAGE_REMOVED; }
+ULONG QRXFolder_wpAddFolderView2Page(WPFolder*, HWND) { return SETTINGS_PAGE_REMOVED; }
+ULONG QRXFolder_wpAddFolderView3Page(WPFolder*, HWND) { return SETTINGS_PAGE_REMOVED; }
+
+ULONG QRXFolder_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr,
+                                  BOOL fMultiSelect) {
+  const ULONG flags = PARENT_FOLDER(WPObject, wpFilterPopupMenu)(somSelf, ulFlags, hwndCnr,
+                                                                 fMultiSelect);
+  return (flags | kAddedMenuItems) & ~kRemovedMenuItems;
+}
+
+HWND QRXFolder_wpViewObject(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
+  if (ulView == OPEN_TREE || ulView == OPEN_DETAILS) return NULLHANDLE;
+  return PARENT_FOLDER(WPObject, wpViewObject)(somSelf, hwndCnr, ulView, param);
+}
+
+BOOL QRXFolder_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ulMenuId) {
+  if (ulMenuId == QRX_MENUID_PRODUCTINFO) {
+    _wpViewObject(somSelf, NULLHANDLE, QRX_MENUID_PRODUCTINFO, 0);
+    return TRUE;
+  }
+  return PARENT_FOLDER(WPObject, wpMenuItemSelected)(somSelf, hwndFrame, ulMenuId);
+}
+
+BOOL QRXFolder_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr,
+                                 ULONG iPosition) {
+  _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, moduleHandle(), QRX_MENU_FOLDER, SUBMENU_HELP);
+  return PARENT_FOLDER(WPObject, wpModifyPopupMenu)(somSelf, hwndMenu, hwndCnr, iPosition);
+}
+
+BOOL QRXFolder_wpSetTitle(WPObject* somSelf, PSZ pszNewTitle) {
+  // The library's name follows the folder's title.
+  const QRXFolderData* data = folderData(somSelf);
+  if (data->szLibraryPath[0] != '\0') writeLibraryName(data->szLibraryPath, pszNewTitle);
+  return PARENT_FOLDER(WPObject, wpSetTitle)(somSelf, pszNewTitle);
+}
+
+ULONG QRXFolder_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
+  // The icon objects go with the folder; their records stay in the library.
+  QRXFolderData* data = folderData(somSelf);
+  const BOOL keep = data->fKeepEntries;
+  data->fKeepEntries = TRUE;
+  const ULONG result = PARENT_FOLDER(WPObject, wpDelete)(somSelf, fConfirmations);
+  // A deleted folder's data is gone with it; only a folder that is still there gets its flag
+  // back.
+  if (result != OK_DELETE) data->fKeepEntries = keep;
+  return result;
+}
+
+BOOL QRXFolder_wpCopiedFromTemplate(WPObject* somSelf) {
+  // A new folder asks for its library at once.
+  _wpOpen(somSelf, NULLHANDLE, OPEN_SETTINGS, 0);
+  return PARENT_FOLDER(WPObject, wpCopiedFromTemplate)(somSelf);
+}
+
+BOOL QRXFolder_wpDeleteFromObjUseList(WPObject* somSelf, PUSEITEM pUseItem) {
+  // Closing the contents view of a filled folder empties it, as closing the folder does.
+  if (pUseItem != nullptr && pUseItem->type == USAGE_OPENVIEW &&
+      reinterpret_cast<PVIEWITEM>(pUseItem + 1)->view == OPEN_CONTENTS &&
+      folderData(somSelf)->fPopulated) {
+    _wpClose(somSelf);
+  }
+  return PARENT_FOLDER(WPObject, wpDeleteFromObjUseList)(somSelf, pUseItem);
+}
+
+// ---- Overrides of class methods ----------------------------------------------------------
+
+void M_QRXFolder_wpclsInitData(M_WPObject* somSelf) {
+  PARENT_FOLDER_CLASS(wpclsInitData)(somSelf);
+}
+
+ULONG M_QRXFolder_wpclsQueryStyle(M_WPObject* somSelf) {
+  return PARENT_FOLDER_CLASS(wpclsQueryStyle)(somSelf) | kFolderClassStyle;
+}
+
+PSZ M_QRXFolder_wpclsQueryTitle(M_WPObject*) { return const_cast<PSZ>(kClassTitle); }
+
+ULONG M_QRXFolder_wpclsQueryIconData(M_WPObject*, PICONINFO pIconInfo) {
+  if (pIconInfo != nullptr) {
+    pIconInfo->fFormat = ICON_RESOURCE;
+    pIconInfo->hmod = moduleHandle();
+    pIconInfo->resid = QRX_PTR_FOLDER;
+  }
+  return sizeof(ICONINFO);
+}
+
+BOOL M_QRXFolder_wpclsQueryDefaultHelp(M_WPObject*, PULONG pHelpPanelId, PSZ pszHelpLibrary) {
+  if (pHelpPanelId != nullptr) *pHelpPanelId = QRX_HELP_FOLDER;
+  if (pszHelpLibrary != nullptr) std::strcpy(pszHelpLibrary, helpLibrary());
+  return TRUE;
+}
+
+BOOL M_QRXFolder_wpclsCreateDefaultTemplates(M_WPObject* somSelf, WPObject*) {
+  if (templateDone) return FALSE;
+  WPObject* icons = _wpclsQueryFolder(somSelf, const_cast<PSZ>(kTemplateFolderId), TRUE);
+  // Without the folder the class has no template; a later call tries again.
+  if (icons == nullptr) return FALSE;
+  if (_wpclsQueryFolder(somSelf, const_cast<PSZ>(kTemplateId), FALSE) == nullptr) {
+    _wpclsNew(somSelf, const_cast<PSZ>(kClassTitle), const_cast<PSZ>(kTemplateSetup), icons,
+              FALSE);
+  }
+  templateDone = true;
+  _wpUnlockObject(icons);
+  return FALSE;
+}
+
+// ---- Class creation ----------------------------------------------------------------------
+
+void M_QRXFolderInitializeClass(SOMClass* parent, SOMClass* metaclass) {
+  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
+  _somInitClass(cls, "M_QRXFolder", parent, 0, 0, kMajorVersion, kMinorVersion);
+  M_QRXFolderCClassData.instanceDataToken = _somGetInstanceToken(cls);
+  overrideMethod(cls, "wpclsInitData", body(M_QRXFolder_wpclsInitData));
+  overrideMethod(cls, "wpclsQueryIconData", body(M_QRXFolder_wpclsQueryIconData));
+  overrideMethod(cls, "wpclsQueryTitle", body(M_QRXFolder_wpclsQueryTitle));
+  overrideMethod(cls, "wpclsQueryDefaultHelp", body(M_QRXFolder_wpclsQueryDefaultHelp));
+  overrideMethod(cls, "wpclsCreateDefaultTemplates", body(M_QRXFolder_wpclsCreateDefaultTemplates));
+  overrideMethod(cls, "wpclsQueryStyle", body(M_QRXFolder_wpclsQueryStyle));
+  M_QRXFolderCClassData.parentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, &M_QRXFolderClassData);
+  _somClassReady(cls);
+  M_QRXFolderClassData.classObject = cls;
+}
+
+void QRXFolderInitializeClass(SOMClass* parent, SOMClass* metaclass) {
+  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
+  _somInitClass(cls, "QRXFolder", parent, sizeof(QRXFolderData), 2, kMajorVersion, kMinorVersion);
+  QRXFolderCClassData.instanceDataToken = _somGetInstanceToken(cls);
+  QRXFolderClassData.DeskMan2QuerySetup =
+      addMethod(cls, "DeskMan2QuerySetup", body(QRXFolder_DeskMan2QuerySetup));
+  QRXFolderClassData.qrxDeleteIcon = addMethod(cls, "qrxDeleteIcon", body(QRXFolder_qrxDeleteIcon));
+  overrideMethod(cls, "wpDragOver", body(QRXFolder_wpDragOver));
+  overrideMethod(cls, "wpDrop", body(QRXFolder_wpDrop));
+  overrideMethod(cls, "wpOpen", body(QRXFolder_wpOpen));
+  overrideMethod(cls, "wpClose", body(QRXFolder_wpClose));
+  overrideMethod(cls, "wpSaveState", body(QRXFolder_wpSaveState));
+  overrideMethod(cls, "wpRestoreState", body(QRXFolder_wpRestoreState));
+  overrideMethod(cls, "wpSetup", body(QRXFolder_wpSetup));
+  overrideMethod(cls, "wpInitData", body(QRXFolder_wpInitData));
+  overrideMethod(cls, "wpAddSettingsPages", body(QRXFolder_wpAddSettingsPages));
+  overrideMethod(cls, "wpAddFolderSortPage", body(QRXFolder_wpAddFolderSortPage));
+  overrideMethod(cls, "wpAddFolderIncludePage", body(QRXFolder_wpAddFolderIncludePage));
+  overrideMethod(cls, "wpAddFolderView2Page", body(QRXFolder_wpAddFolderView2Page));
+  overrideMethod(cls, "wpAddFolderView3Page", body(QRXFolder_wpAddFolderView3Page));
+  overrideMethod(cls, "wpFilterPopupMenu", body(QRXFolder_wpFilterPopupMenu));
+  overrideMethod(cls, "wpViewObject", body(QRXFolder_wpViewObject));
+  overrideMethod(cls, "wpMenuItemSelected", body(QRXFolder_wpMenuItemSelected));
+  overrideMethod(cls, "wpModifyPopupMenu", body(QRXFolder_wpModifyPopupMenu));
+  overrideMethod(cls, "wpSetTitle", body(QRXFolder_wpSetTitle));
+  overrideMethod(cls, "wpPopulate", body(QRXFolder_wpPopulate));
+  overrideMethod(cls, "wpDelete", body(QRXFolder_wpDelete));
+  overrideMethod(cls, "wpCopiedFromTemplate", body(QRXFolder_wpCopiedFromTemplate));
+  overrideMethod(cls, "wpDeleteFromObjUseList", body(QRXFolder_wpDeleteFromObjUseList));
+  QRXFolderCClassData.parentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, &QRXFolderClassData);
+  _somClassReady(cls);
+  QRXFolderClassData.classObject = cls;
+}
+
+}  // namespace
+
+void emptyFolder(QRXFolder* folder) {
+  QRXFolderData* data = folderData(folder);
+  const BOOL keep = data->fKeepEntries;
+  data->fKeepEntries = TRUE;
+  for (WPObject* object : tessaly::shell::folderContents(folder)) {
+    if (isIconObject(object)) _wpDelete(object, 0);
+  }
+  data->fPopulated = FALSE;
+  data->fKeepEntries = keep;
+  data->ulObjectCount = 0;
+}
+
+}  // namespace qrx
+
+using namespace qrx;
+
+extern "C" SOMClass* M_QRXFolderNewClass(integer4 major, integer4 minor) {
+  if (isBadVersion(major, minor)) {
+    somPrintf("M_QRXFolderNewClass: Error, bad version numbers.\n");
+    SOMError(kErrorBadVersion, kUnit, __LINE__);
+  }
+  if (M_QRXFolderClassData.classObject != nullptr) return M_QRXFolderClassData.classObject;
+  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
+  // Without a class manager, a parent or a metaclass nothing can be built; the error routine
+  // has been told and the class stays absent.
+  if (SOMClassMgrObject == nullptr) {
+    SOMError(kErrorNoClassManager, kUnit, __LINE__);
+    return M_QRXFolderClassData.classObject;
+  }
+  M_WPFolderNewClass(kMajorVersion, kMinorVersion);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPFolder"),
+                                   kMajorVersion, kMinorVersion);
+  if (parent == nullptr) {
+    SOMError(kErrorNoParentClass, kUnit, __LINE__);
+    return M_QRXFolderClassData.classObject;
+  }
+  somConstructClass(M_QRXFolderInitializeClass, parent, _somGetClass(parent),
+                    &M_QRXFolderClassData.classObject);
+  return M_QRXFolderClassData.classObject;
+}
+
+extern "C" SOMClass* QRXFolderNewClass(integer4 major, integer4 minor) {
+  if (isBadVersion(major, minor)) {
+    somPrintf("QRXFolderNewClass: Error, bad version numbers.\n");
+    SOMError(kErrorBadVersion, kUnit, __LINE__);
+  }
+  if (QRXFolderClassData.classObject != nullptr) return QRXFolderClassData.classObject;
+  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
+  if (SOMClassMgrObject == nullptr) {
+    SOMError(kErrorNoClassManager, kUnit, __LINE__);
+    return QRXFolderClassData.classObject;
+  }
+  WPFolderNewClass(kMajorVersion, kMinorVersion);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("WPFolder"), kMajorVersion,
+                                   kMinorVersion);
+  if (parent == nullptr) {
+    SOMError(kErrorNoParentClass, kUnit, __LINE__);
+    return QRXFolderClassData.classObject;
+  }
+  M_QRXFolderNewClass(0, 0);
+  SOMClass* metaclass = _somFindClass(SOMClassMgrObject, somIdFromString("M_QRXFolder"), 0, 0);
+  if (metaclass == nullptr) {
+    SOMError(kErrorNoMetaclass, kUnit, __LINE__);
+    return QRXFolderClassData.classObject;
+  }
+  somConstructClass(QRXFolderInitializeClass, parent, metaclass, &QRXFolderClassData.classObject);
+  return QRXFolderClassData.classObject;
+}

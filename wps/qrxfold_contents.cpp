@@ -1,0 +1,140 @@
+// An Icon Folder's contents: filling the folder from its library (one icon object per live
+// record, in file order), making one icon object, and adding the icons of objects dropped on it.
+#include "platform/dos_calls.h"
+#include "platform/wpobject.h"
+#include "platform/wpshadow.h"
+#include "wps/library_access.h"
+#include "wps/qrx_module.h"
+#include "wps/qrxfold.h"
+#include "wps/qrxicon.h"
+
+#include <string>
+
+namespace qrx {
+
+namespace {
+
+// The drop work block: an icon block header with room behind it for what the shell writes.
+constexpr ULONG kDropBlockSize = 50000;
+
+// Set once the first icon object of the process has been made (and the "Dummy" attempted).
+bool dummyDone = false;
+
+void makeDummyObject(SOMClass* iconClass) {
+  WPObject* nowhere = _wpclsQueryFolder(iconClass, const_cast<PSZ>("<WP_NOWHERE>"), TRUE);
+  if (nowhere != nullptr) {
+    _wpclsNew(iconClass, const_cast<PSZ>("Dummy"), nullptr, nowhere, FALSE);
+    _wpUnlockObject(nowhere);
+  }
+  dummyDone = true;
+}
+
+bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+}  // namespace
+
+std::string entryNameFromTitle(const char* title) {
+  std::string name = title == nullptr ? std::string() : std::string(title);
+  const bool iconFileName =
+      name.size() >= 4 && (name.ends_with(".ICO") || name.ends_with(".ico"));
+  if (iconFileName) {
+    name.resize(name.size() - 4);
+    bool hasLower = false;
+    for (char c : name) hasLower = hasLower || isLowerLetter(c);
+    if (!hasLower) {
+      for (std::size_t i = 1; i < name.size(); ++i) {
+        if (isUpperLetter(name[i])) name[i] = static_cast<char>(name[i] - 'A' + 'a');
+      }
+    }
+  }
+  // Titles may be longer than a library keeps names.
+  if (name.size() > kMaxStoredName) name.resize(kMaxStoredName);
+  return name;
+}
+
+ULONG appendIcon(QRXFolder* folder, const char* name, PICONINFO block) {
+  return appendIcon(folderData(folder)->szLibraryPath, name, block);
+}
+
+QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block,
+                               ULONG offset) {
+  SOMClass* iconClass = QRXTransIconNewClass(0, 0);
+  if (iconClass == nullptr) return nullptr;
+  WPObject* object = _wpclsNew(iconClass, const_cast<PSZ>(name), nullptr, folder, FALSE);
+  if (object == nullptr) return nullptr;
+  ++folderData(folder)->ulObjectCount;
+  _wpSetIconData(object, block);
+  _qrxSetFolder(object, folder, offset);
+  if (!dummyDone) makeDummyObject(iconClass);
+  return static_cast<QRXTransIcon*>(object);
+}
+
+BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL fFoldersOnly) {
+  QRXFolderData* data = folderData(somSelf);
+  if (!data->fPopulated && !data->fKeepEntries) {
+    auto* folder = static_cast<QRXFolder*>(somSelf);
+    const bool read = readLibrary(
+        data->szLibraryPath, _wpQueryTitle(somSelf),
+        [folder](const char* name, PICONINFO block, ULONG offset) {
+          createIconObject(folder, name, block, offset);
+        });
+    if (read) data->fPopulated = TRUE;
+  }
+  return SOM_ParentNumResolve(WPFolder, 1, QRXFolderCClassData.parentMtab, wpPopulate)(
+      somSelf, ulReserved, pszPath, fFoldersOnly);
+}
+
+MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pDragInfo, PDRAGITEM pDragItem) {
+  if (pDragInfo == nullptr || pDragItem == nullptr) return 0;
+  // Items that did not come from the shell carry no object and are passed over.
+  WPObject* dropped = OBJECT_FROM_PREC(pDragItem->ulItemID);
+  if (dropped == nullptr) return 0;
+
+  PVOID memory = nullptr;
+  if (DosAllocMem(&memory, kDropBlockSize, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) {
+    return 0;
+  }
+  auto* block = static_cast<PICONINFO>(memory);
+
+  WPObject* source = dropped;
+  if (_somIsA(source, WPShadowClassData.classObject)) {
+    source = _wpQueryShadowedObject(source, FALSE);
+  }
+  ULONG offset = 0;
+  if (source != nullptr) {
+    block->cb = kDropBlockSize;
+    _wpQueryIconData(source, block);
+    // A copy drop takes the second icon (a folder's open icon) where the shell keeps one.
+    const somId queryIconDataN = somIdFromString("wpQueryIconDataN");
+    if (multiIconShell() && pDragInfo->usOperation == DO_COPY &&
+        _somRespondsTo(source, queryIconDataN)) {
+      block->cb = kDropBlockSize;
+      ULONG answer = 0;
+      somDispatch<somTP_WPObject_wpQueryIconDataN>(source, &answer, queryIconDataN, block,
+                                                   ULONG{1});
+    }
+    if (block->fFormat == ICON_DATA) block->cb = block->cbIconData + sizeof(ICONINFO);
+
+    const std::string name = entryNameFromTitle(_wpQueryTitle(source));
+    QRXFolder* folder = static_cast<QRXFolder*>(somSelf);
+    if (!loadIconBlock(block)) {
+      DosBeep(220, 250);
+    } else {
+      offset = appendIcon(folder, name.c_str(), block);
+      if (offset != 0 && folderData(folder)->fPopulated) {
+        createIconObject(folder, name.c_str(), block, offset);
+      }
+    }
+  }
+  DosFreeMem(memory);
+
+  // A moved icon object leaves its own library: its folder marks its record deleted.
+  if (offset != 0 && source != nullptr && isIconObject(source) &&
+      pDragInfo->usOperation == DO_MOVE) {
+    _wpDelete(source, 0);
+  }
+  return 0;
+}
+
+}  // namespace qrx

@@ -1,0 +1,262 @@
+// QRXTransIcon and M_QRXTransIcon: class creation, the object's icon block and pointer, the icon
+// query, its menu items and its deletion.
+#include "wps/qrxicon.h"
+
+#include "platform/win_calls.h"
+#include "platform/wpobject.h"
+#include "wps/qrx_class_build.h"
+#include "wps/qrx_module.h"
+#include "wps/qrxfold.h"
+#include "wps/resources/qrx_resource_ids.h"
+
+#include <cstring>
+#include <string>
+
+extern "C" {
+QRXTransIconClassDataStructure QRXTransIconClassData;
+QRXTransIconCClassDataStructure QRXTransIconCClassData;
+M_QRXTransIconClassDataStructure M_QRXTransIconClassData;
+M_QRXTransIconCClassDataStructure M_QRXTransIconCClassData;
+}
+
+namespace qrx {
+
+namespace {
+
+constexpr const char* kUnit = "qrxicon";
+constexpr ULONG kHeaderSize = sizeof(ICONINFO);
+
+// Standard context-menu items an icon object does without: print, create shadow, pick up.
+constexpr ULONG kRemovedMenuItems = CTXT_PRINT | CTXT_SHADOW | CTXT_PICKUP;
+// An icon object is never printed and never linked (no shadows of it).
+constexpr ULONG kIconClassStyle = CLSSTYLE_NEVERPRINT | CLSSTYLE_NEVERLINK;
+
+#define PARENT_ICON(method) \
+  SOM_ParentNumResolve(WPObject, 1, QRXTransIconCClassData.parentMtab, method)
+#define PARENT_ICON_CLASS(method) \
+  SOM_ParentNumResolve(M_WPObject, 1, M_QRXTransIconCClassData.parentMtab, method)
+
+// ---- New methods -------------------------------------------------------------------------
+
+void QRXTransIcon_qrxSetFolder(QRXTransIcon* somSelf, QRXFolder* pFolder, ULONG ulEntryOffset) {
+  QRXTransIconData* data = iconData(somSelf);
+  data->pFolder = pFolder;
+  data->ulEntryOffset = ulEntryOffset;
+}
+
+void QRXTransIcon_qrxCreateIcon(QRXTransIcon* somSelf) {
+  QRXTransIconData* data = iconData(somSelf);
+  if (data->pIconInfo == nullptr) return;
+  data->hptrIcon = buildPointer(data->pIconInfo);
+}
+
+// ---- Overrides ---------------------------------------------------------------------------
+
+BOOL QRXTransIcon_wpSetIconData(WPObject* somSelf, PICONINFO pIconInfo) {
+  // The object keeps only icon data, as one piece: header, then exactly cbIconData bytes.
+  // Taking the bytes through pIconData, with the copy's header rebuilt, keeps the block sound
+  // whatever the caller's cb says.
+  if (pIconInfo == nullptr || pIconInfo->fFormat != ICON_DATA ||
+      (pIconInfo->pIconData == nullptr && pIconInfo->cbIconData != 0)) {
+    return FALSE;
+  }
+  QRXTransIconData* data = iconData(somSelf);
+  const ULONG size = kHeaderSize + pIconInfo->cbIconData;
+  ULONG rc = NO_ERROR;
+  auto* copy = reinterpret_cast<PICONINFO>(_wpAllocMem(somSelf, size, &rc));
+  if (copy == nullptr) return FALSE;
+  *copy = ICONINFO{};
+  copy->cb = size;
+  copy->fFormat = ICON_DATA;
+  copy->cbIconData = pIconInfo->cbIconData;
+  copy->pIconData = reinterpret_cast<PBYTE>(copy) + kHeaderSize;
+  if (pIconInfo->cbIconData != 0) {
+    std::memcpy(copy->pIconData, pIconInfo->pIconData, pIconInfo->cbIconData);
+  }
+
+  if (data->pIconInfo != nullptr) _wpFreeMem(somSelf, reinterpret_cast<PBYTE>(data->pIconInfo));
+  if (data->hptrIcon != NULLHANDLE) WinDestroyPointer(data->hptrIcon);
+  data->hptrIcon = NULLHANDLE;
+  data->pIconInfo = copy;
+
+  _qrxCreateIcon(somSelf);
+  _wpModifyStyle(somSelf, OBJSTYLE_NOTDEFAULTICON, OBJSTYLE_NOTDEFAULTICON);
+  _wpSetIcon(somSelf, data->hptrIcon);
+  return TRUE;
+}
+
+ULONG QRXTransIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
+  const QRXTransIconData* data = iconData(somSelf);
+  // An object that was never given an icon shows its class icon.
+  if (data->pIconInfo == nullptr) return PARENT_ICON(wpQueryIconData)(somSelf, pIconInfo);
+  const ULONG size = kHeaderSize + data->pIconInfo->cbIconData;
+  // Without a buffer the call asks how large one must be.
+  if (pIconInfo == nullptr) return size;
+  pIconInfo->fFormat = ICON_DATA;
+  pIconInfo->pszFileName = nullptr;
+  pIconInfo->hmod = NULLHANDLE;
+  pIconInfo->resid = 0;
+  pIconInfo->cbIconData = data->pIconInfo->cbIconData;
+  if (size > pIconInfo->cb) return 0;
+  pIconInfo->pIconData = reinterpret_cast<PBYTE>(pIconInfo) + kHeaderSize;
+  std::memcpy(pIconInfo->pIconData, data->pIconInfo->pIconData, data->pIconInfo->cbIconData);
+  return size;
+}
+
+ULONG QRXTransIcon_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr,
+                                     BOOL fMultiSelect) {
+  return PARENT_ICON(wpFilterPopupMenu)(somSelf, ulFlags, hwndCnr, fMultiSelect) &
+         ~kRemovedMenuItems;
+}
+
+BOOL QRXTransIcon_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr,
+                                    ULONG iPosition) {
+  _wpInsertPopupMenuItems(somSelf, hwndMenu, 4, moduleHandle(), QRX_MENU_EXTRACT, SUBMENU_MAIN);
+  _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, moduleHandle(), QRX_MENU_ICONEDITOR,
+                          SUBMENU_OPEN);
+  return PARENT_ICON(wpModifyPopupMenu)(somSelf, hwndMenu, hwndCnr, iPosition);
+}
+
+BOOL QRXTransIcon_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ulMenuId) {
+  if (ulMenuId == QRX_MENUID_EXTRACT) {
+    qrxExtractIcon(static_cast<QRXTransIcon*>(somSelf), hwndFrame);
+    return FALSE;
+  }
+  return PARENT_ICON(wpMenuItemSelected)(somSelf, hwndFrame, ulMenuId);
+}
+
+ULONG QRXTransIcon_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
+  // What the record needs is taken now: once the shell has deleted the object, its data is gone.
+  const QRXTransIconData* data = iconData(somSelf);
+  QRXFolder* folder = data->pFolder;
+  const ULONG offset = data->ulEntryOffset;
+  const HPOINTER pointer = data->hptrIcon;
+  const PSZ shownTitle = _wpQueryTitle(somSelf);
+  std::string title = shownTitle == nullptr ? std::string() : std::string(shownTitle);
+
+  // The record is marked only when the object is really deleted: a deletion the user cancels at
+  // the confirmation keeps both the object and its icon in the library.
+  const ULONG result = PARENT_ICON(wpDelete)(somSelf, fConfirmations);
+  if (result != OK_DELETE) return result;
+  forgetEditorWatches(somSelf);
+  if (folder != nullptr) _qrxDeleteIcon(folder, offset, title.data());
+  // The shell releases the object's own memory, the icon block among it, with the object.
+  if (pointer != NULLHANDLE) WinDestroyPointer(pointer);
+  return result;
+}
+
+ULONG M_QRXTransIcon_wpclsQueryStyle(M_WPObject* somSelf) {
+  return PARENT_ICON_CLASS(wpclsQueryStyle)(somSelf) | kIconClassStyle;
+}
+
+ULONG M_QRXTransIcon_wpclsQueryIconData(M_WPObject*, PICONINFO pIconInfo) {
+  if (pIconInfo != nullptr) {
+    pIconInfo->fFormat = ICON_RESOURCE;
+    pIconInfo->hmod = moduleHandle();
+    pIconInfo->resid = QRX_PTR_ICON;
+  }
+  return kHeaderSize;
+}
+
+// ---- Class creation ----------------------------------------------------------------------
+
+void M_QRXTransIconInitializeClass(SOMClass* parent, SOMClass* metaclass) {
+  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
+  _somInitClass(cls, "M_QRXTransIcon", parent, 0, 0, kMajorVersion, kMinorVersion);
+  M_QRXTransIconCClassData.instanceDataToken = _somGetInstanceToken(cls);
+  overrideMethod(cls, "wpclsQueryIconData", body(M_QRXTransIcon_wpclsQueryIconData));
+  overrideMethod(cls, "wpclsQueryStyle", body(M_QRXTransIcon_wpclsQueryStyle));
+  M_QRXTransIconCClassData.parentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, &M_QRXTransIconClassData);
+  _somClassReady(cls);
+  M_QRXTransIconClassData.classObject = cls;
+}
+
+void QRXTransIconInitializeClass(SOMClass* parent, SOMClass* metaclass) {
+  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
+  _somInitClass(cls, "QRXTransIcon", parent, sizeof(QRXTransIconData), 2, kMajorVersion,
+                kMinorVersion);
+  QRXTransIconCClassData.instanceDataToken = _somGetInstanceToken(cls);
+  QRXTransIconClassData.qrxSetFolder =
+      addMethod(cls, "qrxSetFolder", body(QRXTransIcon_qrxSetFolder));
+  QRXTransIconClassData.qrxCreateIcon =
+      addMethod(cls, "qrxCreateIcon", body(QRXTransIcon_qrxCreateIcon));
+  overrideMethod(cls, "wpDrop", body(QRXTransIcon_wpDrop));
+  overrideMethod(cls, "wpDragOver", body(QRXTransIcon_wpDragOver));
+  overrideMethod(cls, "wpDelete", body(QRXTransIcon_wpDelete));
+  overrideMethod(cls, "wpOpen", body(QRXTransIcon_wpOpen));
+  overrideMethod(cls, "wpSetIconData", body(QRXTransIcon_wpSetIconData));
+  overrideMethod(cls, "wpQueryIconData", body(QRXTransIcon_wpQueryIconData));
+  overrideMethod(cls, "wpFilterPopupMenu", body(QRXTransIcon_wpFilterPopupMenu));
+  overrideMethod(cls, "wpModifyPopupMenu", body(QRXTransIcon_wpModifyPopupMenu));
+  overrideMethod(cls, "wpMenuItemSelected", body(QRXTransIcon_wpMenuItemSelected));
+  QRXTransIconCClassData.parentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, &QRXTransIconClassData);
+  _somClassReady(cls);
+  QRXTransIconClassData.classObject = cls;
+}
+
+}  // namespace
+
+bool isIconObject(SOMObject* object) {
+  return object != nullptr && QRXTransIconClassData.classObject != nullptr &&
+         _somIsA(object, QRXTransIconClassData.classObject);
+}
+
+}  // namespace qrx
+
+using namespace qrx;
+
+extern "C" SOMClass* M_QRXTransIconNewClass(integer4 major, integer4 minor) {
+  if (isBadVersion(major, minor)) {
+    somPrintf("M_QRXTransIconNewClass: Error, bad version numbers.\n");
+    SOMError(kErrorBadVersion, kUnit, __LINE__);
+  }
+  if (M_QRXTransIconClassData.classObject != nullptr) return M_QRXTransIconClassData.classObject;
+  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
+  // Without a class manager, a parent or a metaclass nothing can be built; the error routine
+  // has been told and the class stays absent.
+  if (SOMClassMgrObject == nullptr) {
+    SOMError(kErrorNoClassManager, kUnit, __LINE__);
+    return M_QRXTransIconClassData.classObject;
+  }
+  M_WPTransientNewClass(kMajorVersion, kMinorVersion);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPTransient"),
+                                   kMajorVersion, kMinorVersion);
+  if (parent == nullptr) {
+    SOMError(kErrorNoParentClass, kUnit, __LINE__);
+    return M_QRXTransIconClassData.classObject;
+  }
+  somConstructClass(M_QRXTransIconInitializeClass, parent, _somGetClass(parent),
+                    &M_QRXTransIconClassData.classObject);
+  return M_QRXTransIconClassData.classObject;
+}
+
+extern "C" SOMClass* QRXTransIconNewClass(integer4 major, integer4 minor) {
+  if (isBadVersion(major, minor)) {
+    somPrintf("QRXTransIconNewClass: Error, bad version numbers.\n");
+    SOMError(kErrorBadVersion, kUnit, __LINE__);
+  }
+  if (QRXTransIconClassData.classObject != nullptr) return QRXTransIconClassData.classObject;
+  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
+  if (SOMClassMgrObject == nullptr) {
+    SOMError(kErrorNoClassManager, kUnit, __LINE__);
+    return QRXTransIconClassData.classObject;
+  }
+  WPTransientNewClass(kMajorVersion, kMinorVersion);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("WPTransient"),
+                                   kMajorVersion, kMinorVersion);
+  if (parent == nullptr) {
+    SOMError(kErrorNoParentClass, kUnit, __LINE__);
+    return QRXTransIconClassData.classObject;
+  }
+  M_QRXTransIconNewClass(0, 0);
+  SOMClass* metaclass = _somFindClass(SOMClassMgrObject, somIdFromString("M_QRXTransIcon"), 0, 0);
+  if (metaclass == nullptr) {
+    SOMError(kErrorNoMetaclass, kUnit, __LINE__);
+    return QRXTransIconClassData.classObject;
+  }
+  somConstructClass(QRXTransIconInitializeClass, parent, metaclass,
+                    &QRXTransIconClassData.classObject);
+  return QRXTransIconClassData.classObject;
+}
