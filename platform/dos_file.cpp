@@ -264,6 +264,15 @@ APIRET APIENTRY DosClose(HFILE hFile) {
   return NO_ERROR;
 }
 
+APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize) {
+  std::lock_guard<std::mutex> held(files().mutex);
+  auto it = files().open.find(hFile);
+  if (it == files().open.end()) return ERROR_INVALID_HANDLE;
+  if (!writes(it->second.access)) return ERROR_ACCESS_DENIED;
+  if (ftruncate(it->second.fd, static_cast<off_t>(cbSize)) != 0) return fromErrno(errno);
+  return NO_ERROR;
+}
+
 APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
   if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   if (pInfoBuf == nullptr) return ERROR_INVALID_PARAMETER;
