@@ -207,24 +207,33 @@ somMethodPtr somResolveByName(SOMObject* obj, const char* methodName);
 void* somDataResolve(SOMObject* obj, somDToken dataToken);
 
 // Dispatch by method id: calls the object's method of that name as a function of type Method
-// (the caller states the signature the method has), storing its result. Answers false, and calls
-// nothing, when the object has no such method.
-template <typename Method, typename Result, typename Self, typename... Args>
-boolean somDispatch(Self* obj, Result* result, somId methodId, Args&&... args) {
+// (the caller states the signature the method has; the object is passed as its first parameter's
+// type), storing its result unless result is null. Answers false, and calls nothing, when the
+// object has no such method.
+template <typename Method>
+struct somMethodSelf;
+template <typename R, typename Self, typename... Params>
+struct somMethodSelf<R(Self, Params...)> {
+  using type = Self;
+};
+
+template <typename Method, typename Result, typename... Args>
+boolean somDispatch(SOMObject* obj, Result* result, somId methodId, Args&&... args) {
   somMethodPtr m = somResolveById(obj, methodId);
   if (!m) return 0;
   auto fn = reinterpret_cast<Method*>(m);
+  auto self = static_cast<typename somMethodSelf<Method>::type>(obj);
   if (result)
-    *result = fn(obj, std::forward<Args>(args)...);
+    *result = fn(self, std::forward<Args>(args)...);
   else
-    fn(obj, std::forward<Args>(args)...);
+    fn(self, std::forward<Args>(args)...);
   return 1;
 }
-template <typename Method, typename Self, typename... Args>
-boolean somDispatchVoid(Self* obj, somId methodId, Args&&... args) {
+template <typename Method, typename... Args>
+boolean somDispatchVoid(SOMObject* obj, somId methodId, Args&&... args) {
   somMethodPtr m = somResolveById(obj, methodId);
   if (!m) return 0;
-  reinterpret_cast<Method*>(m)(obj, std::forward<Args>(args)...);
+  reinterpret_cast<Method*>(m)(static_cast<typename somMethodSelf<Method>::type>(obj), std::forward<Args>(args)...);
   return 1;
 }
 
