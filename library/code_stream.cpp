@@ -25,31 +25,13 @@ int CodeStream::findEntryByScan(int prefixCode, std::uint8_t byte) const {
   return slotCount + entryCount;
 }
 
-void CodeStream::addEntry(int prefixCode, std::uint8_t byte) {
-  if (entryCount >= slotCount - 1) {
-    entryCount = 0;
-    indexedCount_ = 0;
-    ++generation_;
-    return;
-  }
-  prefixTable[entryCount] = prefixCode;
-  suffixTable[entryCount] = byte;
-  ++entryCount;
-}
-
-void CodeStream::indexEntry(int entry) const {
-  const int prefixCode = prefixTable[entry];
-  if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) return;
-  const std::uint32_t key = pairKey(prefixCode, suffixTable[entry]);
-  const std::uint64_t current = static_cast<std::uint64_t>(generation_) << 32;
-  for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
-    const std::uint64_t held = index_[slot];
-    if ((held >> 32) != generation_) {
-      index_[slot] = current | (static_cast<std::uint64_t>(entry) << 17) | key;
-      return;
-    }
-    // The same pair stored twice keeps its first entry: findEntry answers the first match.
-    if ((held & ~EntryBits) == (current | key)) return;
+void CodeStream::startNewFill() {
+  fillTag_ += 1u << FillShift;
+  // After 32767 fills the tag would wrap and old slots would look current again: start over
+  // from a cleared index instead.
+  if (fillTag_ == 0) {
+    indexKeys_.fill(0);
+    fillTag_ = 1u << FillShift;
   }
 }
 

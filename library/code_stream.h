@@ -83,19 +83,17 @@ class CodeStream {
 
   // The code of the first entry i (lowest index) holding the pair, 256 + i; or 256 + entryCount
   // when no entry in use holds it: the code the pair would get if it were stored next.
-  // Answers exactly what findEntryByScan answers, through an index of the entries in use that
-  // is brought up to date here (so a decoder that seldom searches never pays for it).
+  // Answers exactly what findEntryByScan answers, through an index that addEntry keeps.
   int findEntry(int prefixCode, std::uint8_t byte) const {
     if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) {
       return findEntryByScan(prefixCode, byte);
     }
-    while (indexedCount_ < entryCount) indexEntry(indexedCount_++);
     const std::uint32_t key = pairKey(prefixCode, byte);
-    const std::uint64_t wanted = (static_cast<std::uint64_t>(generation_) << 32) | key;
+    const std::uint32_t wanted = fillTag_ | key;
     for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
-      const std::uint64_t held = index_[slot];
-      if ((held & ~EntryBits) == wanted) return slotCount + static_cast<int>((held & EntryBits) >> 17);
-      if ((held >> 32) != generation_) return slotCount + entryCount;
+      const std::uint32_t held = indexKeys_[slot];
+      if (held == wanted) return slotCount + indexEntries_[slot];
+      if (held < fillTag_) return slotCount + entryCount;
     }
   }
 
@@ -104,7 +102,17 @@ class CodeStream {
 
   // Stores the pair as entry entryCount, or, when 255 entries are in use, empties the
   // dictionary and stores nothing.
-  void addEntry(int prefixCode, std::uint8_t byte);
+  void addEntry(int prefixCode, std::uint8_t byte) {
+    if (entryCount >= slotCount - 1) {
+      entryCount = 0;
+      startNewFill();
+      return;
+    }
+    prefixTable[entryCount] = prefixCode;
+    suffixTable[entryCount] = byte;
+    indexEntry(entryCount);
+    ++entryCount;
+  }
 
   // The fields, in the order and with the meaning the format's description gives them.
   std::int32_t codeWidth;
@@ -121,26 +129,41 @@ class CodeStream {
   std::uint16_t pendingBits = 0;  // the bit window; its used bits are the high ones
 
  private:
-  // Open addressing over the entries of the current fill. A slot holds the fill's generation
-  // (high 32 bits), the entry index (bits 17..24) and the pair (bits 0..16); a slot of an older
-  // generation counts as empty, so emptying the dictionary is one increment. At most 255 of
-  // 1024 slots are in use, which keeps probes short. Pairs whose prefix is no code at all never
-  // occur in a stream; they are left to the scan.
+  // Open addressing over the entries of the current fill. A slot holds the pair (bits 0..16)
+  // tagged with the number of its fill (bits 17 and up); every slot of an older fill compares
+  // below the current tag and counts as empty, so emptying the dictionary is one addition.
+  // At most 255 of 1024 slots are in use, which keeps probes short. Pairs whose prefix is no
+  // code at all never occur in a stream; they are left to the scan.
   static constexpr std::uint32_t IndexSize = 1024;
   static constexpr std::uint32_t MaxIndexedCode = 511;
-  static constexpr std::uint64_t EntryBits = std::uint64_t{0xFF} << 17;
+  static constexpr int FillShift = 17;
 
   static std::uint32_t pairKey(int prefixCode, std::uint8_t byte) {
     return (static_cast<std::uint32_t>(prefixCode) << 8) | byte;
   }
   static std::uint32_t indexSlot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 22; }
-  void indexEntry(int entry) const;
 
-  // Kept up to date lazily by findEntry, which is why they may change in a const call: a
-  // stream is never shared between threads.
-  mutable std::array<std::uint64_t, IndexSize> index_{};
-  mutable std::int32_t indexedCount_ = 0;  // entries of the current fill already in index_
-  std::uint32_t generation_ = 1;
+  void indexEntry(int entry) {
+    const int prefixCode = prefixTable[entry];
+    if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) return;
+    const std::uint32_t key = pairKey(prefixCode, suffixTable[entry]);
+    const std::uint32_t wanted = fillTag_ | key;
+    for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
+      const std::uint32_t held = indexKeys_[slot];
+      if (held < fillTag_) {
+        indexKeys_[slot] = wanted;
+        indexEntries_[slot] = static_cast<std::uint8_t>(entry);
+        return;
+      }
+      // The same pair stored twice keeps its first entry: findEntry answers the first match.
+      if (held == wanted) return;
+    }
+  }
+  void startNewFill();
+
+  std::array<std::uint32_t, IndexSize> indexKeys_{};
+  std::array<std::uint8_t, IndexSize> indexEntries_{};
+  std::uint32_t fillTag_ = 1u << FillShift;
 };
 
 }  // namespace tessaly

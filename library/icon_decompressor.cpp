@@ -22,11 +22,11 @@ namespace {
 
 // Copies as much of `length` bytes from `from` to output[written] as the output holds.
 // Answers false when something had to be cut off.
-bool copyFitting(std::span<std::uint8_t> output, std::size_t& written, const std::uint8_t* from,
-                 std::size_t length) {
-  const std::size_t room = output.size() - written;
-  const std::size_t taken = std::min(length, room);
+inline bool copyFitting(std::span<std::uint8_t> output, std::size_t& written,
+                        const std::uint8_t* from, std::size_t length) {
   std::uint8_t* to = output.data() + written;
+  const std::size_t room = output.size() - written;
+  const std::size_t taken = length <= room ? length : room;
   // Most strings are a few bytes long, where a plain loop beats a call to memcpy.
   if (taken <= 16) {
     for (std::size_t i = 0; i < taken; ++i) to[i] = from[i];

@@ -111,21 +111,46 @@ TEST(CodeStream, TheTwoHundredFiftySixthAddEmptiesTheDictionary) {
 }
 
 // The index behind findEntry must answer exactly what the scan answers, also for dictionaries
-// the compressor never builds (the same pair stored twice, prefixes of any value) and across
-// many resets.
+// the compressor never builds (the same pair stored twice, prefixes that are no code) and
+// across many resets.
 TEST(CodeStream, FindEntryAgreesWithTheLinearScan) {
   std::mt19937 rng(11);
-  for (int alphabet : {2, 5, 40, 512}) {
-    std::uniform_int_distribution<int> prefix(0, alphabet - 1);
-    std::uniform_int_distribution<int> byte(0, std::min(alphabet, 256) - 1);
+  const std::vector<int> oddPrefixes = {-1, 512, 600, 1 << 20, 5, 300};
+  for (int alphabet : {2, 5, 40, 512, 0}) {
+    auto prefix = [&] {
+      if (alphabet == 0) return oddPrefixes[rng() % oddPrefixes.size()];
+      return static_cast<int>(rng() % static_cast<unsigned>(alphabet));
+    };
+    auto byte = [&] {
+      return static_cast<std::uint8_t>(rng() % static_cast<unsigned>(alphabet == 0 ? 3 : std::min(alphabet, 256)));
+    };
     CodeStream stream;
     for (int step = 0; step < 5000; ++step) {
-      const int p = prefix(rng);
-      const auto b = static_cast<std::uint8_t>(byte(rng));
+      const int p = prefix();
+      const std::uint8_t b = byte();
       ASSERT_EQ(stream.findEntry(p, b), stream.findEntryByScan(p, b))
           << "alphabet " << alphabet << " step " << step;
-      stream.addEntry(prefix(rng), static_cast<std::uint8_t>(byte(rng)));
+      stream.addEntry(prefix(), byte());
     }
+  }
+}
+
+// The index tells fills apart by a counter that wraps after 32767 fills.
+TEST(CodeStream, FindEntryStaysRightOverThousandsOfFills) {
+  CodeStream stream;
+  for (int fill = 0; fill < 33000; ++fill) {
+    const int shift = fill % 7;  // each fill stores different pairs from the one before
+    for (int i = 0; i < 255; ++i) stream.addEntry(i + shift, static_cast<std::uint8_t>(i));
+    if (fill % 1000 == 0 || (fill >= 32760 && fill <= 32775)) {
+      for (int probe : {0, 3, 100, 254}) {
+        ASSERT_EQ(stream.findEntry(probe, static_cast<std::uint8_t>(probe - shift)),
+                  stream.findEntryByScan(probe, static_cast<std::uint8_t>(probe - shift)))
+            << "fill " << fill;
+        ASSERT_EQ(stream.findEntry(probe + 1, 7), stream.findEntryByScan(probe + 1, 7)) << "fill " << fill;
+      }
+    }
+    stream.addEntry(0, 0);  // empties the dictionary
+    ASSERT_EQ(stream.findEntry(shift, 0), 256) << "fill " << fill;
   }
 }
 
