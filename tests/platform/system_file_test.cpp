@@ -175,8 +175,16 @@ TEST_F(FileTest, SeekAndTellWorkFromTheStartTheEndAndTheCurrentPosition) {
   ASSERT_EQ(DosSetFilePtr(hf, 12, FILE_BEGIN, &pos), NO_ERROR);
   ULONG written = 0;
   ASSERT_EQ(DosWrite(hf, "!", 1, &written), NO_ERROR);
-  EXPECT_EQ(DosClose(hf), NO_ERROR);
   EXPECT_EQ(read("f"), std::string("0123456789\0\0!", 13));
+  // Cutting the file back leaves the position where it was.
+  ASSERT_EQ(DosSetFileSize(hf, 4), NO_ERROR);
+  EXPECT_EQ(DosSetFilePtr(hf, 0, FILE_CURRENT, &pos), NO_ERROR);
+  EXPECT_EQ(pos, 13u);
+  EXPECT_EQ(DosClose(hf), NO_ERROR);
+  EXPECT_EQ(read("f"), "0123");
+  ASSERT_EQ(open("f", kRead, OPEN_ACCESS_READONLY | kShared, hf, action), NO_ERROR);
+  EXPECT_EQ(DosSetFileSize(hf, 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(DosClose(hf), NO_ERROR);
 }
 
 TEST_F(FileTest, PathInfoTellsFilesDirectoriesAndWhatIsMissing) {
