@@ -66,7 +66,7 @@ struct MenuEntry {
 };
 
 struct OpenedView {
-    std::uint32_t handle = 0; // what the object's open answered (0: no view)
+    std::uintptr_t handle = 0; // what the object's open answered (0: no view)
     std::string description;  // what came up, in words ("contents view", "settings notebook" ...)
 };
 
