@@ -1,0 +1,197 @@
+// WPFolder: a folder holds objects, opens its contents view after populating itself, takes
+// objects dropped on it (move, copy or shadow), and deletes its contents with itself.
+#include "platform/wpfolder.h"
+
+#include "platform/shell_object.h"
+#include "platform/win_calls.h"
+
+#include <memory>
+
+extern "C" {
+WPFolderClassDataStructure WPFolderClassData;
+WPFolderCClassDataStructure WPFolderCClassData;
+M_WPFolderClassDataStructure M_WPFolderClassData;
+}
+
+namespace tessaly::shell {
+
+namespace {
+
+somMethodTabs gMetaParentMtab;
+
+ULONG insertShellPage(WPObject* folder, HWND hwndNotebook, const char* tab, USHORT style) {
+  PAGEINFO page{};
+  page.cb = sizeof page;
+  page.usPageStyleFlags = style;
+  page.usPageInsertFlags = BKA_LAST;
+  std::string text = tab;
+  page.pszName = text.data();
+  return _wpInsertSettingsPage(folder, hwndNotebook, &page);
+}
+
+BOOL WPFolder_wpPopulate(WPFolder*, ULONG, PSZ, BOOL) { return TRUE; }
+
+BOOL WPFolder_wpRefresh(WPFolder* somSelf, ULONG ulView, PVOID) {
+  // Refreshing an open contents view fills the folder again and repaints the view.
+  for (const OpenView& v : openViews(somSelf)) {
+    if (v.view != ulView) continue;
+    _wpPopulate(somSelf, 0, nullptr, FALSE);
+    WinInvalidateRect(v.handle, nullptr, FALSE);
+  }
+  return TRUE;
+}
+
+ULONG WPFolder_wpAddFolderView1Page(WPFolder* somSelf, HWND hwndNotebook) {
+  return insertShellPage(somSelf, hwndNotebook, "~View", BKA_MAJOR);
+}
+ULONG WPFolder_wpAddFolderView2Page(WPFolder* somSelf, HWND hwndNotebook) {
+  return insertShellPage(somSelf, hwndNotebook, "View 2", BKA_MINOR);
+}
+ULONG WPFolder_wpAddFolderView3Page(WPFolder* somSelf, HWND hwndNotebook) {
+  return insertShellPage(somSelf, hwndNotebook, "View 3", BKA_MINOR);
+}
+ULONG WPFolder_wpAddFolderIncludePage(WPFolder* somSelf, HWND hwndNotebook) {
+  return insertShellPage(somSelf, hwndNotebook, "~Include", BKA_MAJOR);
+}
+ULONG WPFolder_wpAddFolderSortPage(WPFolder* somSelf, HWND hwndNotebook) {
+  return insertShellPage(somSelf, hwndNotebook, "~Sort", BKA_MAJOR);
+}
+
+BOOL WPFolder_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
+  if (!SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpAddSettingsPages)(somSelf, hwndNotebook))
+    return FALSE;
+  _wpAddFolderView1Page(somSelf, hwndNotebook);
+  _wpAddFolderView2Page(somSelf, hwndNotebook);
+  _wpAddFolderView3Page(somSelf, hwndNotebook);
+  _wpAddFolderIncludePage(somSelf, hwndNotebook);
+  _wpAddFolderSortPage(somSelf, hwndNotebook);
+  return TRUE;
+}
+
+ULONG WPFolder_wpQueryDefaultView(WPObject*) { return OPEN_CONTENTS; }
+
+HWND WPFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
+  if (ulView == OPEN_DEFAULT) ulView = _wpQueryDefaultView(somSelf);
+  if (ulView != OPEN_CONTENTS && ulView != OPEN_TREE && ulView != OPEN_DETAILS)
+    return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpOpen)(somSelf, hwndCnr, ulView, param);
+  _wpPopulate(somSelf, 0, nullptr, FALSE);
+  HWND view = createShellWindow("contents view", somSelf);
+  if (!view) return NULLHANDLE;
+  ObjectState* st = stateOf(somSelf);
+  auto rec = std::make_unique<ViewRecord>();
+  rec->use.type = USAGE_OPENVIEW;
+  rec->view.view = ulView;
+  rec->view.handle = view;
+  rec->view.hwndCnr = hwndCnr;
+  ViewRecord* raw = rec.get();
+  st->views.push_back(std::move(rec));
+  _wpAddToObjUseList(somSelf, &raw->use);
+  return view;
+}
+
+ULONG WPFolder_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
+  ObjectState* st = stateOf(somSelf);
+  if (st->style & OBJSTYLE_NODELETE) return NO_DELETE;
+  if ((fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) && !confirmDelete(somSelf)) return NO_DELETE;
+  // The folder's confirmation covers its contents.
+  for (WPObject* child : std::vector<WPObject*>(st->contents)) _wpDelete(child, 0);
+  if (!stateOf(somSelf)->contents.empty()) return NO_DELETE;
+  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpDelete)(somSelf, 0);
+}
+
+ULONG WPFolder_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr, BOOL fMultiSelect) {
+  ulFlags |= CTXT_SORT | CTXT_ARRANGE | CTXT_REFRESH;
+  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpFilterPopupMenu)(somSelf, ulFlags, hwndCnr,
+                                                                                              fMultiSelect);
+}
+
+BOOL WPFolder_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ulMenuId) {
+  if (ulMenuId == WPMENUID_REFRESH) return _wpRefresh(somSelf, OPEN_CONTENTS, nullptr);
+  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpMenuItemSelected)(somSelf, hwndFrame,
+                                                                                               ulMenuId);
+}
+
+// The operation a drop of these items would be, or DOR_NODROPOP / DOR_NEVERDROP when it cannot be.
+MRESULT WPFolder_wpDragOver(WPObject* somSelf, HWND, PDRAGINFO pdrgInfo) {
+  USHORT op = pdrgInfo ? pdrgInfo->usOperation : DO_DEFAULT;
+  if (op == DO_DEFAULT) op = DO_MOVE;
+  if (op != DO_MOVE && op != DO_COPY && op != DO_LINK) return MRFROM2SHORT(DOR_NODROPOP, op);
+  ULONG count = DrgQueryDragitemCount(pdrgInfo);
+  for (ULONG i = 0; i < count; ++i) {
+    PDRAGITEM item = DrgQueryDragitemPtr(pdrgInfo, i);
+    WPObject* obj = item ? OBJECT_FROM_PREC(item->ulItemID) : nullptr;
+    if (!obj) return MRFROM2SHORT(DOR_NEVERDROP, op);
+    for (WPObject* f = somSelf; f; f = stateOf(f)->folder)
+      if (f == obj) return MRFROM2SHORT(DOR_NEVERDROP, op);
+    ULONG style = stateOf(obj)->style;
+    if ((op == DO_MOVE && (style & OBJSTYLE_NOMOVE)) || (op == DO_COPY && (style & OBJSTYLE_NOCOPY)) ||
+        (op == DO_LINK && (style & OBJSTYLE_NOLINK)))
+      return MRFROM2SHORT(DOR_NODROPOP, op);
+  }
+  return MRFROM2SHORT(DOR_DROP, op);
+}
+
+MRESULT WPFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem) {
+  WPObject* obj = pdrgItem ? OBJECT_FROM_PREC(pdrgItem->ulItemID) : nullptr;
+  if (!obj || !pdrgInfo) return MRFROMLONG(0);
+  switch (pdrgInfo->usOperation) {
+    case DO_COPY:
+      _wpCopyObject(obj, somSelf, FALSE);
+      break;
+    case DO_LINK:
+      _wpCreateShadowObject(obj, somSelf, FALSE);
+      break;
+    default:
+      _wpMoveObject(obj, somSelf);
+      break;
+  }
+  return MRFROMLONG(0);
+}
+
+}  // namespace
+
+bool isFolder(SOMObject* obj) { return obj && WPFolderClassData.classObject && _somIsA(obj, WPFolderClassData.classObject); }
+
+}  // namespace tessaly::shell
+
+using namespace tessaly::shell;
+
+extern "C" SOMClass* M_WPFolderNewClass(integer4 major, integer4 minor) {
+  static const ClassSpec spec{"M_WPFolder", M_WPFileSystemNewClass, "M_WPFileSystem", nullptr, nullptr, 0, {}, {},
+                              &M_WPFolderClassData.classObject, &gMetaParentMtab, nullptr};
+  return buildClass(spec, major, minor);
+}
+
+extern "C" SOMClass* WPFolderNewClass(integer4 major, integer4 minor) {
+  static const ClassSpec spec{
+      "WPFolder",
+      WPFileSystemNewClass,
+      "WPFileSystem",
+      M_WPFolderNewClass,
+      "M_WPFolder",
+      0,
+      {
+          {"wpPopulate", body(WPFolder_wpPopulate), &WPFolderClassData.wpPopulate},
+          {"wpRefresh", body(WPFolder_wpRefresh), &WPFolderClassData.wpRefresh},
+          {"wpAddFolderView1Page", body(WPFolder_wpAddFolderView1Page), &WPFolderClassData.wpAddFolderView1Page},
+          {"wpAddFolderView2Page", body(WPFolder_wpAddFolderView2Page), &WPFolderClassData.wpAddFolderView2Page},
+          {"wpAddFolderView3Page", body(WPFolder_wpAddFolderView3Page), &WPFolderClassData.wpAddFolderView3Page},
+          {"wpAddFolderIncludePage", body(WPFolder_wpAddFolderIncludePage), &WPFolderClassData.wpAddFolderIncludePage},
+          {"wpAddFolderSortPage", body(WPFolder_wpAddFolderSortPage), &WPFolderClassData.wpAddFolderSortPage},
+      },
+      {
+          {"wpAddSettingsPages", body(WPFolder_wpAddSettingsPages)},
+          {"wpQueryDefaultView", body(WPFolder_wpQueryDefaultView)},
+          {"wpOpen", body(WPFolder_wpOpen)},
+          {"wpDelete", body(WPFolder_wpDelete)},
+          {"wpFilterPopupMenu", body(WPFolder_wpFilterPopupMenu)},
+          {"wpMenuItemSelected", body(WPFolder_wpMenuItemSelected)},
+          {"wpDragOver", body(WPFolder_wpDragOver)},
+          {"wpDrop", body(WPFolder_wpDrop)},
+      },
+      &WPFolderClassData.classObject,
+      &WPFolderCClassData.parentMtab,
+      &WPFolderCClassData.instanceDataToken,
+  };
+  return buildClass(spec, major, minor);
+}

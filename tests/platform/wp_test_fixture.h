@@ -1,0 +1,60 @@
+// What the shell tests share: a desktop in a fresh directory, a message queue on the test's
+// thread, a scripted user, and a small class of our own (NoteFolder, a WPFolder subclass built the
+// way a class library builds its classes) that records which of its overrides the shell called.
+#pragma once
+
+#include "platform/pm_user.h"
+#include "platform/shell_desktop.h"
+#include "platform/win_calls.h"
+#include "platform/wpfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace wptest {
+
+struct NoteFolder : WPFolder {};
+struct NoteFolderData {
+  ULONG copiedFromTemplate;
+  ULONG useListDeletes;  // open views taken off the use list
+  char note[32];         // kept in the saved state under the class name, key 7
+};
+
+extern "C" {
+struct NoteFolderClassDataStructure {
+  SOMClass* classObject;
+};
+extern NoteFolderClassDataStructure NoteFolderClassData;
+struct NoteFolderCClassDataStructure {
+  somMethodTabs parentMtab;
+  somDToken instanceDataToken;
+};
+extern NoteFolderCClassDataStructure NoteFolderCClassData;
+}
+
+SOMClass* NoteFolderNewClass();
+NoteFolderData* noteData(SOMObject* obj);
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A fresh directory for this test.
+  std::string dir(const std::string& name = "desktop");
+  WPObject* desktop() { return tessaly::shell::objectFromId("<WP_DESKTOP>"); }
+  WPObject* make(SOMClass* cls, const char* title, const char* setup = nullptr, WPObject* folder = nullptr);
+  // An icon file of the real collection (path below the collection's directory).
+  static std::vector<BYTE> realIcon(const char* name);
+  std::string writeFile(const std::string& name, const std::vector<BYTE>& bytes);
+
+  tessaly::pm::ScriptedUser user;
+  std::filesystem::path root;
+  HAB hab = NULLHANDLE;
+  HMQ hmq = NULLHANDLE;
+};
+
+}  // namespace wptest
