@@ -41,9 +41,41 @@ bool writeAll(FileOutput& io, int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-// Writes, flushes and closes; the descriptor is closed whatever happens.
-bool finishFile(FileOutput& io, int fd, std::span<const std::uint8_t> bytes) {
-  bool ok = writeAll(io, fd, bytes);
+// Gathers the pieces of a file into large writes.
+class BufferedWriter {
+ public:
+  BufferedWriter(FileOutput& io, int fd) : io_(io), fd_(fd) { buffer_.reserve(kSize); }
+
+  bool put(std::span<const std::uint8_t> piece) {
+    if (failed_) return false;
+    if (buffer_.size() + piece.size() > kSize && !flush()) return false;
+    if (piece.size() >= kSize) {
+      failed_ = !writeAll(io_, fd_, piece);
+      return !failed_;
+    }
+    buffer_.insert(buffer_.end(), piece.begin(), piece.end());
+    return true;
+  }
+
+  bool flush() {
+    if (!failed_ && !buffer_.empty()) failed_ = !writeAll(io_, fd_, buffer_);
+    buffer_.clear();
+    return !failed_;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 16;
+  FileOutput& io_;
+  int fd_;
+  std::vector<std::uint8_t> buffer_;
+  bool failed_ = false;
+};
+
+// Writes, flushes to disk and closes; the descriptor is closed whatever happens.
+bool finishFile(FileOutput& io, int fd, const ContentProducer& contents) {
+  BufferedWriter writer(io, fd);
+  bool ok = contents([&](std::span<const std::uint8_t> piece) { return writer.put(piece); });
+  ok = writer.flush() && ok;
   ok = ok && io.fsync(fd) == 0;
   ok = io.close(fd) == 0 && ok;
   return ok;
@@ -93,7 +125,7 @@ std::string resolveLinks(const std::string& path) {
   return current;  // a loop of links: the rename will fail on it and be reported
 }
 
-bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileOutput& io) {
+bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io) {
   const std::string target = resolveLinks(path);
   const std::string directory = directoryOf(target);
   const auto slash = target.rfind('/');
@@ -104,7 +136,7 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, F
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   copyAttributes(fd, target);
-  if (!finishFile(io, fd, bytes) || io.rename(temp.c_str(), target.c_str()) != 0) {
+  if (!finishFile(io, fd, contents) || io.rename(temp.c_str(), target.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
@@ -113,12 +145,12 @@ bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, F
 }
 
 ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& tempPath,
-                                std::span<const std::uint8_t> bytes, FileOutput& io) {
+                                const ContentProducer& contents, FileOutput& io) {
   const std::string target = resolveLinks(path);
   const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return ReplaceViaStatus::WriteFailed;
   copyAttributes(fd, target);
-  if (!finishFile(io, fd, bytes)) {
+  if (!finishFile(io, fd, contents)) {
     ::unlink(tempPath.c_str());
     return ReplaceViaStatus::WriteFailed;
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <sys/types.h>
@@ -26,20 +27,25 @@ class FileOutput {
   static FileOutput& system();
 };
 
+// The contents of a file, handed piece by piece to `put`, which answers false once writing failed.
+// The producer answers false when it cannot produce the contents (nothing is replaced then).
+using ContentWriter = std::function<bool(std::span<const std::uint8_t>)>;
+using ContentProducer = std::function<bool(const ContentWriter& put)>;
+
 // Where writes to `path` really land: `path` itself, or the final target of the symbolic links
 // it names (a dangling link gives its missing target).
 std::string resolveLinks(const std::string& path);
 
-// Replaces the file at `path` (following links) with `bytes` through a temporary file beside it.
+// Replaces the file at `path` (following links) with the contents through a temporary file beside it.
 // Returns true on success; on failure the file at `path` is as it was and no temporary is left.
-bool replaceFile(const std::string& path, std::span<const std::uint8_t> bytes, FileOutput& io);
+bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io);
 
-// Writes `bytes` to `tempPath` (created or truncated, flushed to disk) and renames it over `path`
+// Writes the contents to `tempPath` (created or truncated, flushed to disk) and renames it over `path`
 // (following links). The permission bits of the file at `path`, if any, are given to the new one.
 // On a write failure `tempPath` is removed; on a failed rename it is left with the new contents.
 enum class ReplaceViaStatus { Done, WriteFailed, RenameFailed };
 ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& tempPath,
-                                std::span<const std::uint8_t> bytes, FileOutput& io);
+                                const ContentProducer& contents, FileOutput& io);
 
 // Creates or truncates `path` and writes `bytes` to it; false on any failure. `created` tells
 // whether the file could be opened at all.

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +23,69 @@ char foldLetter(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(c
 
 enum class ReadStatus { Read, Missing, Unreadable, TooLong };
 
+// The bytes of a whole library file. A library of thousands of icons is megabytes long, and taking
+// its pages in one by one costs more than everything else a short run does, so the buffer is
+// mapped with its pages already present.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() {
+    if (mapped_ != nullptr) ::munmap(mapped_, capacity_);
+  }
+
+  std::span<const std::uint8_t> bytes() const {
+    if (mapped_ != nullptr) return {mapped_, size_};
+    return overflow_;
+  }
+
+  // Reads everything from `fd`; `expected` is the file's size as the system gives it (it may grow).
+  bool readAll(int fd, std::size_t expected) {
+    if (expected > 0) {
+      capacity_ = expected + 1;  // one byte more tells a file that grew while it was read
+      void* area = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (area != MAP_FAILED) {
+        mapped_ = static_cast<std::uint8_t*>(area);
+        if (!readInto(fd, mapped_, capacity_, size_)) return false;
+        if (size_ < capacity_) return true;
+        overflow_.assign(mapped_, mapped_ + size_);
+        ::munmap(mapped_, capacity_);
+        mapped_ = nullptr;
+      }
+    }
+    std::uint8_t chunk[65536];
+    for (;;) {
+      std::size_t got = 0;
+      if (!readInto(fd, chunk, sizeof chunk, got)) return false;
+      overflow_.insert(overflow_.end(), chunk, chunk + got);
+      if (got < sizeof chunk) return true;
+    }
+  }
+
+ private:
+  static bool readInto(int fd, std::uint8_t* area, std::size_t capacity, std::size_t& size) {
+    size = 0;
+    while (size < capacity) {
+      const ssize_t n = ::read(fd, area + size, capacity - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      size += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  std::uint8_t* mapped_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::vector<std::uint8_t> overflow_;
+};
+
 // Reads a whole file. Only a path that names nothing (or runs through something that is not a
 // directory) counts as missing: anything that is there but cannot be read must not be mistaken for
 // a new, empty library, which the end of the run would write over it.
-ReadStatus readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+ReadStatus readWholeFile(const std::string& path, FileBytes& bytes, std::string& why) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
@@ -39,21 +99,10 @@ ReadStatus readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
     ::close(fd);
     return ReadStatus::Unreadable;
   }
-  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      return ReadStatus::Unreadable;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
+  const bool read = bytes.readAll(fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+  if (!read) why = std::strerror(errno);
   ::close(fd);
-  return ReadStatus::Read;
+  return read ? ReadStatus::Read : ReadStatus::Unreadable;
 }
 
 }  // namespace
@@ -76,15 +125,16 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
   path_ = libraryPathFor(pathArgument);
   entries_.clear();
   indexValid_ = false;
+  lookupsWithoutIndex_ = 0;
   modified_ = false;
 
   if (path_.size() >= PATH_MAX) {
     out << "Library path is too long: " << printable(path_) << "\n";
     return OpenOutcome::PathTooLong;
   }
-  std::vector<std::uint8_t> bytes;
+  FileBytes file;
   std::string why;
-  switch (readWholeFile(path_, bytes, why)) {
+  switch (readWholeFile(path_, file, why)) {
     case ReadStatus::Missing:
       header_ = LibraryHeader{};
       header_.setName(pathArgument);
@@ -99,6 +149,7 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
       break;
   }
 
+  const std::span<const std::uint8_t> bytes = file.bytes();
   if (options.ignoreHeader) {
     recoverRecords(bytes, options);
   } else {
@@ -120,8 +171,7 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
 
 // The normal load: exactly recordCount records after the header, and nothing after them. Anything
 // else means that a save would lose or invent data, so the library is refused as damaged.
-bool LibraryDocument::loadRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options, std::ostream& out) {
-  const std::span<const std::uint8_t> all(bytes);
+bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions options, std::ostream& out) {
   const int count = header_.recordCount;
   auto damaged = [&](const std::string& reason) {
     out << "Library " << printable(path_) << " is damaged (" << reason << "), use -f to repair it\n";
@@ -139,20 +189,19 @@ bool LibraryDocument::loadRecords(const std::vector<std::uint8_t>& bytes, OpenOp
     pos += record.size;
     keepRecord(std::move(record.value), options);
   }
-  if (pos != bytes.size())
-    return damaged(std::to_string(bytes.size() - pos) + " bytes after the last of " + std::to_string(count) +
+  if (pos != all.size())
+    return damaged(std::to_string(all.size() - pos) + " bytes after the last of " + std::to_string(count) +
                    " records");
   return true;
 }
 
 // The recovery load: the header is not trusted, records are found by their signature byte pairs
 // from the first byte of the file on. What cannot be read as a record is skipped.
-void LibraryDocument::recoverRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options) {
-  const std::span<const std::uint8_t> all(bytes);
+void LibraryDocument::recoverRecords(std::span<const std::uint8_t> all, OpenOptions options) {
   std::size_t pos = 0;
   for (int examined = 0; examined < RecoveryRecordLimit; ++examined) {
     pos = scanToNextEntry(all, pos);
-    if (pos >= bytes.size()) break;
+    if (pos >= all.size()) break;
     Parsed<IconEntry> record = IconEntry::parse(all.subspan(pos));
     if (!record.ok()) {
       ++pos;
@@ -193,8 +242,22 @@ void LibraryDocument::rebuildIndex() const {
   indexValid_ = true;
 }
 
+int LibraryDocument::scanFor(std::string_view name) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& stored = entries_[i].name;
+    if (stored.size() != name.size()) continue;
+    std::size_t k = 0;
+    while (k < name.size() && foldLetter(stored[k]) == foldLetter(name[k])) ++k;
+    if (k == name.size()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int LibraryDocument::findIcon(std::string_view name) const {
-  if (!indexValid_) rebuildIndex();
+  if (!indexValid_) {
+    if (++lookupsWithoutIndex_ <= LookupsBeforeIndex) return scanFor(name);
+    rebuildIndex();
+  }
   const auto found = nameIndex_.find(foldName(name));
   return found == nameIndex_.end() ? -1 : found->second;
 }
@@ -205,7 +268,7 @@ bool LibraryDocument::addOrReplace(IconEntry entry) {
     entries_[static_cast<std::size_t>(place)] = std::move(entry);  // same folded name: index unchanged
   } else {
     if (entryCount() >= MaxEntries) return false;
-    nameIndex_.emplace(foldName(entry.name), entryCount());
+    if (indexValid_) nameIndex_.emplace(foldName(entry.name), entryCount());
     entries_.push_back(std::move(entry));
   }
   header_.recordCount = static_cast<std::int16_t>(entries_.size());
@@ -215,6 +278,7 @@ bool LibraryDocument::addOrReplace(IconEntry entry) {
 
 std::vector<IconEntry>& LibraryDocument::editEntries() {
   indexValid_ = false;
+  lookupsWithoutIndex_ = 0;
   modified_ = true;
   return entries_;
 }
@@ -224,20 +288,23 @@ void LibraryDocument::setLibraryName(std::string_view name) {
   modified_ = true;
 }
 
-std::vector<std::uint8_t> LibraryDocument::serialise() const {
-  std::vector<std::uint8_t> bytes;
-  std::size_t total = LibraryHeader::Size;
-  for (const IconEntry& entry : entries_) total += entry.recordSize();
-  bytes.reserve(total);
+bool LibraryDocument::writeRecords(const ContentWriter& put) const {
   LibraryHeader header = header_;
   header.recordCount = static_cast<std::int16_t>(entries_.size());
-  header.appendTo(bytes);
-  for (const IconEntry& entry : entries_) entry.appendTo(bytes);
-  return bytes;
+  if (!put(header.toBytes())) return false;
+  for (const IconEntry& entry : entries_) {
+    // Every entry got here through a checked load or a checked add; one that is not writable
+    // would make the record count wrong, so the save fails instead.
+    if (entry.check() != FormatError::None) return false;
+    const auto fixed = entry.fields().toBytes();
+    const auto* name = reinterpret_cast<const std::uint8_t*>(entry.name.data());
+    if (!put(fixed) || !put({name, entry.name.size()}) || !put(entry.packedData)) return false;
+  }
+  return true;
 }
 
 bool LibraryDocument::save(std::ostream& out) {
-  if (!replaceFile(path_, serialise(), *fileOutput_)) {
+  if (!replaceFile(path_, [this](const ContentWriter& put) { return writeRecords(put); }, *fileOutput_)) {
     out << "Could not write file " << printable(path_) << "\n";
     return false;
   }
@@ -249,7 +316,7 @@ void LibraryDocument::repair(std::ostream& out) {
   initialiseRepairedHeader();
   // The library path always ends in ".qrx": x.qrx is written as x.new first.
   const std::string newPath = path_.substr(0, path_.size() - 3) + "new";
-  switch (replaceFileVia(path_, newPath, serialise(), *fileOutput_)) {
+  switch (replaceFileVia(path_, newPath, [this](const ContentWriter& put) { return writeRecords(put); }, *fileOutput_)) {
     case ReplaceViaStatus::WriteFailed:
       out << "Could not write file " << printable(newPath) << "\n";
       return;
@@ -269,6 +336,7 @@ bool LibraryDocument::close(std::ostream& out) {
   entries_.clear();
   nameIndex_.clear();
   indexValid_ = false;
+  lookupsWithoutIndex_ = 0;
   return saved;
 }
 

@@ -88,17 +88,18 @@ class LibraryDocument {
   // Where a save's writes go; tests put a failing one here. Not owned; must outlive the document.
   void setFileOutput(FileOutput& output) { fileOutput_ = &output; }
 
-  // The header and records exactly as a save writes them.
-  std::vector<std::uint8_t> serialise() const;
 
  private:
-  bool loadRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options, std::ostream& out);
-  void recoverRecords(const std::vector<std::uint8_t>& bytes, OpenOptions options);
+  bool loadRecords(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out);
+  void recoverRecords(std::span<const std::uint8_t> bytes, OpenOptions options);
   // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
   // 0xFF 0x69) at or after `from`, or the end of `bytes`.
   static std::size_t scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from);
   bool keepRecord(IconEntry entry, OpenOptions options);
   void initialiseRepairedHeader();
+  // Hands the header and every entry record to `put`, as a save writes them.
+  bool writeRecords(const ContentWriter& put) const;
+  int scanFor(std::string_view name) const;
   void rebuildIndex() const;
 
   LibraryHeader header_;
@@ -107,10 +108,13 @@ class LibraryDocument {
   bool modified_ = false;
   FileOutput* fileOutput_ = &FileOutput::system();
 
-  // Folded name -> index of the first entry with that name; built on demand so that adding many
-  // icons does not scan the directory once per icon.
+  // Folded name -> index of the first entry with that name. Built once a few lookups have walked
+  // the directory since it last changed, so that adding many icons does not walk it once per
+  // icon, while a run that looks up one name does not pay for an index.
+  static constexpr int LookupsBeforeIndex = 4;
   mutable std::unordered_map<std::string, int> nameIndex_;
   mutable bool indexValid_ = false;
+  mutable int lookupsWithoutIndex_ = 0;
 };
 
 // The library path for a path argument: ".qrx" appended unless it ends in ".qrx" in any case.
