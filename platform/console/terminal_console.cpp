@@ -333,6 +333,7 @@ void TerminalConsole::writePlainFrame() {
     if (attribute >= 0) text += ResetColours;
     text += '\n';
   }
+  if (lastRow >= 0) text += '\n';  // one empty line between screens
   writeAll(streams_.output, text.data(), text.size());
 }
 
