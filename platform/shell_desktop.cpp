@@ -128,6 +128,12 @@ WPObject* objectFromHandle(HOBJECT handle) {
   return it == reg().byHandle.end() ? nullptr : it->second;
 }
 
+std::vector<HOBJECT> handlesOf(const std::vector<WPObject*>& objects) {
+  std::vector<HOBJECT> handles;
+  for (WPObject* obj : objects) handles.push_back(handleOfObject(obj));
+  return handles;
+}
+
 HOBJECT handleOfObject(WPObject* obj) {
   ObjectState* st = stateOf(obj);
   return st ? st->handle : 0;

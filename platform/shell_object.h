@@ -108,6 +108,8 @@ void unregisterObject(WPObject* obj);      // forgets it (handle, id, record)
 bool setObjectId(WPObject* obj, const std::string& id);  // FALSE when another object has the id
 void placeInFolder(WPObject* obj, WPObject* folder);     // leaves the old folder
 bool isFolder(SOMObject* obj);
+// The handles of objects, to find each again after calls that may free some of them.
+std::vector<HOBJECT> handlesOf(const std::vector<WPObject*>& objects);
 bool confirmDelete(WPObject* obj);
 // Runs the class's wpclsInitData the first time the shell takes the class into use.
 void ensureClassInitialised(SOMClass* cls);

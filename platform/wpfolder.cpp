@@ -94,7 +94,8 @@ ULONG WPFolder_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   if (st->style & OBJSTYLE_NODELETE) return NO_DELETE;
   if ((fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) && !confirmDelete(somSelf)) return NO_DELETE;
   // The folder's confirmation covers its contents.
-  for (WPObject* child : std::vector<WPObject*>(st->contents)) _wpDelete(child, 0);
+  for (HOBJECT child : handlesOf(st->contents))
+    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf) _wpDelete(obj, 0);
   if (!stateOf(somSelf)->contents.empty()) return NO_DELETE;
   return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpDelete)(somSelf, 0);
 }

@@ -357,14 +357,16 @@ BOOL WPObject_wpFree(WPObject* somSelf) {
   if (!st || st->freeing) return FALSE;
   st->freeing = true;
   _wpClose(somSelf);
-  for (WPObject* child : std::vector<WPObject*>(st->contents)) _wpFree(child);
+  // Freeing one object may free others (its shadows), so each is looked up again by handle.
+  for (HOBJECT child : handlesOf(st->contents))
+    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf) _wpFree(obj);
   HOBJECT handle = st->handle;
   placeInFolder(somSelf, nullptr);
   unregisterObject(somSelf);
   // Shadows of a freed object have nothing left to stand for.
-  for (WPObject* other : allObjects()) {
-    ObjectState* ost = stateOf(other);
-    if (ost && ost->linked == handle && _somIsA(other, WPShadowClassData.classObject)) _wpFree(other);
+  for (HOBJECT other : handlesOf(allObjects())) {
+    WPObject* obj = objectFromHandle(other);
+    if (obj && stateOf(obj)->linked == handle && _somIsA(obj, WPShadowClassData.classObject)) _wpFree(obj);
   }
   _somFree(somSelf);
   return TRUE;
