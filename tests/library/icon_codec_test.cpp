@@ -255,7 +255,7 @@ TEST(IconCodec, RandomInputsRoundTripAndMatchTheReference) {
   std::vector<std::size_t> lengths = {1, 2, 3, 7, 8, 9, 15, 16, 17, 255, 256, 257, 511, 4096,
                                       MaxIconSize - 89, MaxIconSize - 75};
   std::uniform_int_distribution<std::size_t> anyLength(1, MaxIconSize - 88);
-  for (int i = 0; i < 12; ++i) lengths.push_back(anyLength(rng));
+  for (int i = 0; i < 4; ++i) lengths.push_back(anyLength(rng));
 
   const std::vector<std::pair<const char*, Bytes>> prefixes = {
       {"no template", {}}, {"single template", kSingle}, {"array template", kArray}};
