@@ -16,9 +16,10 @@ namespace tessaly::pm {
 // Directories DosLoadModule searches, in order, for "<name>.dll".
 void setModulePath(std::vector<std::string> directories);
 
-// The file that keeps the user profile (HINI_USERPROFILE). It is read at once (a missing file is
-// an empty profile) and rewritten on every change; "" keeps the profile in memory only.
-// FALSE when the file exists but cannot be read.
+// The file that keeps the user profile (HINI_USERPROFILE). It is read at once (a missing or
+// empty file is an empty profile) and rewritten on every change; "" keeps the profile in memory
+// only. FALSE when the file cannot be read or is no profile file: the file is then left alone
+// and the profile starts empty in memory.
 bool setUserProfilePath(const std::string& path);
 
 // What WinStartApp runs for an executable: its file name (matched without regard to case, any
