@@ -114,7 +114,7 @@ class CodeStream {
     ++entryCount;
   }
 
-  // The fields, in the order and with the meaning the format's description gives them.
+  // The stream's state, open to the compressor, the decompressor and their tests.
   std::int32_t codeWidth;
   std::array<std::int32_t, SlotCount> prefixTable{};  // entry i: the code that it extends
   std::array<std::uint8_t, SlotCount> suffixTable{};  // entry i: the byte that it appends

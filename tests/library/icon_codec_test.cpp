@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ DecompressResult decompressInto(const Bytes& packed, Bytes& out, std::size_t cap
 
 // --- References ---------------------------------------------------------------------------
 // The compressor with the plain dictionary scan, and the decoder that walks prefix chains
-// backwards through a work area, both step by step as the format is described. The codec's
+// backwards through a work area, both step by step as docs/format.md tells them. The codec's
 // own versions are faster and must give the same bytes.
 
 Bytes referenceCompress(const Bytes& input) {
@@ -167,20 +168,33 @@ TEST(IconCodec, WorkedExamplesPackAndExpandExactly) {
   }
 }
 
+Bytes fromHex(const std::string& hex) {
+  Bytes out;
+  std::istringstream in(hex);
+  std::string byte;
+  while (in >> byte) out.push_back(static_cast<std::uint8_t>(std::stoi(byte, nullptr, 16)));
+  return out;
+}
+
+// Every stored icon that starts with code 511 or 510 depends on these bytes, so they are
+// written out here a second time, as docs/format.md lists them.
 TEST(IconCodec, TemplatesAreTheFormatsConstants) {
-  EXPECT_EQ(kSingle.size(), 75u);
-  EXPECT_EQ(kArray.size(), 88u);
   EXPECT_EQ(SingleIconTemplate.code, 511);
+  EXPECT_EQ(kSingle, fromHex("42 41 28 00 00 00 00 00 00 00 00 00 00 00 43 49"
+                             " 1A 00 00 00 00 00 00 00 78 00 00 00 0C 00 00 00"
+                             " 20 00 40 00 01 00 01 00 00 00 00 FF FF FF 43 49"
+                             " 1A 00 00 00 00 00 00 00 78 01 00 00 0C 00 00 00"
+                             " 20 00 20 00 01 00 04 00 00 00 00"));
   EXPECT_EQ(IconArrayTemplate.code, 510);
-  // Spot checks of fields that make the two prefixes what they are.
-  EXPECT_EQ(kSingle[0], 'B');
-  EXPECT_EQ(kSingle[1], 'A');
-  EXPECT_EQ(kSingle[56] | (kSingle[57] << 8), 376);  // colour bits
-  EXPECT_EQ(kArray[6], 120);                          // next member
-  EXPECT_EQ(kArray[24] | (kArray[25] << 8), 474);     // mask bits
-  EXPECT_EQ(kArray[56] | (kArray[57] << 8), 730);     // colour bits
-  EXPECT_EQ((Bytes(kArray.end() - 13, kArray.end())),
-            (Bytes{0x3F, 0x3F, 0x3F, 0x80, 0x80, 0x80, 0xC0, 0xC0, 0xC0, 0xFF, 0xFF, 0xFF, 0x00}));
+  EXPECT_EQ(kArray, fromHex("42 41 28 00 00 00 78 00 00 00 00 00 00 00 43 49"
+                            " 1A 00 00 00 10 00 10 00 DA 01 00 00 0C 00 00 00"
+                            " 20 00 40 00 01 00 01 00 00 00 00 FF FF FF 43 49"
+                            " 1A 00 00 00 10 00 10 00 DA 02 00 00 0C 00 00 00"
+                            " 20 00 20 00 01 00 04 00 00 00 00 3F 3F 3F 80 80"
+                            " 80 C0 C0 C0 FF FF FF 00"));
+  EXPECT_EQ(templateForCode(511), &SingleIconTemplate);
+  EXPECT_EQ(templateForCode(510), &IconArrayTemplate);
+  EXPECT_EQ(templateForCode(509), nullptr);
 }
 
 TEST(IconCodec, OnlyACompleteTemplateIsReplaced) {
