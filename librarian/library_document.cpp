@@ -148,8 +148,20 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
     case ReadStatus::Read:
       break;
   }
+  return loadBytes(file.bytes(), options, out);
+}
 
-  const std::span<const std::uint8_t> bytes = file.bytes();
+OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes, std::string_view pathArgument,
+                                       OpenOptions options, std::ostream& out) {
+  path_ = libraryPathFor(pathArgument);
+  entries_.clear();
+  indexValid_ = false;
+  lookupsWithoutIndex_ = 0;
+  modified_ = false;
+  return loadBytes(bytes, options, out);
+}
+
+OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out) {
   if (options.ignoreHeader) {
     recoverRecords(bytes, options);
   } else {
@@ -286,6 +298,16 @@ std::vector<IconEntry>& LibraryDocument::editEntries() {
 void LibraryDocument::setLibraryName(std::string_view name) {
   header_.setName(name);
   modified_ = true;
+}
+
+std::vector<std::uint8_t> LibraryDocument::toBytes() const {
+  std::vector<std::uint8_t> bytes;
+  const bool written = writeRecords([&](std::span<const std::uint8_t> piece) {
+    bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return true;
+  });
+  if (!written) bytes.clear();
+  return bytes;
 }
 
 bool LibraryDocument::writeRecords(const ContentWriter& put) const {

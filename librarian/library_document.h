@@ -53,6 +53,9 @@ class LibraryDocument {
   // case). Prints what went wrong, if anything, to `out`; the caller ends the run with status 9
   // for every outcome but Loaded and Created.
   OpenOutcome open(std::string_view pathArgument, OpenOptions options, std::ostream& out);
+  // The same on the bytes of a library file already in memory; nothing is read from disk.
+  OpenOutcome openBytes(std::span<const std::uint8_t> bytes, std::string_view pathArgument, OpenOptions options,
+                        std::ostream& out);
 
   // Index of the first entry whose name equals `name` when the letters A to Z are taken as a to z,
   // or -1.
@@ -85,11 +88,15 @@ class LibraryDocument {
   std::vector<IconEntry>& editEntries();
   void setLibraryName(std::string_view name);
 
+  // The header and records exactly as a save writes them (empty when an entry cannot be written).
+  std::vector<std::uint8_t> toBytes() const;
+
   // Where a save's writes go; tests put a failing one here. Not owned; must outlive the document.
   void setFileOutput(FileOutput& output) { fileOutput_ = &output; }
 
 
  private:
+  OpenOutcome loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out);
   bool loadRecords(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out);
   void recoverRecords(std::span<const std::uint8_t> bytes, OpenOptions options);
   // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
