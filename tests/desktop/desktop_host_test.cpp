@@ -118,5 +118,302 @@ list "Samples"
     EXPECT_EQ(libraryNameOf(scratch / "mylib.qrx"), "Samples") << "the library takes the folder's title";
 }
 
+// Everything a desktop holds survives both a restart within the session and a new run: objects
+// with their classes, titles, folders, identifiers, icons and saved state, the user profile and
+// the host's settings.
+TEST(DesktopHost, DesktopPersistsAcrossRestarts) {
+    Scratch scratch;
+    scratch.sampleIcon("disk", "disk.ico");
+    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+    const std::string lib = (scratch / "mylib.qrx").string();
+    const std::string looks = R"(list <WP_DESKTOP>
+list "Projects"
+open "Icons"
+list "Icons"
+answer file cancel
+select "Icons/disk" "E~xtract..."
+)";
+    const std::string first = replaced(R"(set profile Tessaly INSTDIR "@INST@"
+set program iconedit.exe "/bin/true"
+create WPFolder "Projects" in <WP_DESKTOP>
+create WPProgram "Editor" in "Projects" setup "OBJECTID=<MY_EDITOR>"
+create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+drop <MY_EDITOR> on "Icons/disk"
+rename "Projects" "Work"
+rename "Work" "Projects"
+close "Icons"
+)", "LIB", lib);
+    const std::string withInst = replaced(first, "@INST@", (scratch / "inst").string());
+    const RunOutput before = runHost(scratch, withInst + looks + "restart\n" + looks);
+    ASSERT_EQ(before.status, 0) << before.out << before.err;
+    std::vector<std::string> lines = linesOf(before.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "\"Icons\": contents view open") << "from the first part of the script";
+    lines.erase(lines.begin());
+    ASSERT_EQ(lines.size() % 2, 0u) << before.out;
+    const std::vector<std::string> beforeRestart(lines.begin(), lines.begin() + lines.size() / 2);
+    const std::vector<std::string> afterRestart(lines.begin() + lines.size() / 2, lines.end());
+    EXPECT_EQ(beforeRestart, afterRestart);
+
+    const std::string diskDigest = digestOf(scratch / "disk.ico");
+    const std::vector<std::string> expected = {
+        "Tessaly\tWPFolder\t-",
+        "Projects\tWPFolder\t-",
+        "Icons\tQRXFolder\t" + listedAs(before.out, "Icons").at(0).substr(std::string("Icons\tQRXFolder\t").size()),
+        "Editor\tWPProgram\t" + diskDigest,
+        "\"Icons\": contents view open",
+        "disk\tQRXTransIcon\t" + diskDigest,
+        // The installation directory came from the profile when the module was loaded.
+        "file dialog \"Save icon file as\" proposes \"" + (scratch / "inst" / "disk.ico").string() + "\": cancelled",
+    };
+    EXPECT_EQ(beforeRestart, expected) << before.out;
+
+    const RunOutput again = runHost(scratch, looks);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(linesOf(again.out), beforeRestart);
+    EXPECT_TRUE(contains(readFile(scratch / "desk" / "qrxdesk.settings"), "set program \"iconedit.exe\" \"/bin/true\""));
+}
+
+// Opening an icon object hands its icon to the editor in a temporary file; what the editor saved
+// becomes the icon and a new library entry, and an editor that saved nothing changes nothing.
+TEST(DesktopHost, EditorRoundTripWithAScriptEditor) {
+    struct Case {
+        const char* name;
+        const char* editor; // shell text run as the editor, with the temporary file as $1
+        const char* after;  // sample whose icon the object shows afterwards
+        std::size_t liveEntries, allEntries;
+    };
+    const std::vector<Case> cases = {
+        {"saves a new icon", "cp \"$STAR\" \"$1\"", "star", 1, 2},
+        {"saves nothing", "exit 0", "disk", 1, 1},
+        {"saves the same bytes", "cp \"$1\" \"$1.keep\" && mv \"$1.keep\" \"$1\"", "disk", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        scratch.sampleIcon("disk", "disk.ico");
+        const fs::path star = scratch.sampleIcon("star", "star-source.ico");
+        ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+        fs::create_directory(scratch / "tmp");
+        scratch.write("editor.sh", std::string("STAR='") + star.string() + "'\n" + c.editor + "\n");
+        const std::string script = replaced(replaced(replaced(R"(set tmp "TMPDIR"
+set program iconedit.exe "/bin/sh EDITOR"
+create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+open "Icons/disk"
+wait
+list "Icons"
+)", "TMPDIR", (scratch / "tmp").string()), "EDITOR", (scratch / "editor.sh").string()), "LIB",
+                                            (scratch / "mylib.qrx").string());
+        const RunOutput run = runHost(scratch, script);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(listedAs(run.out, "disk"),
+                  std::vector<std::string>{"disk\tQRXTransIcon\t" + digestOf(scratch / (std::string(c.after) == "star"
+                                                                                               ? "star-source.ico"
+                                                                                               : "disk.ico"))})
+            << run.out;
+        EXPECT_TRUE(fs::is_empty(scratch / "tmp")) << "the temporary icon file is removed";
+
+        fs::copy_file(scratch / "mylib.qrx", scratch / "all.qrx");
+        const auto entries = [](const std::string& out) {
+            const std::vector<std::string> lines = linesOf(out);
+            return static_cast<std::size_t>(
+                std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("disk "); }));
+        };
+        EXPECT_EQ(entries(runGlyphbox(scratch, {"mylib", "-v"}).out), c.liveEntries);
+        EXPECT_EQ(entries(runGlyphbox(scratch, {"all", "-u", "-v"}).out), c.allEntries);
+    }
+}
+
+// The replies of drag-over, as the shell would show them to the user's pointer.
+TEST(DesktopHost, DragOverReplies) {
+    Scratch scratch;
+    scratch.sampleIcon("disk", "disk.ico");
+    scratch.sampleIcon("folder", "folder.ico");
+    const fs::path star = scratch.sampleIcon("star", "star.ico");
+    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
+    const std::string script = replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+create QRXFolder "Unbound" in <WP_DESKTOP>
+create WPProgram "One" in <WP_DESKTOP>
+create WPProgram "Two" in <WP_DESKTOP>
+open "Icons"
+drag "One" "Two" over "Icons/disk"
+drag "One" "Icons/folder" over "Icons/disk" copy
+drag file:STAR over "Icons/disk"
+drag "One" over "Unbound" move
+)", "LIB", (scratch / "mylib.qrx").string()), "STAR", star.string());
+    const RunOutput run = runHost(scratch, script);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> expected = {"\"Icons\": contents view open", "0xBFFF0001", "0xBFFF0003",
+                                               "0xBFFF0003", "0xBFFE0003"};
+    EXPECT_EQ(linesOf(run.out), expected);
+}
+
+// A copy drop gives a folder its second icon where the shell keeps per-index icons (version
+// 20.30 on), and its normal icon on older systems; the version a script sets before anything else
+// is the one the shell and the class library start with.
+TEST(DesktopHost, SystemVersionDecidesWhereACopiedIconGoes) {
+    for (const auto& [version, boxShowsDisk] : std::vector<std::pair<std::string, bool>>{{"20.45", false},
+                                                                                          {"20.10", true}}) {
+        SCOPED_TRACE(version);
+        Scratch scratch;
+        scratch.sampleIcon("disk", "disk.ico");
+        ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+        const std::string script = "set version " + version + "\n" + replaced(R"(
+create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+create WPFolder "Box" in <WP_DESKTOP>
+open "Icons"
+drop "Box" on "Icons/disk" copy
+list <WP_DESKTOP>
+)", "LIB", (scratch / "mylib.qrx").string());
+        const RunOutput run = runHost(scratch, script);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(listedAs(run.out, "Box"),
+                  std::vector<std::string>{"Box\tWPFolder\t" + (boxShowsDisk ? digestOf(scratch / "disk.ico") : "-")});
+    }
+}
+
+TEST(DesktopHost, MenusDialogsAndExtraction) {
+    Scratch scratch;
+    const fs::path disk = scratch.sampleIcon("disk", "disk.ico");
+    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+    const std::string script = replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+answer dialog press 106
+select "Icons" "Product information"
+answer file "OUT"
+select "Icons/disk" "E~xtract..."
+answer file cancel
+select "Icons/disk" "E~xtract..."
+)", "LIB", (scratch / "mylib.qrx").string()), "OUT", (scratch / "out.ico").string());
+    const RunOutput run = runHost(scratch, script);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> expected = {
+        "\"Icons\": contents view open",
+        "dialog 107 shown: \"Product Information\"",
+        "dialog 107: press 106",
+        "help: panel 9003 \"Product information\"",
+        "dialog 107 dismissed with 2",
+        "file dialog \"Save icon file as\" proposes \"disk.ico\": answered \"" + (scratch / "out.ico").string() + "\"",
+        "file dialog \"Save icon file as\" proposes \"disk.ico\": cancelled",
+    };
+    EXPECT_EQ(linesOf(run.out), expected);
+    EXPECT_EQ(readFile(scratch / "out.ico"), readFile(disk));
+}
+
+TEST(DesktopHost, ShowPaintsTheObjectsPointer) {
+    Scratch scratch;
+    scratch.sampleIcon("disk", "disk.ico");
+    scratch.sampleIcon("folder", "folder.ico");
+    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
+    const std::string script = replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+show "Icons/disk"
+)", "LIB", (scratch / "mylib.qrx").string());
+    const RunOutput plain = runHost(scratch, script);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> lines = linesOf(plain.out);
+    ASSERT_EQ(lines.size(), 17u) << plain.out; // the open, then 32 pixel rows as 16 lines
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 32u) << lines[i];
+    EXPECT_NE(plain.out.find_first_not_of(" \n", plain.out.find('\n')), std::string::npos) << "something is painted";
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no colours when told none";
+
+    // Views are not kept across runs: the folder is opened again.
+    const RunOutput coloured = runHost(scratch, "open \"Icons\"\nshow \"Icons/disk\"\n", {"--colour", "16"});
+    ASSERT_EQ(coloured.status, 0) << coloured.err;
+    EXPECT_TRUE(contains(coloured.out, "\x1b[")) << coloured.out;
+    EXPECT_TRUE(contains(coloured.out, "\u2580")) << coloured.out;
+
+    const RunOutput grid = runHost(scratch, "open \"Icons\"\nshow \"Icons\" all\n");
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    const std::vector<std::string> gridLines = linesOf(grid.out);
+    ASSERT_FALSE(gridLines.empty());
+    EXPECT_TRUE(gridLines.back().starts_with("disk")) << grid.out;
+    EXPECT_TRUE(contains(gridLines.back(), "folder")) << grid.out;
+}
+
+// Mistakes in a script are reported with their line; the run stops at the first one unless told
+// to keep going, and ends with a non-zero status either way.
+TEST(DesktopHost, BadCommands) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"frobnicate <WP_DESKTOP>", "unknown command 'frobnicate'"},
+        {"list <NO_SUCH_ID>", "no object has the identifier <NO_SUCH_ID>"},
+        {"list \"Nowhere/Thing\"", "no object titled \"Nowhere\" on the desktop"},
+        {"list \"Tessaly/Thing\"", "no object titled \"Thing\" in \"Tessaly\""},
+        {"list \"Icons\"", "\"Icons\" is not a folder"},
+        {"create NoSuchClass \"X\" in <WP_DESKTOP>", "unknown class NoSuchClass"},
+        {"drop file:/no/such/file.ico on <QRX_ICONS>", "file:/no/such/file.ico is not a file"},
+        {"type <QRX_ICONS> \"~Nope\" 103 \"x\"", "have no page \"~Nope\""},
+        {"select <QRX_ICONS> \"Frobnicate\"", "has no item \"Frobnicate\""},
+        {"open <WP_DESKTOP> sideways", "'sideways' is not a view"},
+        {"delete <WP_DESKTOP>", "<WP_DESKTOP> belongs to the shell and cannot be deleted"},
+        {"rename \"Icons\" \"\"", "a title cannot be empty"},
+        {"list <WP_DESKTOP> extra", "unexpected 'extra'"},
+        {"rename \"Icons\" \"unterminated", "unterminated quoted text"},
+    };
+    Scratch scratch;
+    std::string script = "create WPProgram \"Icons\" in <WP_DESKTOP>\n";
+    for (const Case& c : cases) script += std::string(c.line) + "\n";
+    script += "create WPProgram \"After\" in <WP_DESKTOP>\n";
+
+    const RunOutput stopped = runHost(scratch, script);
+    EXPECT_EQ(stopped.status, 1);
+    const std::vector<std::string> firstError = linesOf(stopped.err);
+    ASSERT_EQ(firstError.size(), 1u) << stopped.err;
+    EXPECT_TRUE(contains(firstError[0], ":2: unknown command 'frobnicate'")) << firstError[0];
+    EXPECT_FALSE(contains(runHost(scratch, "list <WP_DESKTOP>\n").out, "After"));
+
+    const RunOutput kept = runHost(scratch, script, {"--keep-going"});
+    EXPECT_EQ(kept.status, 1);
+    const std::vector<std::string> errors = linesOf(kept.err);
+    ASSERT_EQ(errors.size(), cases.size()) << kept.err;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(contains(errors[i], ":" + std::to_string(i + 2) + ": ")) << errors[i];
+        EXPECT_TRUE(contains(errors[i], cases[i].message)) << "expected: " << cases[i].message << "\ngot: " << errors[i];
+    }
+    EXPECT_TRUE(contains(runHost(scratch, "list <WP_DESKTOP>\n").out, "After\tWPProgram"));
+}
+
+TEST(DesktopHost, CommandLineMistakes) {
+    Scratch scratch;
+    scratch.write("file", "not a directory");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "--desktop DIR is required"},
+        {{"--desktop"}, 2, "--desktop needs a directory"},
+        {{"--desktop", "d", "--colour", "mauve"}, 2, "--colour takes auto, truecolour, 16 or none"},
+        {{"--desktop", "d", "--frobnicate"}, 2, "unknown option --frobnicate"},
+        {{"--desktop", "d", "a.qd", "b.qd"}, 2, "only one script"},
+        {{"--desktop", "d", "missing.qd"}, 1, "cannot read missing.qd"},
+        {{"--desktop", "file"}, 1, "cannot use file as the desktop directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {QRXDESK_PROGRAM};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunOutput run = runProgram(argv, scratch.path());
+        EXPECT_EQ(run.status, c.status) << c.message;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    }
+}
+
+// Without a script the commands come from standard input; a blank line and comments are fine.
+TEST(DesktopHost, ReadsStandardInput) {
+    Scratch scratch;
+    const RunOutput run = runProgram({QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string()}, scratch.path(),
+                                     "# a comment\n\ncreate WPProgram \"P\" in <WP_DESKTOP>\nlist <WP_DESKTOP>\nquit\n"
+                                     "create WPProgram \"Never\" in <WP_DESKTOP>\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));
+}
+
 } // namespace
 } // namespace tessaly::desktop::testing
