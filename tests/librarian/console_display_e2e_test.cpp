@@ -253,5 +253,44 @@ TEST_F(ConsoleDisplayInTmux, CtrlCEndsTheRunAndGivesTheTerminalBack) {
   EXPECT_EQ(tmux.tmux("display -p -t display '#{cursor_flag}'"), "1\n");  // cursor visible
 }
 
+TEST_F(ConsoleDisplayInTmux, CtrlZGivesTheTerminalBackUntilTheRunContinues) {
+  Tmux tmux;
+  tmux.start("bash --norc --noprofile");  // a shell with job control
+  tmux.keys("-l " + quoted("cd " + quoted(dir_.path()) + " && " + quoted(GLYPHBOX_PATH) + " lib"));
+  tmux.keys("Enter");
+  tmux.waitFor(nameShown("folder"));
+  const auto cursorShown = [&tmux] {
+    return tmux.tmux("display -p -t display '#{cursor_flag}'") == "1\n";
+  };
+  EXPECT_FALSE(cursorShown());
+
+  tmux.keys("C-z");
+  tmux.waitFor([](const ShownScreen& s) {
+    for (std::size_t row = 0; row < s.size(); ++row) {
+      if (rowText(s, row).find("Stopped") != std::string::npos) return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(cursorShown());
+
+  // Back in the foreground the keys are read raw again: one key, the next icon, no Enter.
+  tmux.keys("fg Enter");
+  tmux.keys("Down");
+  tmux.waitFor(nameShown("globe"));
+  EXPECT_FALSE(cursorShown());
+  tmux.keys("q");
+  tmux.waitFor(nameShown("dirsize"));
+  tmux.keys("q");
+  tmux.keys("-l " + quoted("echo status=$?"));
+  tmux.keys("Enter");
+  tmux.waitFor([](const ShownScreen& s) {
+    for (std::size_t row = 19; row < s.size(); ++row) {
+      if (rowText(s, row) == "status=0") return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(cursorShown());
+}
+
 }  // namespace
 }  // namespace tessaly
