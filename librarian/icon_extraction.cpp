@@ -19,7 +19,7 @@ void extractInto(const LibraryDocument& document, std::string_view name, const s
     out << "Icon " << printable(name) << " not found in library\n";
     return;
   }
-  const IconEntry& entry = document.entries()[static_cast<std::size_t>(place)];
+  const EntryView entry = document.entryView(place);
   const ExpandedIcon icon =
       expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)), entry.coding >> 1);
   if (!icon.ok()) {
@@ -62,8 +62,10 @@ void extractIcon(const LibraryDocument& document, std::string_view name, RunSett
 }
 
 void extractAll(const LibraryDocument& document, RunSettings& settings, std::ostream& out) {
-  for (const IconEntry& entry : document.entries())
-    extractInto(document, entry.name, safeFileNameFor(entry.name) + ".ICO", settings, out);
+  for (int i = 0; i < document.entryCount(); ++i) {
+    const std::string name(document.entryView(i).name);
+    extractInto(document, name, safeFileNameFor(name) + ".ICO", settings, out);
+  }
 }
 
 }  // namespace tessaly

@@ -23,6 +23,8 @@ char foldLetter(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(c
 
 enum class ReadStatus { Read, Missing, Unreadable, TooLong };
 
+}  // namespace
+
 // The bytes of a whole library file. A library of thousands of icons is megabytes long, and taking
 // its pages in one by one costs more than everything else a short run does, so the buffer is
 // mapped with its pages already present.
@@ -80,7 +82,12 @@ class FileBytes {
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::vector<std::uint8_t> overflow_;
+
+ public:
+  void assign(std::span<const std::uint8_t> bytes) { overflow_.assign(bytes.begin(), bytes.end()); }
 };
+
+namespace {
 
 // Reads a whole file. Only a path that names nothing (or runs through something that is not a
 // directory) counts as missing: anything that is there but cannot be read must not be mistaken for
@@ -107,6 +114,13 @@ ReadStatus readWholeFile(const std::string& path, FileBytes& bytes, std::string&
 
 }  // namespace
 
+EntryView viewOf(const IconEntry& entry) {
+  return EntryView{entry.name, entry.iconSize, entry.coding, entry.packedData};
+}
+
+LibraryDocument::LibraryDocument() = default;
+LibraryDocument::~LibraryDocument() = default;
+
 std::string libraryPathFor(std::string_view pathArgument) {
   std::string path(pathArgument);
   const bool hasExtension = path.size() >= kExtension.size() &&
@@ -124,6 +138,9 @@ std::string foldName(std::string_view name) {
 OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions options, std::ostream& out) {
   path_ = libraryPathFor(pathArgument);
   entries_.clear();
+  stored_.clear();
+  file_.reset();
+  materialised_ = true;
   indexValid_ = false;
   lookupsWithoutIndex_ = 0;
   modified_ = false;
@@ -132,9 +149,9 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
     out << "Library path is too long: " << printable(path_) << "\n";
     return OpenOutcome::PathTooLong;
   }
-  FileBytes file;
+  auto file = std::make_unique<FileBytes>();
   std::string why;
-  switch (readWholeFile(path_, file, why)) {
+  switch (readWholeFile(path_, *file, why)) {
     case ReadStatus::Missing:
       header_ = LibraryHeader{};
       header_.setName(pathArgument);
@@ -148,7 +165,8 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
     case ReadStatus::Read:
       break;
   }
-  return loadBytes(file.bytes(), options, out);
+  file_ = std::move(file);
+  return loadBytes(file_->bytes(), options, out);
 }
 
 OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes, std::string_view pathArgument,
@@ -158,10 +176,14 @@ OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes, std:
   indexValid_ = false;
   lookupsWithoutIndex_ = 0;
   modified_ = false;
-  return loadBytes(bytes, options, out);
+  file_ = std::make_unique<FileBytes>();
+  file_->assign(bytes);
+  return loadBytes(file_->bytes(), options, out);
 }
 
 OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out) {
+  stored_.clear();
+  materialised_ = false;
   if (options.ignoreHeader) {
     recoverRecords(bytes, options);
   } else {
@@ -172,11 +194,11 @@ OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, Open
     }
     header_ = parsed.value;
     if (!loadRecords(bytes, options, out)) {
-      entries_.clear();
+      stored_.clear();
       return OpenOutcome::Damaged;
     }
   }
-  header_.recordCount = static_cast<std::int16_t>(entries_.size());
+  header_.recordCount = static_cast<std::int16_t>(entryCount());
   if (options.undelete) modified_ = true;
   return OpenOutcome::Loaded;
 }
@@ -192,14 +214,14 @@ bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions
   if (count < 0) return damaged("negative record count " + std::to_string(count));
 
   std::size_t pos = LibraryHeader::Size;
-  entries_.reserve(static_cast<std::size_t>(count));
+  stored_.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    Parsed<IconEntry> record = IconEntry::parse(all.subspan(pos));
+    const Parsed<EntryFields> record = EntryFields::parse(all.subspan(pos));
     if (!record.ok())
       return damaged("record " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
                      describe(record.error));
+    keepRecord(record.value, pos, options);
     pos += record.size;
-    keepRecord(std::move(record.value), options);
   }
   if (pos != all.size())
     return damaged(std::to_string(all.size() - pos) + " bytes after the last of " + std::to_string(count) +
@@ -214,13 +236,13 @@ void LibraryDocument::recoverRecords(std::span<const std::uint8_t> all, OpenOpti
   for (int examined = 0; examined < RecoveryRecordLimit; ++examined) {
     pos = scanToNextEntry(all, pos);
     if (pos >= all.size()) break;
-    Parsed<IconEntry> record = IconEntry::parse(all.subspan(pos));
+    const Parsed<EntryFields> record = EntryFields::parse(all.subspan(pos));
     if (!record.ok()) {
       ++pos;
       continue;
     }
+    keepRecord(record.value, pos, options);
     pos += record.size;
-    keepRecord(std::move(record.value), options);
   }
   // Nothing of the old header was read; give it the values a repair gives it, so that a save
   // after a recovery load writes a defined header.
@@ -231,36 +253,82 @@ std::size_t LibraryDocument::scanToNextEntry(std::span<const std::uint8_t> bytes
   return findEntrySignature(bytes, from);
 }
 
-bool LibraryDocument::keepRecord(IconEntry entry, OpenOptions options) {
-  if (options.undelete && entry.isDeleted()) entry.signature = LiveEntrySignature;
-  if (!entry.isLive() || static_cast<int>(entries_.size()) >= MaxEntries) {
+void LibraryDocument::keepRecord(EntryFields fields, std::size_t at, OpenOptions options) {
+  if (options.undelete && fields.signature == DeletedEntrySignature) fields.signature = LiveEntrySignature;
+  if (fields.signature != LiveEntrySignature || static_cast<int>(stored_.size()) >= MaxEntries) {
     modified_ = true;  // the file is rewritten without it
-    return false;
+    return;
   }
-  entries_.push_back(std::move(entry));
-  return true;
+  StoredRecord record;
+  record.nameAt = at + EntryFields::Size;
+  record.nameLength = static_cast<std::size_t>(fields.nameLength);
+  record.packedAt = record.nameAt + record.nameLength;
+  record.packedSize = static_cast<std::size_t>(fields.packedSize);
+  record.iconSize = fields.iconSize;
+  record.coding = fields.coding;
+  stored_.push_back(record);
+}
+
+void LibraryDocument::materialise() const {
+  if (materialised_) return;
+  const std::span<const std::uint8_t> bytes = file_->bytes();
+  entries_.clear();
+  entries_.reserve(stored_.size());
+  for (const StoredRecord& record : stored_) {
+    IconEntry entry;
+    entry.signature = LiveEntrySignature;
+    entry.iconSize = record.iconSize;
+    entry.coding = record.coding;
+    entry.name.assign(reinterpret_cast<const char*>(bytes.data() + record.nameAt), record.nameLength);
+    entry.packedData.assign(bytes.data() + record.packedAt, bytes.data() + record.packedAt + record.packedSize);
+    entries_.push_back(std::move(entry));
+  }
+  stored_.clear();
+  stored_.shrink_to_fit();
+  file_.reset();
+  materialised_ = true;
+}
+
+const std::vector<IconEntry>& LibraryDocument::entries() const {
+  materialise();
+  return entries_;
+}
+
+int LibraryDocument::entryCount() const {
+  return static_cast<int>(materialised_ ? entries_.size() : stored_.size());
+}
+
+EntryView LibraryDocument::entryView(int index) const {
+  const auto i = static_cast<std::size_t>(index);
+  if (materialised_) return viewOf(entries_[i]);
+  const StoredRecord& record = stored_[i];
+  const std::span<const std::uint8_t> bytes = file_->bytes();
+  return EntryView{std::string_view(reinterpret_cast<const char*>(bytes.data() + record.nameAt), record.nameLength),
+                   record.iconSize, record.coding, bytes.subspan(record.packedAt, record.packedSize)};
 }
 
 void LibraryDocument::initialiseRepairedHeader() {
   header_ = LibraryHeader{};
   header_.setName(RepairedLibraryName);
-  header_.recordCount = static_cast<std::int16_t>(entries_.size());
+  header_.recordCount = static_cast<std::int16_t>(entryCount());
 }
 
 void LibraryDocument::rebuildIndex() const {
   nameIndex_.clear();
-  nameIndex_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) nameIndex_.emplace(foldName(entries_[i].name), static_cast<int>(i));
+  const int count = entryCount();
+  nameIndex_.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) nameIndex_.emplace(foldName(entryView(i).name), i);
   indexValid_ = true;
 }
 
 int LibraryDocument::scanFor(std::string_view name) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::string& stored = entries_[i].name;
+  const int count = entryCount();
+  for (int i = 0; i < count; ++i) {
+    const std::string_view stored = entryView(i).name;
     if (stored.size() != name.size()) continue;
     std::size_t k = 0;
     while (k < name.size() && foldLetter(stored[k]) == foldLetter(name[k])) ++k;
-    if (k == name.size()) return static_cast<int>(i);
+    if (k == name.size()) return i;
   }
   return -1;
 }
@@ -275,6 +343,7 @@ int LibraryDocument::findIcon(std::string_view name) const {
 }
 
 bool LibraryDocument::addOrReplace(IconEntry entry) {
+  materialise();
   const int place = findIcon(entry.name);
   if (place >= 0) {
     entries_[static_cast<std::size_t>(place)] = std::move(entry);  // same folded name: index unchanged
@@ -289,6 +358,7 @@ bool LibraryDocument::addOrReplace(IconEntry entry) {
 }
 
 std::vector<IconEntry>& LibraryDocument::editEntries() {
+  materialise();
   indexValid_ = false;
   lookupsWithoutIndex_ = 0;
   modified_ = true;
@@ -312,15 +382,24 @@ std::vector<std::uint8_t> LibraryDocument::toBytes() const {
 
 bool LibraryDocument::writeRecords(const ContentWriter& put) const {
   LibraryHeader header = header_;
-  header.recordCount = static_cast<std::int16_t>(entries_.size());
+  const int count = entryCount();
+  header.recordCount = static_cast<std::int16_t>(count);
   if (!put(header.toBytes())) return false;
-  for (const IconEntry& entry : entries_) {
+  for (int i = 0; i < count; ++i) {
+    const EntryView entry = entryView(i);
+    EntryFields fields;
+    fields.signature = LiveEntrySignature;
+    fields.packedSize = entry.packedSize();
+    fields.iconSize = entry.iconSize;
+    fields.coding = entry.coding;
+    fields.nameLength = static_cast<std::int16_t>(entry.name.size());
     // Every entry got here through a checked load or a checked add; one that is not writable
     // would make the record count wrong, so the save fails instead.
-    if (entry.check() != FormatError::None) return false;
-    const auto fixed = entry.fields().toBytes();
+    if (entry.name.size() > static_cast<std::size_t>(MaxNameLength) ||
+        entry.packedData.size() > static_cast<std::size_t>(MaxPackedSize) || fields.check() != FormatError::None)
+      return false;
     const auto* name = reinterpret_cast<const std::uint8_t*>(entry.name.data());
-    if (!put(fixed) || !put({name, entry.name.size()}) || !put(entry.packedData)) return false;
+    if (!put(fields.toBytes()) || !put({name, entry.name.size()}) || !put(entry.packedData)) return false;
   }
   return true;
 }
@@ -356,6 +435,9 @@ void LibraryDocument::repair(std::ostream& out) {
 bool LibraryDocument::close(std::ostream& out) {
   const bool saved = !modified_ || save(out);
   entries_.clear();
+  stored_.clear();
+  file_.reset();
+  materialised_ = true;
   nameIndex_.clear();
   indexValid_ = false;
   lookupsWithoutIndex_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,20 @@ enum class OpenOutcome {
   PathTooLong,    // the path is longer than the system accepts
 };
 
+// One entry of the directory, seen in place: valid until the document is changed or closed.
+struct EntryView {
+  std::string_view name;
+  std::int16_t iconSize = 0;
+  std::int16_t coding = EntryCoding;
+  std::span<const std::uint8_t> packedData;
+
+  std::int16_t packedSize() const { return static_cast<std::int16_t>(packedData.size()); }
+};
+
+EntryView viewOf(const IconEntry& entry);
+
+class FileBytes;
+
 class LibraryDocument {
  public:
   // The most records a recovery load examines.
@@ -45,7 +60,8 @@ class LibraryDocument {
   // The name a repaired (or recovered) header gets.
   static constexpr std::string_view RepairedLibraryName = "Fixed library";
 
-  LibraryDocument() = default;
+  LibraryDocument();
+  ~LibraryDocument();
   LibraryDocument(const LibraryDocument&) = delete;
   LibraryDocument& operator=(const LibraryDocument&) = delete;
 
@@ -77,8 +93,11 @@ class LibraryDocument {
   bool close(std::ostream& out);
 
   // --- The directory, read-only -----------------------------------------------------------
-  const std::vector<IconEntry>& entries() const { return entries_; }
-  int entryCount() const { return static_cast<int>(entries_.size()); }
+  // Every entry, in directory order, each owning its name and packed data.
+  const std::vector<IconEntry>& entries() const;
+  int entryCount() const;
+  // One entry without copying it out of the library's bytes.
+  EntryView entryView(int index) const;
   const LibraryHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
   bool modified() const { return modified_; }
@@ -102,7 +121,19 @@ class LibraryDocument {
   // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
   // 0xFF 0x69) at or after `from`, or the end of `bytes`.
   static std::size_t scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from);
-  bool keepRecord(IconEntry entry, OpenOptions options);
+  // Where one record of the library's bytes lies, until its entry is made.
+  struct StoredRecord {
+    std::size_t nameAt = 0;
+    std::size_t nameLength = 0;
+    std::size_t packedAt = 0;
+    std::size_t packedSize = 0;
+    std::int16_t iconSize = 0;
+    std::int16_t coding = EntryCoding;
+  };
+  void keepRecord(EntryFields fields, std::size_t at, OpenOptions options);
+  // Makes an IconEntry of every stored record; from then on the document no longer needs the
+  // library's bytes.
+  void materialise() const;
   void initialiseRepairedHeader();
   // Hands the header and every entry record to `put`, as a save writes them.
   bool writeRecords(const ContentWriter& put) const;
@@ -110,7 +141,13 @@ class LibraryDocument {
   void rebuildIndex() const;
 
   LibraryHeader header_;
-  std::vector<IconEntry> entries_;
+  // The directory is either `entries_` or, right after a load and until something needs whole
+  // entries, `stored_`: the records where they lie in `file_`. A run that only looks at a few
+  // entries of a large library then never copies the others.
+  mutable std::vector<IconEntry> entries_;
+  mutable std::vector<StoredRecord> stored_;
+  mutable std::unique_ptr<FileBytes> file_;
+  mutable bool materialised_ = true;
   std::string path_;
   bool modified_ = false;
   FileOutput* fileOutput_ = &FileOutput::system();

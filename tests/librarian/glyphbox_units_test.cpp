@@ -152,7 +152,7 @@ TEST(ListingLine, ColumnsAndRatio) {
       {withSizes("", 25000, 28126), "                   25000   28126     -12%"},
       {withSizes("\x1b[31mred", 3, 1), "\\x1b[31mred" "     " "       3       1      67%"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tessaly::formatListingLine(c.e), c.line);
+  for (const auto& c : cases) EXPECT_EQ(tessaly::formatListingLine(tessaly::viewOf(c.e)), c.line);
 }
 
 TEST(Sorting, NamesCompareAsUnsignedBytesWithPrefixesFirst) {
@@ -271,6 +271,51 @@ TEST(Extraction, StoredNamesMakeFileNamesInTheCurrentDirectory) {
   } cases[] = {{"Folder", "Folder"}, {"../up", ".._up"}, {"/etc/passwd", "_etc_passwd"},
                {std::string("a\0b", 3), "a_b"}, {"..", ".."}, {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(tessaly::safeFileNameFor(c.stored), c.file);
+}
+
+}  // namespace
+
+namespace {
+
+// A loaded library is read in place until something needs whole entries; both forms must show
+// the same directory and save the same bytes.
+TEST(LoadedDirectory, ViewsInPlaceAgreeWithCopiedEntries) {
+  std::vector<std::uint8_t> file(140, 0);
+  file[0] = 0x4C;
+  file[1] = 0x49;
+  file[8] = 3;
+  auto append = [&](std::uint16_t signature, const std::string& name, const std::string& icon) {
+    const IconEntry e = entry(name, icon);
+    std::vector<std::uint8_t> record;
+    ASSERT_EQ(e.appendTo(record), tessaly::FormatError::None);
+    record[0] = static_cast<std::uint8_t>(signature & 0xFF);
+    file.insert(file.end(), record.begin(), record.end());
+  };
+  append(0x6963, "first", "icon one");
+  append(0x69FF, "gone", "icon two");
+  append(0x6963, "Third", "icon three, a longer one");
+
+  for (const bool undelete : {false, true}) {
+    std::ostringstream out;
+    LibraryDocument inPlace;
+    ASSERT_EQ(inPlace.openBytes(file, "lib", {false, undelete}, out), tessaly::OpenOutcome::Loaded);
+    EXPECT_TRUE(inPlace.modified()) << "a dropped or restored record means a rewrite";
+    EXPECT_EQ(inPlace.findIcon("THIRD"), undelete ? 2 : 1);
+    const std::vector<std::uint8_t> savedInPlace = inPlace.toBytes();
+    std::vector<std::string> viewed;
+    for (int i = 0; i < inPlace.entryCount(); ++i) viewed.emplace_back(inPlace.entryView(i).name);
+
+    EXPECT_EQ(names(inPlace), viewed);  // entries() copies them out
+    EXPECT_EQ(inPlace.toBytes(), savedInPlace);
+    for (int i = 0; i < inPlace.entryCount(); ++i) {
+      const tessaly::EntryView view = inPlace.entryView(i);
+      const IconEntry& copied = inPlace.entries()[static_cast<std::size_t>(i)];
+      EXPECT_EQ(view.iconSize, copied.iconSize);
+      EXPECT_TRUE(std::equal(view.packedData.begin(), view.packedData.end(), copied.packedData.begin(),
+                             copied.packedData.end()));
+    }
+    EXPECT_EQ(savedInPlace.size(), file.size() - (undelete ? 0 : 10 + 4 + entry("gone", "icon two").packedData.size()));
+  }
 }
 
 }  // namespace
