@@ -23,6 +23,7 @@ constexpr std::string_view kSummary =
     "menu OBJECT\n"
     "select OBJECT \"ITEM TEXT\"\n"
     "pages OBJECT\n"
+    "page OBJECT \"PAGE TAB\"\n"
     "type OBJECT \"PAGE TAB\" ID \"TEXT\"\n"
     "leave OBJECT \"PAGE TAB\" ID\n"
     "press OBJECT \"PAGE TAB\" ID\n"
@@ -322,6 +323,10 @@ ParseResult parseLine(std::string_view line) {
             command.verb = verb == "rename" ? Verb::Rename : verb == "setup" ? Verb::Setup : Verb::Select;
             command.objects.push_back(in.object());
             command.text = in.text(verb == "rename" ? "title" : verb == "setup" ? "setup string" : "item text");
+        } else if (verb == "page") {
+            command.verb = Verb::Page;
+            command.objects.push_back(in.object());
+            command.text = in.text("page tab");
         } else if (verb == "type") {
             command.verb = Verb::Type;
             parseControl(in, command);

@@ -43,6 +43,7 @@ enum class Verb {
     Menu,
     Select,
     Pages,
+    Page,
     Type,
     Leave,
     Press,

@@ -1,5 +1,7 @@
 #include "desktop/command_runner.h"
 
+#include "desktop/host_settings.h"
+
 #include <cstdio>
 #include <istream>
 #include <ostream>
@@ -96,6 +98,16 @@ CommandOutcome CommandRunner::run(const Command& command, std::string& error) {
             for (const std::string& tab : tabs.value()) out_ << tab << "\n";
         }
         return check(tabs);
+    }
+    case Verb::Page: {
+        const auto controls = model_.page(objects[0], command.text);
+        if (controls) {
+            for (const PageControl& control : controls.value()) {
+                out_ << (control.id == 0xFFFF ? std::string("-") : std::to_string(control.id)) << '\t' << control.kind
+                     << '\t' << quoted(control.text) << (control.focused ? "\tfocus" : "") << "\n";
+            }
+        }
+        return check(controls);
     }
     case Verb::Type: return check(model_.type(objects[0], command.text, command.number, command.extra));
     case Verb::Leave: return check(model_.leave(objects[0], command.text, command.number));

@@ -70,6 +70,21 @@ std::string viewName(ULONG view) {
     }
 }
 
+// What a person would call a control, from its window class and style.
+std::string controlKind(const pm::ControlView& control) {
+    if (control.windowClass == "#6") return "entry";
+    if (control.windowClass == "#3") return "button";
+    if (control.windowClass == "#5") {
+        switch (control.style & 0x7F) {
+        case SS_TEXT: return "text";
+        case SS_ICON: return "icon";
+        case SS_GROUPBOX: return "group";
+        default: return "static";
+        }
+    }
+    return control.windowClass;
+}
+
 USHORT operationCode(DragOperation how) {
     switch (how) {
     case DragOperation::Copy: return DO_COPY;
@@ -569,6 +584,21 @@ Result<std::vector<std::string>> DesktopModel::pages(const ObjectName& object) {
         std::vector<std::string> tabs;
         for (const shell::SettingsPage& page : shell::settingsPages(obj.value())) tabs.push_back(page.tab);
         return tabs;
+    });
+}
+
+Result<std::vector<PageControl>> DesktopModel::page(const ObjectName& object, const std::string& pageTab) {
+    State& s = *state_;
+    return s.command<Result<std::vector<PageControl>>>([&]() -> Result<std::vector<PageControl>> {
+        Result<HWND> hwnd = s.pageWindow(object, pageTab);
+        if (!hwnd) return failure(hwnd.error());
+        const std::optional<pm::DialogView> view = pm::describeDialog(hwnd.value());
+        if (!view) return failure("the page " + quoted(pageTab) + " of " + object.spelling() + " is not shown");
+        std::vector<PageControl> controls;
+        for (const pm::ControlView& control : view->controls) {
+            controls.push_back({control.id, controlKind(control), control.text, control.focused});
+        }
+        return controls;
     });
 }
 

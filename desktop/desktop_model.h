@@ -65,6 +65,14 @@ struct MenuEntry {
     bool cascade = false;  // opens a submenu (the entries behind it have depth + 1)
 };
 
+// A control of a settings page as the user sees it.
+struct PageControl {
+    std::uint32_t id = 0;  // 0xFFFF for a control without one (labels)
+    std::string kind;      // "text", "entry", "button", "group", "icon" or the window class
+    std::string text;
+    bool focused = false;
+};
+
 struct OpenedView {
     std::uintptr_t handle = 0; // what the object's open answered (0: no view)
     std::string description;  // what came up, in words ("contents view", "settings notebook" ...)
@@ -103,6 +111,7 @@ public:
 
     // Settings notebook
     Result<std::vector<std::string>> pages(const ObjectName& object);
+    Result<std::vector<PageControl>> page(const ObjectName& object, const std::string& pageTab);
     Status type(const ObjectName& object, const std::string& pageTab, std::uint32_t control, const std::string& text);
     Status leave(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
     Status press(const ObjectName& object, const std::string& pageTab, std::uint32_t control);

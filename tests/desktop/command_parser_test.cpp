@@ -132,6 +132,9 @@ TEST(CommandParser, NotebookMenuAndDialogCommands) {
     EXPECT_EQ(command.number, 103u);
     EXPECT_EQ(command.extra, "/tmp/a.qrx");
     EXPECT_EQ(parsed("leave <F> \"~Library\" 103").verb, Verb::Leave);
+    command = parsed("page <F> \"~Library\"");
+    EXPECT_EQ(command.verb, Verb::Page);
+    EXPECT_EQ(command.text, "~Library");
     EXPECT_EQ(parsed("press <F> \"~Library\" 0x69").number, 0x69u);
     EXPECT_EQ(parsed("select <F> \"~Product information\"").text, "~Product information");
 

@@ -415,5 +415,35 @@ TEST(DesktopHost, ReadsStandardInput) {
     EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));
 }
 
+// The settings page as a person uses it: a path that is refused stays in the field only, Undo
+// puts the folder's path back, Help shows the page's help.
+TEST(DesktopHost, SettingsPageControls) {
+    Scratch scratch;
+    const std::string lib = (scratch / "mylib.qrx").string();
+    const std::string script = replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+type "Icons" "Library" 103 "/no/such/directory/x.qrx"
+leave "Icons" "~Library" 103
+page "Icons" "~Library"
+press "Icons" "~Library" 105
+page "Icons" "~Library"
+press "Icons" "~Library" 106
+)", "LIB", lib);
+    const RunOutput run = runHost(scratch, script);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> expected = {
+        "dialog 102 shown",
+        "-\ttext\t\"Icon library path and file name:\"",
+        "103\tentry\t\"/no/such/directory/x.qrx\"",
+        "105\tbutton\t\"~Undo\"\tfocus",
+        "106\tbutton\t\"Help\"",
+        "-\ttext\t\"Icon library path and file name:\"",
+        "103\tentry\t\"" + lib + "\"",
+        "105\tbutton\t\"~Undo\"\tfocus",
+        "106\tbutton\t\"Help\"",
+        "help: panel 9002 \"Library page\"",
+    };
+    EXPECT_EQ(linesOf(run.out), expected);
+}
+
 } // namespace
 } // namespace tessaly::desktop::testing
