@@ -25,66 +25,51 @@ enum class ReadStatus { Read, Missing, Unreadable, TooLong };
 
 }  // namespace
 
-// The bytes of a whole library file. A library of thousands of icons is megabytes long, and taking
-// its pages in one by one costs more than everything else a short run does, so the buffer is
-// mapped with its pages already present.
+// The bytes of a whole library file. A library of thousands of icons is megabytes long, and most
+// runs look at a few of its entries: the file is mapped rather than copied, so that only the pages
+// that are looked at are ever brought in. The mapping is private and read-only; should another
+// program cut the file short while it is mapped (libraries are not meant to be changed by two
+// programs at once), reading the lost part raises SIGBUS, which glyphbox reports and ends on.
 class FileBytes {
  public:
   FileBytes() = default;
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
   ~FileBytes() {
-    if (mapped_ != nullptr) ::munmap(mapped_, capacity_);
+    if (mapped_ != nullptr) ::munmap(mapped_, size_);
   }
 
   std::span<const std::uint8_t> bytes() const {
     if (mapped_ != nullptr) return {mapped_, size_};
-    return overflow_;
+    return copied_;
   }
 
-  // Reads everything from `fd`; `expected` is the file's size as the system gives it (it may grow).
-  bool readAll(int fd, std::size_t expected) {
-    if (expected > 0) {
-      capacity_ = expected + 1;  // one byte more tells a file that grew while it was read
-      void* area = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  // Reads everything from `fd`; `mappable` is the size of a regular file, 0 for anything else.
+  bool readAll(int fd, std::size_t mappable) {
+    if (mappable > 0) {
+      void* area = ::mmap(nullptr, mappable, PROT_READ, MAP_PRIVATE, fd, 0);
       if (area != MAP_FAILED) {
         mapped_ = static_cast<std::uint8_t*>(area);
-        if (!readInto(fd, mapped_, capacity_, size_)) return false;
-        if (size_ < capacity_) return true;
-        overflow_.assign(mapped_, mapped_ + size_);
-        ::munmap(mapped_, capacity_);
-        mapped_ = nullptr;
+        size_ = mappable;
+        return true;
       }
     }
     std::uint8_t chunk[65536];
     for (;;) {
-      std::size_t got = 0;
-      if (!readInto(fd, chunk, sizeof chunk, got)) return false;
-      overflow_.insert(overflow_.end(), chunk, chunk + got);
-      if (got < sizeof chunk) return true;
-    }
-  }
-
- private:
-  static bool readInto(int fd, std::uint8_t* area, std::size_t capacity, std::size_t& size) {
-    size = 0;
-    while (size < capacity) {
-      const ssize_t n = ::read(fd, area + size, capacity - size);
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
-      if (n == 0) break;
-      size += static_cast<std::size_t>(n);
+      if (n == 0) return true;
+      copied_.insert(copied_.end(), chunk, chunk + n);
     }
-    return true;
   }
 
-  std::uint8_t* mapped_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
-  std::vector<std::uint8_t> overflow_;
+  void assign(std::span<const std::uint8_t> bytes) { copied_.assign(bytes.begin(), bytes.end()); }
 
- public:
-  void assign(std::span<const std::uint8_t> bytes) { overflow_.assign(bytes.begin(), bytes.end()); }
+ private:
+  std::uint8_t* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::vector<std::uint8_t> copied_;
 };
 
 namespace {
