@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -85,9 +86,20 @@ TEST_F(QrxUiEditorTest, SavedIconReplacesItsRecordOnceAndKeysTheObjectToIt) {
   useEditor("cp " + quoted(first) + " \"$1\" && cp " + quoted(edited_) + " \"$1\"");
   WPObject* icon = icons_[0];
   const std::string title = _wpQueryTitle(icon);
+  // Opened from a container window, which is repainted once the icon has changed.
+  WinRegisterClass(NULLHANDLE, "QrxUiContainer", WinDefWindowProc, 0, 0);
+  const HWND container = WinCreateWindow(HWND_OBJECT, "QrxUiContainer", "", 0, 0, 0, 0, 0,
+                                         NULLHANDLE, HWND_BOTTOM, 1, nullptr, nullptr);
+  ASSERT_NE(container, NULLHANDLE);
 
-  editAndWait(icon);
+  EXPECT_NE(_wpOpen(icon, container, QRX_MENUID_ICONEDITOR, 0), NULLHANDLE);
+  ASSERT_TRUE(tessaly::pm::waitForStartedPrograms(kEditorLimit));
 
+  const auto repaints = desk().user->repaints();
+  EXPECT_TRUE(std::any_of(repaints.begin(), repaints.end(), [&](const auto& r) {
+    return r.hwnd == container && !r.rect && !r.includeChildren;
+  }));
+  WinDestroyWindow(container);
   std::vector<LibraryRecord> records = libraryRecords(library_);
   ASSERT_EQ(records.size(), 3u);
   EXPECT_FALSE(records[0].live) << "the old record is marked deleted";
