@@ -135,7 +135,11 @@ int CommandRunner::runLines(std::istream& in) {
     std::string line;
     for (unsigned long number = 1;; ++number) {
         if (settings_.interactive) out_ << "qrxdesk> " << std::flush;
-        if (!std::getline(in, line)) break;
+        if (!std::getline(in, line)) {
+            // End of input at the prompt: end the prompt's line, as a shell does.
+            if (settings_.interactive) out_ << "\n";
+            break;
+        }
         const ParseResult parsed = parseLine(line);
         std::string error;
         CommandOutcome outcome = CommandOutcome::Done;
@@ -157,7 +161,6 @@ int CommandRunner::runLines(std::istream& in) {
             }
         }
     }
-    if (settings_.interactive) out_ << "\n";
     // Interactive mistakes were answered on the spot; they do not make the session a failure.
     return settings_.interactive ? 0 : status;
 }
