@@ -1,5 +1,6 @@
 #include "librarian/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <ostream>
