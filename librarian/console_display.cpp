@@ -5,11 +5,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "librarian/library_document.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "platform/console/ansi.h"
 #include "platform/console/terminal_console.h"
 
 namespace tessaly {
@@ -163,8 +165,60 @@ void drawIcon(const IconEntry& entry, Screen& screen, int topRow, int leftColumn
   if (decoded) paintDecoded(decoded.value(), screen, topRow, leftColumn);
 }
 
+namespace {
+
+// The code points of `text` when it is UTF-8 with at least one character beyond ASCII.
+std::optional<std::u32string> utf8CodePoints(std::string_view text) {
+  std::u32string points;
+  bool beyondAscii = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+      length = 1;
+      point = lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      length = 4;
+      point = lead & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (text.size() - i < length) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      point = (point << 6) | (next & 0x3F);
+    }
+    beyondAscii = beyondAscii || length > 1;
+    points.push_back(point);
+    i += length;
+  }
+  if (!beyondAscii) return std::nullopt;
+  return points;
+}
+
+}  // namespace
+
 void drawIconName(const IconEntry& entry, Screen& screen, int row, int column) {
-  std::string shown = entry.name;
+  // Names are code page 437 on the screen. A name written on Linux is usually UTF-8: its
+  // characters are shown as the code page's where it has them.
+  std::string shown;
+  if (const auto points = utf8CodePoints(entry.name)) {
+    for (const char32_t point : *points) {
+      const int c = console::cp437For(point);
+      shown.push_back(c < 0 ? '?' : static_cast<char>(c));
+    }
+  } else {
+    shown = entry.name;
+  }
+  // Control characters are never passed on: a name must not drive the terminal.
   for (char& c : shown) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = '?';

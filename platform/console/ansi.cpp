@@ -90,6 +90,27 @@ std::string sgrFor(std::uint8_t attribute) {
 
 std::string_view utf8For(std::uint8_t character) { return Utf8Of[character]; }
 
+int cp437For(char32_t codePoint) {
+  if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
+  if (codePoint < 0xA0) return -1;  // C0 and C1 controls, DEL
+  char encoded[4];
+  std::size_t size = 0;
+  if (codePoint < 0x800) {
+    encoded[size++] = static_cast<char>(0xC0 | (codePoint >> 6));
+  } else if (codePoint < 0x10000) {
+    encoded[size++] = static_cast<char>(0xE0 | (codePoint >> 12));
+    encoded[size++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  } else {
+    return -1;
+  }
+  encoded[size++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  const std::string_view wanted(encoded, size);
+  for (int c = 0x80; c < 0x100; ++c) {
+    if (Utf8Of[static_cast<std::size_t>(c)] == wanted) return c;
+  }
+  return -1;
+}
+
 bool sequenceComplete(std::string_view s) {
   if (s.empty()) return false;
   if (s.size() >= MaxSequenceLength) return true;

@@ -18,6 +18,10 @@ std::string sgrFor(std::uint8_t attribute);
 // terminal as control codes.
 std::string_view utf8For(std::uint8_t character);
 
+// The code page 437 character that shows `codePoint` (the inverse of utf8For for printable
+// characters), or -1 when the code page has none.
+int cp437For(char32_t codePoint);
+
 // The characters a key gives (console.h: Keyboard::readChar), for the bytes a terminal sent
 // after ESC for that key. A cursor or editing key gives E0 and its scan code, a function key 0
 // and its scan code; an unknown sequence still gives one extended key (E0 0). An empty

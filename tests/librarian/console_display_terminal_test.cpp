@@ -57,6 +57,27 @@ TEST(ConsoleAnsi, CharactersAreCodePage437InUtf8AndNeverControls) {
   }
 }
 
+TEST(ConsoleAnsi, PrintableCharactersFindTheirCodePageCharacter) {
+  struct Case {
+    char32_t codePoint;
+    int character;
+  };
+  const Case cases[] = {
+      {U'A', 'A'},     {U'~', '~'},      {U'\u2584', 0xDC}, {U'\u00E9', 0x82}, {U'\u00A0', 0xFF},
+      {U'\u03B1', 0xE0}, {U'\u20AC', -1},   {0x1B, -1},        {0x7F, -1},        {0x9B, -1},
+      {U'\u263A', -1},  {U'\U0001F600', -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp437For(c.codePoint), c.character) << int(c.codePoint);
+  for (int c = 0xA0; c < 0x100; ++c) {
+    // Every character of the upper half is found again from what the terminal shows.
+    const std::string_view text = utf8For(static_cast<std::uint8_t>(c));
+    char32_t point = 0;
+    if (text.size() == 2) point = (text[0] & 0x1F) << 6 | (text[1] & 0x3F);
+    if (text.size() == 3) point = (text[0] & 0x0F) << 12 | (text[1] & 0x3F) << 6 | (text[2] & 0x3F);
+    EXPECT_EQ(cp437For(point), c);
+  }
+}
+
 TEST(ConsoleAnsi, EscapeSequencesAreOneKeyEach) {
   struct Case {
     const char* afterEscape;

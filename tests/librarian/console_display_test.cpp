@@ -283,6 +283,9 @@ TEST(ConsoleDisplayNames, NamesAreWhiteOnBlackWithControlCharactersReplaced) {
       {"", "", ""},
       {std::string("a\x1b[2Jb\x07\x7f\x9b", 9), "a?[2Jb??\x9b", ""},
       {std::string("nul\0x", 5), "nul?x", ""},
+      {"Caf\xc3\xa9 \xc3\x9f\xe2\x96\x84", "Caf\x82 \xe1\xdc", ""},  // UTF-8: shown in the code page
+      {"Caf\x82", "Caf\x82", ""},                                  // not UTF-8: the code page's own
+      {"\xe2\x82\xac\xc2\x9b\xc2\xa0", "??\xff", ""},  // not in the code page; a control
       {std::string(100, 'n'), std::string(80, 'n'), std::string(20, 'n')},  // goes on below
   };
   for (const Case& c : cases) {
