@@ -13,6 +13,7 @@ struct ModuleValues {
   HMODULE module = NULLHANDLE;
   char helpLibrary[kModuleStringSize] = "";
   PFNBUILDPTR pointerBuilder = nullptr;
+  PointerBuilderBinding binding{nullptr, nullptr};
   bool multiIcon = false;
   HMTX extractionSemaphore = NULLHANDLE;
   char installationDirectory[kModuleStringSize] = "";
@@ -33,6 +34,7 @@ void findHelpLibrary(HMODULE module) {
 
 void bindPointerBuilder() {
   values.pointerBuilder = nullptr;
+  values.binding = {nullptr, nullptr};
   ULONG version[2] = {0, 0};
   DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version);
   const bool olderShell = version[0] == 20 && version[1] < 30;
@@ -46,6 +48,7 @@ void bindPointerBuilder() {
   PFN entry = nullptr;
   if (DosQueryProcAddr(windowManager, 0, entryName, &entry) != NO_ERROR) return;
   values.pointerBuilder = reinterpret_cast<PFNBUILDPTR>(entry);
+  values.binding = {moduleName, entryName};
 }
 
 void readInstallationDirectory() {
@@ -82,6 +85,7 @@ const char* helpLibrary() { return values.helpLibrary; }
 bool multiIconShell() { return values.multiIcon; }
 HMTX extractionSemaphore() { return values.extractionSemaphore; }
 const char* installationDirectory() { return values.installationDirectory; }
+PointerBuilderBinding pointerBuilderBinding() { return values.binding; }
 
 HPOINTER buildPointer(const ICONINFO* block) {
   if (values.pointerBuilder == nullptr || block == nullptr) return 0;

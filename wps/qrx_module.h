@@ -25,6 +25,14 @@ HMTX extractionSemaphore();
 // The product's installation directory from the user profile with one "/" appended, or empty.
 const char* installationDirectory();
 
+// Which window manager module and entry point the pointer builder was bound to, by system
+// version; both null when it could not be bound.
+struct PointerBuilderBinding {
+  const char* module;
+  const char* entry;
+};
+PointerBuilderBinding pointerBuilderBinding();
+
 // A new pointer built from the icon-file bytes of an icon block (the caller releases it with
 // WinDestroyPointer); 0 when there is no pointer builder or the bytes make no pointer.
 HPOINTER buildPointer(const ICONINFO* block);

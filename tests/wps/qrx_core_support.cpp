@@ -106,7 +106,7 @@ std::vector<std::string> liveNames(const LibraryView& view) {
   return names;
 }
 
-int runProgram(const std::vector<std::string>& argv, std::string* output) {
+int runProgram(const std::vector<std::string>& argv, std::string* output, const fs::path& directory) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   const pid_t pid = fork();
@@ -116,6 +116,7 @@ int runProgram(const std::vector<std::string>& argv, std::string* output) {
     dup2(pipeFds[1], 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -140,6 +141,21 @@ std::string glyphboxProgram() {
 #else
   return {};
 #endif
+}
+
+}  // namespace qrxcore
+
+#include "platform/dos_calls.h"
+
+namespace qrxcore {
+
+void* moduleExport(const char* name) {
+  char failName[64] = "";
+  HMODULE module = NULLHANDLE;
+  EXPECT_EQ(DosLoadModule(failName, sizeof failName, "QRX", &module), NO_ERROR);
+  PFN entry = nullptr;
+  EXPECT_EQ(DosQueryProcAddr(module, 0, name, &entry), NO_ERROR) << name;
+  return reinterpret_cast<void*>(entry);
 }
 
 }  // namespace qrxcore

@@ -69,11 +69,25 @@ struct LibraryView {
 LibraryView viewLibrary(const fs::path& path);
 std::vector<std::string> liveNames(const LibraryView& view);
 
-// Runs a program (no shell); its exit status (-1 when it could not run or did not exit), with
-// standard output and error in `output`.
-int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr);
+// Runs a program (no shell) in `directory` (or here); its exit status (-1 when it could not run
+// or did not exit), with standard output and error in `output`.
+int runProgram(const std::vector<std::string>& argv, std::string* output = nullptr,
+               const fs::path& directory = {});
 
 // The glyphbox built beside the tests; empty when this build has none.
 std::string glyphboxProgram();
+
+}  // namespace qrxcore
+
+namespace qrxcore {
+
+// A name the loaded QRX module exports (its class data, its creation functions), found the way
+// the shell finds it. The test program links the same sources, so it must never use its own
+// copies of these names for the module's classes.
+void* moduleExport(const char* name);
+template <typename T>
+T* moduleExportAs(const char* name) {
+  return static_cast<T*>(moduleExport(name));
+}
 
 }  // namespace qrxcore
