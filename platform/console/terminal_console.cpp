@@ -349,8 +349,13 @@ int TerminalConsole::readByte(int timeoutMilliseconds) {
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got == 1) return byte;
     if (timeoutMilliseconds < 0) {
-      // The input has ended (or failed): from now on nobody is waited for.
-      if (ownsKeyboard_) ::close(keyboardFd_);
+      // The input has ended (or failed): from now on nobody is waited for. A terminal that has
+      // gone away has no modes left to give back.
+      if (ownsKeyboard_) {
+        state.raw = false;
+        rawKeyboard_ = false;
+        ::close(keyboardFd_);
+      }
       keyboardFd_ = -1;
     }
     return -1;
