@@ -245,13 +245,18 @@ void LibraryDocument::keepRecord(EntryFields fields, std::size_t at, OpenOptions
     return;
   }
   StoredRecord record;
-  record.nameAt = at + EntryFields::Size;
-  record.nameLength = static_cast<std::size_t>(fields.nameLength);
-  record.packedAt = record.nameAt + record.nameLength;
-  record.packedSize = static_cast<std::size_t>(fields.packedSize);
+  record.at = static_cast<std::uint32_t>(at);
+  record.nameLength = static_cast<std::uint8_t>(fields.nameLength);
+  record.packedSize = static_cast<std::uint16_t>(fields.packedSize);
   record.iconSize = fields.iconSize;
   record.coding = fields.coding;
   stored_.push_back(record);
+}
+
+EntryView LibraryDocument::viewOf(const StoredRecord& record, std::span<const std::uint8_t> bytes) {
+  const std::size_t nameAt = record.at + EntryFields::Size;
+  return EntryView{std::string_view(reinterpret_cast<const char*>(bytes.data() + nameAt), record.nameLength),
+                   record.iconSize, record.coding, bytes.subspan(nameAt + record.nameLength, record.packedSize)};
 }
 
 void LibraryDocument::materialise() const {
@@ -264,8 +269,9 @@ void LibraryDocument::materialise() const {
     entry.signature = LiveEntrySignature;
     entry.iconSize = record.iconSize;
     entry.coding = record.coding;
-    entry.name.assign(reinterpret_cast<const char*>(bytes.data() + record.nameAt), record.nameLength);
-    entry.packedData.assign(bytes.data() + record.packedAt, bytes.data() + record.packedAt + record.packedSize);
+    const EntryView view = viewOf(record, bytes);
+    entry.name.assign(view.name);
+    entry.packedData.assign(view.packedData.begin(), view.packedData.end());
     entries_.push_back(std::move(entry));
   }
   stored_.clear();
@@ -285,11 +291,8 @@ int LibraryDocument::entryCount() const {
 
 EntryView LibraryDocument::entryView(int index) const {
   const auto i = static_cast<std::size_t>(index);
-  if (materialised_) return viewOf(entries_[i]);
-  const StoredRecord& record = stored_[i];
-  const std::span<const std::uint8_t> bytes = file_->bytes();
-  return EntryView{std::string_view(reinterpret_cast<const char*>(bytes.data() + record.nameAt), record.nameLength),
-                   record.iconSize, record.coding, bytes.subspan(record.packedAt, record.packedSize)};
+  if (materialised_) return tessaly::viewOf(entries_[i]);
+  return viewOf(stored_[i], file_->bytes());
 }
 
 void LibraryDocument::initialiseRepairedHeader() {

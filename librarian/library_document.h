@@ -122,15 +122,18 @@ class LibraryDocument {
   // 0xFF 0x69) at or after `from`, or the end of `bytes`.
   static std::size_t scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from);
   // Where one record of the library's bytes lies, until its entry is made.
+  // Small, since a library may hold tens of thousands of them: a record's name starts 10 bytes
+  // after the record, its packed data right after the name. (A library is below 1 GB: at most
+  // 32767 records of at most 28265 bytes.)
   struct StoredRecord {
-    std::size_t nameAt = 0;
-    std::size_t nameLength = 0;
-    std::size_t packedAt = 0;
-    std::size_t packedSize = 0;
+    std::uint32_t at = 0;
+    std::uint16_t packedSize = 0;
     std::int16_t iconSize = 0;
     std::int16_t coding = EntryCoding;
+    std::uint8_t nameLength = 0;
   };
   void keepRecord(EntryFields fields, std::size_t at, OpenOptions options);
+  static EntryView viewOf(const StoredRecord& record, std::span<const std::uint8_t> bytes);
   // Makes an IconEntry of every stored record; from then on the document no longer needs the
   // library's bytes.
   void materialise() const;
