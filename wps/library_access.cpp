@@ -118,7 +118,9 @@ bool readLibrary(const char* path, const char* title, const EntryReceiver& recei
 
   // One work area for the whole read: packed data of one record, then an icon block whose
   // icon area has room for the decompressor's extra byte.
-  constexpr std::size_t packedArea = tessaly::MaxPackedSize;
+  // Rounded up so that the block header behind it is aligned.
+  constexpr std::size_t packedArea =
+      (tessaly::MaxPackedSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
   constexpr std::size_t iconArea = tessaly::expansionAreaSize(tessaly::MaxIconSize);
   WorkArea work(packedArea + kBlockHeader + iconArea);
   if (work.bytes() == nullptr) return false;
