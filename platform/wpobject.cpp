@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -609,7 +610,9 @@ PSZ M_WPObject_wpclsQueryTitle(M_WPObject* somSelf) {
       {"WPIcon", "Icon"},         {"WPFolder", "Folder"},   {"WPTransient", "Transient"},
       {"WPShadow", "Shadow"},     {"WPProgram", "Program"},
   };
-  static std::map<std::string, std::string> titles;
+  static std::mutex mutex;
+  static std::map<std::string, std::string> titles;  // the answers stay valid for the process
+  std::lock_guard lock(mutex);
   std::string name = _somGetName(somSelf);
   auto known = kTitles.find(name);
   std::string& title = titles[name];

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace wptest {
@@ -382,6 +383,36 @@ TEST_F(ShellObject, ContextMenusFollowStyleAndOpenCascadeItemsOpenViews) {
 
   // Items from a module that has no such menu are not inserted.
   EXPECT_FALSE(_wpInsertPopupMenuItems(program, NULLHANDLE, 0, NULLHANDLE, 4242, SUBMENU_MAIN));
+}
+
+TEST_F(ShellObject, ClassMethodsOfAMetaclassReachTheShell) {
+  SOMClass* cls = NoteFolderClassData.classObject;
+  EXPECT_EQ(_somGetClass(cls), M_NoteFolderClassData.classObject);
+  WPObject* untitled = _wpclsNew(cls, nullptr, nullptr, desktop(), FALSE);
+  WPObject* second = make(cls, "Second");
+  ASSERT_TRUE(untitled && second);
+  EXPECT_EQ(noteClassInits, 1);  // once per process, whichever object came first
+  EXPECT_STREQ(_wpQueryTitle(untitled), "Note Folder");
+  // A class that never links gives objects that take no shadows.
+  EXPECT_NE(_wpQueryStyle(untitled) & OBJSTYLE_NOLINK, 0u);
+  EXPECT_EQ(_wpCreateShadowObject(untitled, desktop(), FALSE), nullptr);
+  auto menu = shell::popupMenu(untitled);
+  EXPECT_FALSE(std::any_of(menu.begin(), menu.end(), [](const auto& e) { return e.id == WPMENUID_CREATESHADOW; }));
+
+  // General help shows the class's default panel; wpDisplayHelp shows any panel of a library.
+  noteHelpLibrary = writeFile("notes.hlp", {});
+  std::ofstream(noteHelpLibrary) << "TESSALY-HELP 1\n.panel 3 Notes\nAbout notes.\n.panel 4 More\nMore.\n";
+  EXPECT_TRUE(shell::selectMenuItem(untitled, WPMENUID_EXTENDEDHELP));
+  std::string library = noteHelpLibrary;
+  EXPECT_TRUE(_wpDisplayHelp(second, 4, library.data()));
+  EXPECT_FALSE(_wpDisplayHelp(second, 5, library.data()));
+  auto shown = user.helpPanels();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].panel, 3u);
+  EXPECT_EQ(shown[0].title, "Notes");
+  EXPECT_EQ(shown[1].panel, 4u);
+  EXPECT_TRUE(shown[1].found);
+  EXPECT_FALSE(shown[2].found);
 }
 
 }  // namespace

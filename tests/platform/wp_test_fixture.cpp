@@ -1,5 +1,6 @@
 #include "tests/platform/wp_test_fixture.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -8,7 +9,11 @@ namespace wptest {
 extern "C" {
 NoteFolderClassDataStructure NoteFolderClassData;
 NoteFolderCClassDataStructure NoteFolderCClassData;
+M_NoteFolderClassDataStructure M_NoteFolderClassData;
 }
+
+std::string noteHelpLibrary;
+int noteClassInits = 0;
 
 NoteFolderData* noteData(SOMObject* obj) {
   return static_cast<NoteFolderData*>(somDataResolve(obj, NoteFolderCClassData.instanceDataToken));
@@ -68,6 +73,41 @@ BOOL NoteFolder_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
   return _wpInsertSettingsPage(somSelf, hwndNotebook, &page) != 0;
 }
 
+somMethodTabs gMetaParentMtab;
+
+void M_NoteFolder_wpclsInitData(M_WPObject* somSelf) {
+  ++noteClassInits;
+  SOM_ParentNumResolve(M_WPObject, 1, gMetaParentMtab, wpclsInitData)(somSelf);
+}
+ULONG M_NoteFolder_wpclsQueryStyle(M_WPObject* somSelf) {
+  return SOM_ParentNumResolve(M_WPObject, 1, gMetaParentMtab, wpclsQueryStyle)(somSelf) | CLSSTYLE_NEVERLINK;
+}
+PSZ M_NoteFolder_wpclsQueryTitle(M_WPObject*) {
+  static char title[] = "Note Folder";
+  return title;
+}
+BOOL M_NoteFolder_wpclsQueryDefaultHelp(M_WPObject*, PULONG pHelpPanelId, PSZ pszHelpLibrary) {
+  if (pHelpPanelId) *pHelpPanelId = 3;
+  if (pszHelpLibrary) std::strcpy(pszHelpLibrary, noteHelpLibrary.c_str());
+  return TRUE;
+}
+
+void M_NoteFolderInit(SOMClass* parent, SOMClass* meta) {
+  auto* cls = static_cast<SOMClass*>(_somNew(meta));
+  _somInitClass(cls, "M_NoteFolder", parent, 0, 0, 1, 2);
+  const std::pair<const char*, somMethodPtr> overrides[] = {
+      {"wpclsInitData", reinterpret_cast<somMethodPtr>(M_NoteFolder_wpclsInitData)},
+      {"wpclsQueryStyle", reinterpret_cast<somMethodPtr>(M_NoteFolder_wpclsQueryStyle)},
+      {"wpclsQueryTitle", reinterpret_cast<somMethodPtr>(M_NoteFolder_wpclsQueryTitle)},
+      {"wpclsQueryDefaultHelp", reinterpret_cast<somMethodPtr>(M_NoteFolder_wpclsQueryDefaultHelp)},
+  };
+  for (const auto& [name, body] : overrides) _somOverrideSMethod(cls, somIdFromString(name), body);
+  gMetaParentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, &M_NoteFolderClassData);
+  _somClassReady(cls);
+  M_NoteFolderClassData.classObject = cls;
+}
+
 void NoteFolderInit(SOMClass* parent, SOMClass* meta) {
   auto* cls = static_cast<SOMClass*>(_somNew(meta));
   _somInitClass(cls, "NoteFolder", parent, sizeof(NoteFolderData), 0, 1, 2);
@@ -90,11 +130,19 @@ void NoteFolderInit(SOMClass* parent, SOMClass* meta) {
 
 }  // namespace
 
+SOMClass* M_NoteFolderNewClass() {
+  if (M_NoteFolderClassData.classObject) return M_NoteFolderClassData.classObject;
+  M_WPFolderNewClass(1, 2);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPFolder"), 1, 2);
+  somConstructClass(M_NoteFolderInit, parent, _somGetClass(parent), &M_NoteFolderClassData.classObject);
+  return M_NoteFolderClassData.classObject;
+}
+
 SOMClass* NoteFolderNewClass() {
   if (NoteFolderClassData.classObject) return NoteFolderClassData.classObject;
   WPFolderNewClass(1, 2);
   SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("WPFolder"), 1, 2);
-  SOMClass* meta = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPFolder"), 0, 0);
+  SOMClass* meta = M_NoteFolderNewClass();
   somConstructClass(NoteFolderInit, parent, meta, &NoteFolderClassData.classObject);
   return NoteFolderClassData.classObject;
 }

@@ -17,6 +17,11 @@
 namespace wptest {
 
 struct NoteFolder : WPFolder {};
+// Its metaclass: title "Note Folder", class style NEVERLINK, default help panel 3 of the library
+// named by noteHelpLibrary, and a count of class initialisations.
+struct M_NoteFolder : M_WPFolder {};
+extern std::string noteHelpLibrary;
+extern int noteClassInits;
 struct NoteFolderData {
   ULONG copiedFromTemplate;
   ULONG useListDeletes;  // open views taken off the use list
@@ -33,9 +38,14 @@ struct NoteFolderCClassDataStructure {
   somDToken instanceDataToken;
 };
 extern NoteFolderCClassDataStructure NoteFolderCClassData;
+struct M_NoteFolderClassDataStructure {
+  SOMClass* classObject;
+};
+extern M_NoteFolderClassDataStructure M_NoteFolderClassData;
 }
 
 SOMClass* NoteFolderNewClass();
+SOMClass* M_NoteFolderNewClass();
 NoteFolderData* noteData(SOMObject* obj);
 
 class Shell : public ::testing::Test {
