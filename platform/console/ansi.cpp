@@ -74,7 +74,13 @@ std::string withoutModifier(std::string_view s) {
   if (semicolon == std::string_view::npos) return std::string(s);
   const std::string_view number = s.substr(1, semicolon - 1);
   const char final = s.back();
-  if (final == '~') return "[" + std::string(number) + "~";
+  if (final == '~') {
+    // Built by appending: GCC 12 at -O2 warns falsely (-Wrestrict) on "[" + std::string(...).
+    std::string key = "[";
+    key.append(number);
+    key += '~';
+    return key;
+  }
   return std::string("[") + final;
 }
 
