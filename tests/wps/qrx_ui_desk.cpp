@@ -35,6 +35,25 @@ std::uint16_t get16(const std::vector<BYTE>& b, std::size_t at) {
 
 }  // namespace
 
+namespace {
+
+Desk* madeDesk = nullptr;
+
+// Shell objects live until the shell ends; ending it frees them, as a shell does when it closes.
+class DeskEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    if (madeDesk == nullptr) return;
+    tessaly::shell::closeDesktop();
+    tessaly::pm::setUser(nullptr);
+  }
+};
+
+[[maybe_unused]] auto* const deskEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DeskEnvironment);
+
+}  // namespace
+
 ULONG systemMinor() {
   const char* minor = std::getenv(kSystemMinorVariable);
   return minor != nullptr ? static_cast<ULONG>(std::atoi(minor)) : 45;
@@ -68,6 +87,7 @@ Desk& desk() {
     if (!WinRegisterObjectClass("QRXTransIcon", "QRX")) {
       ADD_FAILURE() << "QRXTransIcon not registered";
     }
+    madeDesk = d;
     return d;
   }();
   return *made;
