@@ -23,7 +23,9 @@ struct Colour {
 struct Member {
   std::string type = "CI";  // "CI", "IC", "CP" or "PT"
   int bitsPerPixel = 4;     // of the colour bitmap
-  bool wide = false;        // 64-byte information headers, 4-byte colour entries
+  bool wide = false;        // 16- to 64-byte information headers, 4-byte colour entries
+  int wideInfoSize = 64;    // of those headers
+  int coloursUsed = 0;      // written in wide headers of 36 bytes or more; 0: a full table
   std::vector<std::string> rows;
   std::vector<Colour> palette;  // padded with black to the full table
   int hotspotX = 0;
@@ -69,21 +71,24 @@ struct PendingBits {
 inline void appendBitmap(Bytes& file, std::vector<PendingBits>& pending, const std::string& type,
                          bool wide, int width, int height, int depth,
                          const std::vector<Colour>& table, int hotspotX, int hotspotY,
-                         Bytes bits) {
+                         Bytes bits, int wideInfoSize = 64, int coloursUsed = 0) {
   file.push_back(static_cast<std::uint8_t>(type[0]));
   file.push_back(static_cast<std::uint8_t>(type[1]));
-  append32(file, wide ? 78 : 26);
+  append32(file, static_cast<std::uint32_t>(wide ? 14 + wideInfoSize : 26));
   append16(file, static_cast<unsigned>(hotspotX));
   append16(file, static_cast<unsigned>(hotspotY));
   pending.push_back({file.size(), std::move(bits)});
   append32(file, 0);
   if (wide) {
-    append32(file, 64);
+    const std::size_t info = file.size();
+    append32(file, static_cast<std::uint32_t>(wideInfoSize));
     append32(file, static_cast<std::uint32_t>(width));
     append32(file, static_cast<std::uint32_t>(height));
     append16(file, 1);
     append16(file, static_cast<unsigned>(depth));
-    file.resize(file.size() + 48, 0);  // uncompressed, and nothing else said
+    // Uncompressed, and nothing else said but the colours used.
+    file.resize(info + static_cast<std::size_t>(wideInfoSize), 0);
+    if (wideInfoSize >= 36) put32(file, info + 32, static_cast<std::uint32_t>(coloursUsed));
   } else {
     append32(file, 12);
     append16(file, static_cast<unsigned>(width));
@@ -141,15 +146,16 @@ inline void appendMember(Bytes& file, std::vector<PendingBits>& pending, const M
   }
   const std::vector<Colour> maskTable{{0, 0, 0}, {255, 255, 255}};
   appendBitmap(file, pending, m.type, m.wide, width, height * 2, 1, maskTable, m.hotspotX,
-               m.hotspotY, std::move(mask));
+               m.hotspotY, std::move(mask), m.wideInfoSize);
   if (!colour) return;
   std::vector<Colour> table;
   if (m.bitsPerPixel <= 8) {
     table = m.palette;
-    table.resize(std::size_t{1} << m.bitsPerPixel);
+    table.resize(m.coloursUsed != 0 ? static_cast<std::size_t>(m.coloursUsed)
+                                    : std::size_t{1} << m.bitsPerPixel);
   }
   appendBitmap(file, pending, m.type, m.wide, width, height, m.bitsPerPixel, table, m.hotspotX,
-               m.hotspotY, std::move(colourBits));
+               m.hotspotY, std::move(colourBits), m.wideInfoSize, m.coloursUsed);
 }
 
 inline void placeBits(Bytes& file, std::vector<PendingBits>& pending) {

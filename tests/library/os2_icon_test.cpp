@@ -95,6 +95,34 @@ TEST(Os2IconDecoder, DecodesEveryDepthInBothHeaderFormsBareAndInArrays) {
   }
 }
 
+TEST(Os2IconDecoder, ShorterInformationHeadersAndColourTables) {
+  struct Case {
+    int infoSize;
+    int coloursUsed;
+  };
+  // 16 bytes end at the bits per pixel; 40 is the size other systems' bitmaps use.
+  const Case cases[] = {{16, 0}, {20, 0}, {36, 4}, {40, 4}, {40, 0}, {64, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.infoSize << " bytes, " << c.coloursUsed << " colours");
+    Member m;
+    m.wide = true;
+    m.wideInfoSize = c.infoSize;
+    m.coloursUsed = c.coloursUsed;
+    m.rows = {"0123", "3.~0"};
+    m.palette = {{1, 2, 3}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+    const Bytes file = os2_icon_drawing::iconArray({m, m});
+    const auto members = listOs2IconMembers(file);
+    ASSERT_TRUE(members) << describe(members.error());
+    ASSERT_EQ(members->size(), 2u);
+    const auto image = decodeOs2Icon(file);
+    ASSERT_TRUE(image);
+    std::vector<Rgba> expected = expectedPixels(m);
+    // Beyond a table of three colours, index 3 has no colour: black.
+    if (c.coloursUsed == 3) expected[3] = expected[4] = Black;
+    EXPECT_EQ(image->pixels, expected);
+  }
+}
+
 TEST(Os2IconDecoder, MonoMembersShowTheirMaskInBlackAndWhite) {
   for (const char* type : {"IC", "PT"}) {
     SCOPED_TRACE(type);
