@@ -5,6 +5,7 @@
 #include "platform/dos_calls.h"
 #include "platform/pm_resource.h"
 #include "platform/shell_object.h"
+#include "platform/shell_saved.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
 #include "platform/wptransient.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -618,107 +620,16 @@ SOMClass* loadClass(const std::string& className, const std::string& moduleName)
 
 void createTemplates(SOMClass* cls) { _wpclsCreateDefaultTemplates(cls, objectFromId("<WP_TEMPS>")); }
 
-// Saved form: one text file, every string in hex so that any byte survives.
 constexpr const char* kDesktopFile = "desktop.txt";
-constexpr const char* kHeader = "TESSALY-DESKTOP 1";
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out = bytes.empty() ? "-" : "";
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::optional<std::string> unhex(const std::string& text) {
-  if (text == "-") return std::string();
-  if (text.empty() || text.size() % 2) return std::nullopt;
-  auto value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = value(text[i]), lo = value(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-  }
-  return out;
-}
-
-std::optional<ULONG> number(const std::string& text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  unsigned long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (v > 0xFFFFFFFFull) return std::nullopt;
-  return static_cast<ULONG>(v);
-}
-
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    std::size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
-struct SavedObject {
-  HOBJECT handle = 0;
-  std::string className;
-  HOBJECT folder = 0;
-  std::string objectId;
-  std::map<std::string, std::map<ULONG, std::string>> state;
-};
-
-struct SavedDesktop {
-  std::vector<std::pair<std::string, std::string>> classes;
-  std::vector<SavedObject> objects;
-};
-
+// Nothing saved yet gives an empty desktop; a file that cannot be understood gives nothing.
 std::optional<SavedDesktop> readSaved(const std::string& path, std::string* whyNot) {
   std::ifstream in(path, std::ios::binary);
-  SavedDesktop saved;
-  if (!in) return saved;  // nothing saved yet
-  std::string line;
-  int lineNo = 0;
-  auto fail = [&](const std::string& what) -> std::optional<SavedDesktop> {
-    if (whyNot) *whyNot = path + ", line " + std::to_string(lineNo) + ": " + what;
-    return std::nullopt;
-  };
-  if (!std::getline(in, line) || line != kHeader) return fail("not a saved desktop");
-  ++lineNo;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    std::vector<std::string> w = words(line);
-    if (w.empty()) continue;
-    if (w[0] == "class" && w.size() == 3) {
-      auto name = unhex(w[1]), module = unhex(w[2]);
-      if (!name || !module || name->empty()) return fail("damaged class line");
-      saved.classes.emplace_back(*name, *module);
-    } else if (w[0] == "object" && w.size() == 5) {
-      auto handle = number(w[1]), folder = number(w[3]);
-      auto cls = unhex(w[2]), id = unhex(w[4]);
-      if (!handle || !*handle || !folder || !cls || !id || cls->empty()) return fail("damaged object line");
-      saved.objects.push_back({*handle, *cls, *folder, *id, {}});
-    } else if (w[0] == "state" && w.size() == 4 && !saved.objects.empty()) {
-      auto cls = unhex(w[1]), value = unhex(w[3]);
-      auto key = number(w[2]);
-      if (!cls || !key || !value) return fail("damaged state line");
-      saved.objects.back().state[*cls][*key] = *value;
-    } else {
-      return fail("unknown line");
-    }
-  }
+  if (!in) return SavedDesktop{};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  std::optional<SavedDesktop> saved = parseSavedDesktop(text, &why);
+  if (!saved && whyNot) *whyNot = path + ", " + why;
   return saved;
 }
 
@@ -821,16 +732,15 @@ bool saveDesktop(std::string* whyNot) {
       pending.insert(pending.end(), contents.rbegin(), contents.rend());
     }
   }
-  std::string text = std::string(kHeader) + "\n";
-  for (const auto& [name, module] : classes) text += "class " + hex(name) + " " + hex(module) + "\n";
+  SavedDesktop saved;
+  saved.classes = classes;
   for (WPObject* obj : order) {
     _wpSaveState(obj);
     ObjectState* st = stateOf(obj);
-    text += "object " + std::to_string(st->handle) + " " + hex(_somGetClassName(obj)) + " " +
-            std::to_string(st->folder ? stateOf(st->folder)->handle : 0) + " " + hex(st->objectId) + "\n";
-    for (const auto& [cls, keys] : st->saved)
-      for (const auto& [key, value] : keys) text += "state " + hex(cls) + " " + std::to_string(key) + " " + hex(value) + "\n";
+    saved.objects.push_back(
+        {st->handle, _somGetClassName(obj), st->folder ? stateOf(st->folder)->handle : 0, st->objectId, st->saved});
   }
+  std::string text = formatSavedDesktop(saved);
   // Written beside the old file and renamed over it, so a failed save loses nothing.
   std::string path = directory + "/" + kDesktopFile;
   std::string temp = path + ".new";
