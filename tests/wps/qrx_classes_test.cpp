@@ -253,3 +253,33 @@ TEST(QrxModule, EachClassOverridesExactlyItsMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QrxModule, ClassMethodsAnswerTitleStyleAndHelp) {
+  qrxui::desk();
+  const auto* iconData = moduleExportAs<QRXTransIconClassDataStructure>("QRXTransIconClassData");
+  const auto* iconMetaC = moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
+  const auto* folderData = moduleExportAs<QRXFolderClassDataStructure>("QRXFolderClassData");
+  const auto* folderMetaC = moduleExportAs<M_QRXFolderCClassDataStructure>("M_QRXFolderCClassData");
+  auto parentStyle = [](SOMClass* cls, somMethodTabs parentMtab) {
+    return reinterpret_cast<somTD_M_WPObject_wpclsQueryStyle>(
+        somParentNumResolve(parentMtab, 1, M_WPObjectClassData.wpclsQueryStyle))(static_cast<M_WPObject*>(cls));
+  };
+  SOMClass* folderClass = folderData->classObject;
+  SOMClass* iconClass = iconData->classObject;
+  EXPECT_EQ(_wpclsQueryStyle(folderClass), parentStyle(folderClass, folderMetaC->parentMtab) | 0x10u);
+  EXPECT_EQ(_wpclsQueryStyle(iconClass), parentStyle(iconClass, iconMetaC->parentMtab) | 0x84u);
+  EXPECT_STREQ(_wpclsQueryTitle(folderClass), "Icon Folder");
+
+  ULONG panel = 0;
+  char library[CCHMAXPATH] = "unchanged";
+  EXPECT_TRUE(_wpclsQueryDefaultHelp(folderClass, &panel, library));
+  EXPECT_EQ(panel, 9001u);
+  const std::string module = QRX_MODULE_FILE;
+  EXPECT_EQ(fs::path(library).filename(), "QRX.hlp");
+  EXPECT_EQ(fs::canonical(fs::path(library).parent_path()), fs::canonical(fs::path(module).parent_path()));
+  EXPECT_TRUE(_wpclsQueryDefaultHelp(folderClass, nullptr, nullptr));
+}
+
+}  // namespace

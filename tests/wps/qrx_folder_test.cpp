@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -60,6 +61,13 @@ class QrxFolder : public ::testing::Test {
   void TearDown() override {
     shell::setDeleteConfirmation(nullptr);
     qrxui::clearDesktop();
+    // Whatever the folder did to a library, glyphbox still reads it.
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+      if (entry.path().extension() != ".qrx") continue;
+      std::string output;
+      EXPECT_EQ(runProgram({glyphboxProgram(), entry.path().string(), "-v"}, &output), 0)
+          << entry.path() << "\n" << output;
+    }
   }
   fs::path library(const std::vector<RecordSpec>& records, const char* name = "lib.qrx") {
     const fs::path path = dir_ / name;
@@ -229,6 +237,44 @@ TEST_F(QrxFolder, DroppedIconFileObjectsAreAppendedUnderTheirName) {
   EXPECT_EQ(dataOfIcon(icons[2])->ulEntryOffset, view.records[2].offset);
   EXPECT_EQ(shell::iconBytesOf(icons[1]), folderIcon);
   EXPECT_TRUE(fs::exists(file)) << "the dropped file stays where it was";
+}
+
+// A copy drop takes an object's second icon where the shell keeps one (this shell's version is
+// 20.45); other drops take its normal icon. A shadow stands for its object.
+TEST_F(QrxFolder, CopyDropsTakeTheSecondIconAndShadowsStandForTheirObject) {
+  const fs::path path = library({});
+  WPObject* folder = qrxui::openIconFolder(path);
+  ASSERT_NE(folder, nullptr);
+  WPObject* desktop = shell::objectFromId("<WP_DESKTOP>");
+  WPObject* program = shell::objectFromHandle(WinCreateObject("WPProgram", "EDITOR.ICO", "", "<WP_DESKTOP>", 0));
+  ASSERT_NE(program, nullptr);
+  auto setIcon = [&](const Bytes& icon, std::optional<ULONG> index) {
+    std::vector<std::uint8_t> block(sizeof(ICONINFO) + icon.size());
+    auto* info = reinterpret_cast<PICONINFO>(block.data());
+    info->cb = static_cast<ULONG>(block.size());
+    info->fFormat = ICON_DATA;
+    info->cbIconData = static_cast<ULONG>(icon.size());
+    info->pIconData = block.data() + sizeof(ICONINFO);
+    std::memcpy(info->pIconData, icon.data(), icon.size());
+    return index ? _wpSetIconDataN(program, info, *index) : _wpSetIconData(program, info);
+  };
+  ASSERT_TRUE(setIcon(skull(), std::nullopt));
+  ASSERT_TRUE(setIcon(note(), 1));
+  WPObject* shadow = _wpCreateShadowObject(program, desktop, FALSE);
+  ASSERT_NE(shadow, nullptr);
+
+  EXPECT_TRUE(shell::drop({program}, folder, DO_COPY));
+  EXPECT_TRUE(shell::drop({program}, folder, DO_MOVE));
+  EXPECT_TRUE(shell::drop({shadow}, folder, DO_COPY));
+  EXPECT_TRUE(shell::drop({shadow}, folder, DO_DEFAULT));
+  const LibraryView view = viewLibrary(path);
+  EXPECT_EQ(liveNames(view), (std::vector<std::string>{"Editor", "Editor", "Editor", "Editor"}));
+  ASSERT_EQ(view.records.size(), 4u);
+  EXPECT_EQ(view.records[0].icon, note());
+  EXPECT_EQ(view.records[1].icon, skull());
+  EXPECT_EQ(view.records[2].icon, note());
+  EXPECT_EQ(view.records[3].icon, skull());
+  EXPECT_NE(shell::objectFromHandle(shell::handleOfObject(program)), nullptr) << "only icon objects move";
 }
 
 TEST_F(QrxFolder, AnIconTooLargeToTakeSoundsTheToneAndChangesNothing) {
