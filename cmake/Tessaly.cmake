@@ -35,6 +35,10 @@ function(tessaly_add_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT TARGET all_fuzzers)
+    add_custom_target(all_fuzzers)
+  endif()
+  add_dependencies(all_fuzzers ${name})
 endfunction()
 
 # Each folder's sources are picked up by pattern, so that adding a file needs no edit here.

@@ -18,14 +18,14 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j"$jobs") || status=1
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON
 
 echo "== fuzz"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSALY_FUZZ=ON -DTESSALY_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" >/dev/null
+cmake --build build/fuzz --target all_fuzzers -j"$jobs" >/dev/null
 fuzz_seconds=${TESSALY_FUZZ_SECONDS:-20}
 fuzzed=0
 for target in build/fuzz/fuzz/fuzz_*; do
