@@ -1,6 +1,7 @@
 #include "glyphbox_harness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
