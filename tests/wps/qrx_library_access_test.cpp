@@ -304,10 +304,13 @@ TEST(QrxAppendIcon, RefusesWithoutChangingTheFile) {
 TEST(QrxAppendIcon, AFailedWriteLeavesTheLibraryAsItWas) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Bytes library = libraryBytes("Lib", {{"Skull", skull()}});
+  // The death test's child runs this test again from its start, so the file must be found
+  // under the same name in both processes.
+  const fs::path dir = fs::path(TESSALY_BINARY_DIR) / "tests" / "wps" / "qrx_append_failure";
+  fs::create_directories(dir);
   for (const std::size_t room : {std::size_t{4}, std::size_t{12}, std::size_t{40}}) {
     SCOPED_TRACE(room);
-    TestDirectory dir;
-    const fs::path path = dir / "lib.qrx";
+    const fs::path path = dir / ("lib" + std::to_string(room) + ".qrx");
     writeFile(path, library);
     EXPECT_EXIT(
         {
@@ -321,7 +324,11 @@ TEST(QrxAppendIcon, AFailedWriteLeavesTheLibraryAsItWas) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), library);
+    // Without the limit the same append goes through.
+    Block block(floppy());
+    EXPECT_EQ(qrx::appendIcon(path.c_str(), "Floppy", block.header()), library.size());
   }
+  fs::remove_all(dir);
 }
 
 // ---- markIconDeleted ---------------------------------------------------------------------
