@@ -181,8 +181,6 @@ somId somIdFromString(const char* name) {
   return id;
 }
 
-const char* somStringFromId(somId id) { return id ? id->name.c_str() : nullptr; }
-
 SOMClassMgr* somEnvironmentNew() {
   std::lock_guard lock(modelLock());
   if (SOMClassMgrObject) return SOMClassMgrObject;

@@ -152,7 +152,6 @@ int somPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int somVprintf(const char* fmt, std::va_list args);
 
 somId somIdFromString(const char* name);
-const char* somStringFromId(somId id);
 
 // Class construction. The routine makes the class object, initialises and fills it, and stores it
 // at classObjectPlace; the object model runs constructions one at a time, and a class whose place
@@ -229,14 +228,6 @@ boolean somDispatch(SOMObject* obj, Result* result, somId methodId, Args&&... ar
     fn(self, std::forward<Args>(args)...);
   return 1;
 }
-template <typename Method, typename... Args>
-boolean somDispatchVoid(SOMObject* obj, somId methodId, Args&&... args) {
-  somMethodPtr m = somResolveById(obj, methodId);
-  if (!m) return 0;
-  reinterpret_cast<Method*>(m)(static_cast<typename somMethodSelf<Method>::type>(obj), std::forward<Args>(args)...);
-  return 1;
-}
-
 // Token resolution in the form class libraries write it: the method's typedef is
 // somTD_<IntroducingClass>_<method>, its token <IntroducingClass>ClassData.<method>.
 #define SOM_Resolve(obj, cls, method) \

@@ -282,8 +282,6 @@ BOOL WPObject_wpSaveImmediate(WPObject* somSelf) {
   return saveDesktop() ? TRUE : FALSE;
 }
 
-BOOL WPObject_wpSaveDeferred(WPObject* somSelf) { return _wpSaveImmediate(somSelf); }
-
 BOOL WPObject_wpCopiedFromTemplate(WPObject*) { return TRUE; }
 
 ULONG WPObject_wpQueryDefaultView(WPObject*) { return OPEN_SETTINGS; }
@@ -526,8 +524,6 @@ BOOL WPObject_wpUnlockObject(WPObject* somSelf) {
   return TRUE;
 }
 
-WPObject* WPObject_wpQueryFolder(WPObject* somSelf) { return stateOf(somSelf)->folder; }
-
 BOOL WPObject_wpMoveObject(WPObject* somSelf, WPObject* Folder) {
   ObjectState* st = stateOf(somSelf);
   if (!isFolder(Folder) || (st->style & OBJSTYLE_NOMOVE)) return FALSE;
@@ -689,7 +685,6 @@ ClassSpec wpObjectSpec() {
       {"wpSaveString", body(WPObject_wpSaveString), &WPObjectClassData.wpSaveString},
       {"wpRestoreString", body(WPObject_wpRestoreString), &WPObjectClassData.wpRestoreString},
       {"wpSaveImmediate", body(WPObject_wpSaveImmediate), &WPObjectClassData.wpSaveImmediate},
-      {"wpSaveDeferred", body(WPObject_wpSaveDeferred), &WPObjectClassData.wpSaveDeferred},
       {"wpCopiedFromTemplate", body(WPObject_wpCopiedFromTemplate), &WPObjectClassData.wpCopiedFromTemplate},
       {"wpOpen", body(WPObject_wpOpen), &WPObjectClassData.wpOpen},
       {"wpViewObject", body(WPObject_wpViewObject), &WPObjectClassData.wpViewObject},
@@ -715,7 +710,6 @@ ClassSpec wpObjectSpec() {
       {"wpDrop", body(WPObject_wpDrop), &WPObjectClassData.wpDrop},
       {"wpLockObject", body(WPObject_wpLockObject), &WPObjectClassData.wpLockObject},
       {"wpUnlockObject", body(WPObject_wpUnlockObject), &WPObjectClassData.wpUnlockObject},
-      {"wpQueryFolder", body(WPObject_wpQueryFolder), &WPObjectClassData.wpQueryFolder},
       {"wpMoveObject", body(WPObject_wpMoveObject), &WPObjectClassData.wpMoveObject},
       {"wpCopyObject", body(WPObject_wpCopyObject), &WPObjectClassData.wpCopyObject},
       {"wpCreateShadowObject", body(WPObject_wpCreateShadowObject), &WPObjectClassData.wpCreateShadowObject},

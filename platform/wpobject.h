@@ -155,7 +155,6 @@ WP_DECLARE(WPObject, BOOL, wpSaveString, (WPObject * somSelf, PSZ pszClass, ULON
 WP_DECLARE(WPObject, BOOL, wpRestoreString,
            (WPObject * somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue, ULONG cbValue))
 WP_DECLARE(WPObject, BOOL, wpSaveImmediate, (WPObject * somSelf))
-WP_DECLARE(WPObject, BOOL, wpSaveDeferred, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpCopiedFromTemplate, (WPObject * somSelf))
 WP_DECLARE(WPObject, HWND, wpOpen, (WPObject * somSelf, HWND hwndCnr, ULONG ulView, ULONG param))
 WP_DECLARE(WPObject, HWND, wpViewObject, (WPObject * somSelf, HWND hwndCnr, ULONG ulView, ULONG param))
@@ -182,7 +181,6 @@ WP_DECLARE(WPObject, MRESULT, wpDragOver, (WPObject * somSelf, HWND hwndCnr, PDR
 WP_DECLARE(WPObject, MRESULT, wpDrop, (WPObject * somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem))
 WP_DECLARE(WPObject, BOOL, wpLockObject, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpUnlockObject, (WPObject * somSelf))
-WP_DECLARE(WPObject, WPObject*, wpQueryFolder, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpMoveObject, (WPObject * somSelf, WPObject* Folder))
 WP_DECLARE(WPObject, WPObject*, wpCopyObject, (WPObject * somSelf, WPObject* Folder, BOOL fLock))
 WP_DECLARE(WPObject, WPObject*, wpCreateShadowObject, (WPObject * somSelf, WPObject* Folder, BOOL fLock))
@@ -203,11 +201,11 @@ struct WPObjectClassDataStructure {
   SOMClass* classObject;
   somMToken wpInitData, wpUnInitData, wpSetTitle, wpQueryTitle, wpSetIconData, wpQueryIconData, wpSetIconDataN,
       wpQueryIconDataN, wpSetIcon, wpQueryIcon, wpSetup, wpScanSetupString, wpSaveState, wpRestoreState,
-      wpSaveString, wpRestoreString, wpSaveImmediate, wpSaveDeferred, wpCopiedFromTemplate, wpOpen, wpViewObject,
+      wpSaveString, wpRestoreString, wpSaveImmediate, wpCopiedFromTemplate, wpOpen, wpViewObject,
       wpClose, wpQueryDefaultView, wpAddToObjUseList, wpDeleteFromObjUseList, wpDelete, wpFree, wpAllocMem,
       wpFreeMem, wpModifyStyle, wpQueryStyle, wpFilterPopupMenu, wpModifyPopupMenu, wpInsertPopupMenuItems,
       wpMenuItemSelected, wpAddSettingsPages, wpAddObjectGeneralPage, wpInsertSettingsPage, wpDisplayHelp,
-      wpDragOver, wpDrop, wpLockObject, wpUnlockObject, wpQueryFolder, wpMoveObject, wpCopyObject,
+      wpDragOver, wpDrop, wpLockObject, wpUnlockObject, wpMoveObject, wpCopyObject,
       wpCreateShadowObject;
 };
 extern WPObjectClassDataStructure WPObjectClassData;
@@ -259,7 +257,6 @@ WP_CALL(WPObject, wpRestoreState, BOOL, (SOMObject * somSelf, ULONG r), (, r))
 WP_CALL(WPObject, wpSaveString, BOOL, (SOMObject * somSelf, PSZ c, ULONG k, PSZ v), (, c, k, v))
 WP_CALL(WPObject, wpRestoreString, BOOL, (SOMObject * somSelf, PSZ c, ULONG k, PSZ v, ULONG cb), (, c, k, v, cb))
 WP_CALL(WPObject, wpSaveImmediate, BOOL, (SOMObject * somSelf), ())
-WP_CALL(WPObject, wpSaveDeferred, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpCopiedFromTemplate, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpOpen, HWND, (SOMObject * somSelf, HWND c, ULONG v, ULONG p), (, c, v, p))
 WP_CALL(WPObject, wpViewObject, HWND, (SOMObject * somSelf, HWND c, ULONG v, ULONG p), (, c, v, p))
@@ -286,7 +283,6 @@ WP_CALL(WPObject, wpDragOver, MRESULT, (SOMObject * somSelf, HWND c, PDRAGINFO d
 WP_CALL(WPObject, wpDrop, MRESULT, (SOMObject * somSelf, HWND c, PDRAGINFO d, PDRAGITEM i), (, c, d, i))
 WP_CALL(WPObject, wpLockObject, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpUnlockObject, BOOL, (SOMObject * somSelf), ())
-WP_CALL(WPObject, wpQueryFolder, WPObject*, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpMoveObject, BOOL, (SOMObject * somSelf, WPObject* f), (, f))
 WP_CALL(WPObject, wpCopyObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l), (, f, l))
 WP_CALL(WPObject, wpCreateShadowObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l), (, f, l))
