@@ -245,7 +245,7 @@ void LibraryDocument::keepRecord(EntryFields fields, std::size_t at, OpenOptions
     return;
   }
   StoredRecord record;
-  record.at = static_cast<std::uint32_t>(at);
+  record.at = at;
   record.nameLength = static_cast<std::uint8_t>(fields.nameLength);
   record.packedSize = static_cast<std::uint16_t>(fields.packedSize);
   record.iconSize = fields.iconSize;

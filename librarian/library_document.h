@@ -123,10 +123,9 @@ class LibraryDocument {
   static std::size_t scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from);
   // Where one record of the library's bytes lies, until its entry is made.
   // Small, since a library may hold tens of thousands of them: a record's name starts 10 bytes
-  // after the record, its packed data right after the name. (A library is below 1 GB: at most
-  // 32767 records of at most 28265 bytes.)
+  // after the record, its packed data right after the name.
   struct StoredRecord {
-    std::uint32_t at = 0;
+    std::uint64_t at = 0;
     std::uint16_t packedSize = 0;
     std::int16_t iconSize = 0;
     std::int16_t coding = EntryCoding;
