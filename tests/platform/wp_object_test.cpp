@@ -415,5 +415,48 @@ TEST_F(ShellObject, ClassMethodsOfAMetaclassReachTheShell) {
   EXPECT_FALSE(shown[2].found);
 }
 
+TEST_F(ShellObject, AClassInsertsAModulesMenuAndItsOpenItemsAreViews) {
+  WPObject* folder = make(NoteFolderClassData.classObject, "Menu");
+  auto menu = shell::popupMenu(folder);
+  auto at = [&](ULONG id) {
+    return std::find_if(menu.begin(), menu.end(), [id](const shell::MenuEntry& e) { return e.id == id; });
+  };
+  // Menu 400 of the module: a separator, "~First", the cascade "~Cascade" with "~Inner", "Last".
+  auto open = at(WPMENUID_OPEN);
+  ASSERT_NE(open, menu.end());
+  ASSERT_GE(menu.end() - open, 6);
+  EXPECT_TRUE(open[1].separator);
+  EXPECT_EQ(open[1].attribute, 0x4000);
+  EXPECT_EQ(open[2].text, "~First");
+  EXPECT_EQ(open[2].depth, 1);
+  EXPECT_EQ(open[3].text, "~Cascade");
+  EXPECT_TRUE(open[3].cascade);
+  EXPECT_EQ(open[4].text, "~Inner");
+  EXPECT_EQ(open[4].depth, 2);
+  EXPECT_EQ(open[5].text, "Last");
+  EXPECT_EQ(open[5].style, 0x2000);
+  EXPECT_EQ(open[6].id, static_cast<ULONG>(OPEN_SETTINGS));  // the shell's own items follow
+
+  // Choosing an item of the Open cascade asks the object for the view of that number.
+  EXPECT_TRUE(shell::selectMenuItem(folder, 0x0301));
+  EXPECT_EQ(noteData(folder)->lastOpenView, 0x0301u);
+}
+
+TEST_F(ShellObject, TurningToAPageMakesItsDialogWithTheCreationParameter) {
+  WPObject* folder = make(NoteFolderClassData.classObject, "Paged");
+  auto pages = shell::settingsPages(folder);
+  ASSERT_FALSE(pages.empty());
+  ASSERT_EQ(pages[0].tab, "~Note");
+  HWND page = shell::turnToPage(folder, pages[0].pageId);
+  ASSERT_NE(page, NULLHANDLE);
+  EXPECT_EQ(WinQueryWindowPtr(page, QWL_USER), folder);
+  EXPECT_EQ(shell::turnToPage(folder, pages[0].pageId), page);  // made once
+  EXPECT_EQ(shell::settingsPages(folder)[0].hwndPage, page);
+  EXPECT_EQ(shell::turnToPage(folder, pages[1].pageId), NULLHANDLE);  // the shell's pages have no dialog
+  // Closing the notebook takes its page dialogs along.
+  EXPECT_TRUE(shell::closeObject(folder));
+  EXPECT_FALSE(tessaly::pm::describeDialog(page).has_value());
+}
+
 }  // namespace
 }  // namespace wptest

@@ -1,5 +1,8 @@
 #include "tests/platform/wp_test_fixture.h"
 
+#include "platform/dos_calls.h"
+#include "platform/pm_host.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +16,7 @@ M_NoteFolderClassDataStructure M_NoteFolderClassData;
 }
 
 std::string noteHelpLibrary;
+HMODULE noteModule = NULLHANDLE;
 int noteClassInits = 0;
 
 NoteFolderData* noteData(SOMObject* obj) {
@@ -51,6 +55,17 @@ BOOL NoteFolder_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
 
 ULONG NoteFolder_wpAddFolderView2Page(WPFolder*, HWND) { return SETTINGS_PAGE_REMOVED; }
 
+HWND NoteFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
+  noteData(somSelf)->lastOpenView = ulView;
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpOpen)(somSelf, hwndCnr, ulView, param);
+}
+
+BOOL NoteFolder_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition) {
+  _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, noteModule, 400, SUBMENU_OPEN);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpModifyPopupMenu)(somSelf, hwndMenu,
+                                                                                              hwndCnr, iPosition);
+}
+
 MRESULT EXPENTRY notePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_INITDLG) {
     WinSetWindowPtr(hwnd, QWL_USER, mp2);
@@ -65,6 +80,8 @@ BOOL NoteFolder_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
   PAGEINFO page{};
   page.cb = sizeof page;
   page.pfnwp = notePageProc;
+  page.resid = noteModule;
+  page.dlgid = 210;
   page.pCreateParams = somSelf;
   page.usPageStyleFlags = BKA_MAJOR;
   page.usPageInsertFlags = BKA_FIRST;
@@ -120,6 +137,8 @@ void NoteFolderInit(SOMClass* parent, SOMClass* meta) {
       {"wpSetup", reinterpret_cast<somMethodPtr>(NoteFolder_wpSetup)},
       {"wpAddFolderView2Page", reinterpret_cast<somMethodPtr>(NoteFolder_wpAddFolderView2Page)},
       {"wpAddSettingsPages", reinterpret_cast<somMethodPtr>(NoteFolder_wpAddSettingsPages)},
+      {"wpOpen", reinterpret_cast<somMethodPtr>(NoteFolder_wpOpen)},
+      {"wpModifyPopupMenu", reinterpret_cast<somMethodPtr>(NoteFolder_wpModifyPopupMenu)},
   };
   for (const auto& [name, body] : overrides) _somOverrideSMethod(cls, somIdFromString(name), body);
   NoteFolderCClassData.parentMtab = _somGetPClsMtab(cls);
@@ -151,6 +170,11 @@ void Shell::SetUp() {
   hab = WinInitialize(0);
   hmq = WinCreateMsgQueue(hab, 0);
   tessaly::pm::setUser(&user);
+  tessaly::pm::setModulePath({TESSALY_TEST_MODULE_DIR});
+  char failed[256] = "";
+  if (!noteModule) {
+    ASSERT_EQ(DosLoadModule(failed, sizeof failed, "TestMod", &noteModule), NO_ERROR) << failed;
+  }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   root = std::filesystem::path(TESSALY_BINARY_DIR) / "wp_tests" / info->test_suite_name() / info->name();
   std::filesystem::remove_all(root);

@@ -26,7 +26,11 @@ struct NoteFolderData {
   ULONG copiedFromTemplate;
   ULONG useListDeletes;  // open views taken off the use list
   char note[32];         // kept in the saved state under the class name, key 7
+  ULONG lastOpenView;    // the view its wpOpen was last asked for
 };
+// The test module (TestMod) whose menu 400 NoteFolder puts at the top of its Open cascade and
+// whose dialog 210 is its "~Note" settings page.
+extern HMODULE noteModule;
 
 extern "C" {
 struct NoteFolderClassDataStructure {
