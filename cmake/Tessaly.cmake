@@ -1,6 +1,11 @@
 # Project-wide compiler settings and helpers shared by every folder.
 
 add_compile_options(-Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports impossible overlaps inside std::string copies at -O2 (a known false
+  # positive of its -Wrestrict); keep it a warning there.
+  add_compile_options(-Wno-error=restrict)
+endif()
 
 if(TESSALY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
