@@ -52,11 +52,8 @@ void DesktopUser::beep(ULONG frequency, ULONG duration) {
 void DesktopUser::helpShown(const pm::HelpShown& help) {
     ScriptedUser::helpShown(help);
     std::string line = "help: panel " + std::to_string(help.panel);
-    if (help.found) {
-        line += " " + quoted(help.title);
-    } else {
-        line += " not found in " + quoted(help.library);
-    }
+    line += help.found ? " " : " not found in ";
+    line += quoted(help.found ? help.title : help.library);
     notices_(line);
 }
 

@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (script.empty() || script == "-") {
-        settings.sourceName = "-";
         settings.interactive = isatty(STDIN_FILENO) != 0;
         CommandRunner runner(model, std::cout, std::cerr, settings);
         status = runner.runLines(std::cin);
