@@ -91,9 +91,13 @@ struct Desktop {
     }
 };
 
+// Made at the first run and taken down in main(), while the platform's own process-wide state
+// still exists (static destruction order across the shared libraries is not ours to choose).
+std::unique_ptr<Desktop> shared;
+
 Desktop& desktop() {
-    static Desktop shared;
-    return shared;
+    if (!shared) shared = std::make_unique<Desktop>();
+    return *shared;
 }
 
 void BM_OpenIconFolder(benchmark::State& state) {
@@ -125,8 +129,15 @@ void BM_OpenIconFolder(benchmark::State& state) {
     state.counters["rss_bytes"] = static_cast<double>(growth);
     state.counters["rss_per_icon"] = static_cast<double>(growth) / count;
 }
-BENCHMARK(BM_OpenIconFolder)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenIconFolder)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    shared.reset();
+    benchmark::Shutdown();
+    return 0;
+}
