@@ -8,6 +8,7 @@
 #include "platform/shell_saved.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
+#include "platform/wpshadow.h"
 #include "platform/wptransient.h"
 
 #include <sys/stat.h>
@@ -31,6 +32,7 @@ struct Registry {
   std::map<HOBJECT, WPObject*> byHandle;
   std::map<std::string, WPObject*> byId;
   std::set<std::uintptr_t> liveRecords;
+  std::set<HOBJECT> shadows;  // so that freeing an object need not look at every other one
   std::vector<WPObject*> roots;  // objects in no folder, in the order they were made
   HOBJECT nextHandle = 1;
   std::vector<std::pair<std::string, std::string>> classes;  // registered: class name, module name
@@ -62,12 +64,14 @@ void registerObject(WPObject* obj) {
   st->record = new ContainerRecord{obj, {0, 0, 0, 0}};
   reg().liveRecords.insert(reinterpret_cast<std::uintptr_t>(st->record->record));
   reg().roots.push_back(obj);
+  if (_somIsA(obj, WPShadowClassData.classObject)) reg().shadows.insert(st->handle);
 }
 
 void unregisterObject(WPObject* obj) {
   Lock lock(reg().mutex);
   ObjectState* st = stateOf(obj);
   reg().byHandle.erase(st->handle);
+  reg().shadows.erase(st->handle);
   if (!st->objectId.empty()) reg().byId.erase(st->objectId);
   if (st->record) {
     reg().liveRecords.erase(reinterpret_cast<std::uintptr_t>(st->record->record));
@@ -161,6 +165,16 @@ std::vector<WPObject*> folderContents(WPObject* folder) {
   Lock lock(reg().mutex);
   ObjectState* st = stateOf(folder);
   return st ? st->contents : std::vector<WPObject*>{};
+}
+
+std::vector<HOBJECT> shadowsOf(HOBJECT handle) {
+  Lock lock(reg().mutex);
+  std::vector<HOBJECT> found;
+  for (HOBJECT shadow : reg().shadows) {
+    auto it = reg().byHandle.find(shadow);
+    if (it != reg().byHandle.end() && stateOf(it->second)->linked == handle) found.push_back(shadow);
+  }
+  return found;
 }
 
 std::vector<WPObject*> allObjects() {

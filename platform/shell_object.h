@@ -110,6 +110,7 @@ void placeInFolder(WPObject* obj, WPObject* folder);     // leaves the old folde
 bool isFolder(SOMObject* obj);
 // The handles of objects, to find each again after calls that may free some of them.
 std::vector<HOBJECT> handlesOf(const std::vector<WPObject*>& objects);
+std::vector<HOBJECT> shadowsOf(HOBJECT handle);  // the shadows that stand for that object
 bool confirmDelete(WPObject* obj);
 // Runs the class's wpclsInitData the first time the shell takes the class into use.
 void ensureClassInitialised(SOMClass* cls);

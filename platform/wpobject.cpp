@@ -363,10 +363,8 @@ BOOL WPObject_wpFree(WPObject* somSelf) {
   placeInFolder(somSelf, nullptr);
   unregisterObject(somSelf);
   // Shadows of a freed object have nothing left to stand for.
-  for (HOBJECT other : handlesOf(allObjects())) {
-    WPObject* obj = objectFromHandle(other);
-    if (obj && stateOf(obj)->linked == handle && _somIsA(obj, WPShadowClassData.classObject)) _wpFree(obj);
-  }
+  for (HOBJECT shadow : shadowsOf(handle))
+    if (WPObject* obj = objectFromHandle(shadow)) _wpFree(obj);
   _somFree(somSelf);
   return TRUE;
 }
