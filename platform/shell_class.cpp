@@ -19,44 +19,44 @@ namespace {
 thread_local const ClassSpec* tBuilding = nullptr;
 
 void initializeClass(SOMClass* parent, SOMClass* metaclass) {
-  const ClassSpec& spec = *tBuilding;
+  const ClassSpec& layout = *tBuilding;
   auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
-  _somInitClass(cls, spec.name, parent, spec.instanceSize, static_cast<int>(spec.methods.size()), 1, 2);
-  if (spec.dataToken) *spec.dataToken = _somGetInstanceToken(cls);
-  for (const NewMethod& m : spec.methods) {
+  _somInitClass(cls, layout.name, parent, layout.instanceSize, static_cast<int>(layout.methods.size()), 1, 2);
+  if (layout.dataToken) *layout.dataToken = _somGetInstanceToken(cls);
+  for (const NewMethod& m : layout.methods) {
     somMToken token = _somAddStaticMethod(cls, somIdFromString(m.name), somIdFromString("----"), m.body,
                                           nullptr, nullptr);
     if (m.token) *m.token = token;
   }
-  for (const Override& o : spec.overrides) _somOverrideSMethod(cls, somIdFromString(o.name), o.body);
-  if (spec.parentMtab) *spec.parentMtab = _somGetPClsMtab(cls);
-  _somSetClassData(cls, spec.classObject);
+  for (const Override& o : layout.overrides) _somOverrideSMethod(cls, somIdFromString(o.name), o.body);
+  if (layout.parentMtab) *layout.parentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, layout.classObject);
   _somClassReady(cls);
-  *spec.classObject = cls;
+  *layout.classObject = cls;
 }
 
 }  // namespace
 
-SOMClass* buildClass(const ClassSpec& spec, integer4 major, integer4 minor) {
+SOMClass* buildClass(const ClassSpec& layout, integer4 major, integer4 minor) {
   if ((major != 0 && major != 1) || (minor != 0 && minor > 2)) {
-    somPrintf("%sNewClass: Error, bad version numbers.\n", spec.name);
+    somPrintf("%sNewClass: Error, bad version numbers.\n", layout.name);
     SOMError(20079, "wpshell", __LINE__);
   }
-  if (*spec.classObject) return *spec.classObject;
+  if (*layout.classObject) return *layout.classObject;
   if (!SOMClassMgrObject) somEnvironmentNew();
 
-  integer4 parentMajor = spec.parentNew ? 1 : 0;
-  integer4 parentMinor = spec.parentNew ? 2 : 0;
-  if (spec.parentNew) spec.parentNew(1, 2);
-  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString(spec.parentName), parentMajor, parentMinor);
+  integer4 parentMajor = layout.parentNew ? 1 : 0;
+  integer4 parentMinor = layout.parentNew ? 2 : 0;
+  if (layout.parentNew) layout.parentNew(1, 2);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString(layout.parentName), parentMajor, parentMinor);
   if (!parent) {
     SOMError(20219, "wpshell", __LINE__);
     return nullptr;
   }
   SOMClass* metaclass = nullptr;
-  if (spec.metaNew) {
-    spec.metaNew(0, 0);
-    metaclass = _somFindClass(SOMClassMgrObject, somIdFromString(spec.metaName), 0, 0);
+  if (layout.metaNew) {
+    layout.metaNew(0, 0);
+    metaclass = _somFindClass(SOMClassMgrObject, somIdFromString(layout.metaName), 0, 0);
     if (!metaclass) {
       SOMError(20229, "wpshell", __LINE__);
       return nullptr;
@@ -65,10 +65,10 @@ SOMClass* buildClass(const ClassSpec& spec, integer4 major, integer4 minor) {
     metaclass = _somGetClass(parent);
   }
   const ClassSpec* outer = tBuilding;
-  tBuilding = &spec;
-  somConstructClass(initializeClass, parent, metaclass, spec.classObject);
+  tBuilding = &layout;
+  somConstructClass(initializeClass, parent, metaclass, layout.classObject);
   tBuilding = outer;
-  return *spec.classObject;
+  return *layout.classObject;
 }
 
 void createShellClasses() {

@@ -91,7 +91,7 @@ struct ClassSpec {
   somMethodTabs* parentMtab;
   somDToken* dataToken;
 };
-SOMClass* buildClass(const ClassSpec& spec, integer4 major, integer4 minor);
+SOMClass* buildClass(const ClassSpec& layout, integer4 major, integer4 minor);
 
 template <typename F>
 somMethodPtr body(F* f) {

@@ -58,13 +58,13 @@ ULONG WPIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFileSystemNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"M_WPFileSystem", M_WPObjectNewClass, "M_WPObject", nullptr, nullptr, 0, {}, {},
+  static const ClassSpec layout{"M_WPFileSystem", M_WPObjectNewClass, "M_WPObject", nullptr, nullptr, 0, {}, {},
                               &M_WPFileSystemClassData.classObject, &gMetaParent, nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPFileSystemNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"WPFileSystem",
+  static const ClassSpec layout{"WPFileSystem",
                               WPObjectNewClass,
                               "WPObject",
                               M_WPFileSystemNewClass,
@@ -76,17 +76,17 @@ extern "C" SOMClass* WPFileSystemNewClass(integer4 major, integer4 minor) {
                               &WPFileSystemClassData.classObject,
                               &gFileSystemParent,
                               nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPDataFileNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"WPDataFile", WPFileSystemNewClass, "WPFileSystem", nullptr, nullptr, 0, {}, {},
+  static const ClassSpec layout{"WPDataFile", WPFileSystemNewClass, "WPFileSystem", nullptr, nullptr, 0, {}, {},
                               &WPDataFileClassData.classObject, &gDataFileParent, nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPIconNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"WPIcon",
+  static const ClassSpec layout{"WPIcon",
                               WPDataFileNewClass,
                               "WPDataFile",
                               nullptr,
@@ -97,5 +97,5 @@ extern "C" SOMClass* WPIconNewClass(integer4 major, integer4 minor) {
                               &WPIconClassData.classObject,
                               &gIconParent,
                               nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }

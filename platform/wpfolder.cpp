@@ -158,13 +158,13 @@ bool isFolder(SOMObject* obj) { return obj && WPFolderClassData.classObject && _
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"M_WPFolder", M_WPFileSystemNewClass, "M_WPFileSystem", nullptr, nullptr, 0, {}, {},
+  static const ClassSpec layout{"M_WPFolder", M_WPFileSystemNewClass, "M_WPFileSystem", nullptr, nullptr, 0, {}, {},
                               &M_WPFolderClassData.classObject, &gMetaParentMtab, nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{
+  static const ClassSpec layout{
       "WPFolder",
       WPFileSystemNewClass,
       "WPFileSystem",
@@ -194,5 +194,5 @@ extern "C" SOMClass* WPFolderNewClass(integer4 major, integer4 minor) {
       &WPFolderCClassData.parentMtab,
       &WPFolderCClassData.instanceDataToken,
   };
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }

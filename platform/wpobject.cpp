@@ -637,7 +637,7 @@ bool systemOffersIconsN() {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{
+  static const ClassSpec layout{
       "M_WPObject",
       nullptr,
       "SOMClass",
@@ -661,7 +661,7 @@ extern "C" SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor) {
       &M_WPObjectCClassData.parentMtab,
       &M_WPObjectCClassData.instanceDataToken,
   };
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
 
 namespace {
@@ -736,6 +736,6 @@ ClassSpec wpObjectSpec() {
 
 extern "C" SOMClass* WPObjectNewClass(integer4 major, integer4 minor) {
   // Made at the first call: the system version of that moment decides the per-index methods.
-  static const ClassSpec spec = wpObjectSpec();
-  return buildClass(spec, major, minor);
+  static const ClassSpec layout = wpObjectSpec();
+  return buildClass(layout, major, minor);
 }

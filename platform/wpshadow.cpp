@@ -54,7 +54,7 @@ BOOL WPShadow_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* WPShadowNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{
+  static const ClassSpec layout{
       "WPShadow",
       WPObjectNewClass,
       "WPObject",
@@ -70,5 +70,5 @@ extern "C" SOMClass* WPShadowNewClass(integer4 major, integer4 minor) {
       &gShadowParent,
       nullptr,
   };
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }

@@ -16,13 +16,13 @@ somMethodTabs gMetaParent;
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPTransientNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"M_WPTransient", M_WPObjectNewClass, "M_WPObject", nullptr, nullptr, 0, {}, {},
+  static const ClassSpec layout{"M_WPTransient", M_WPObjectNewClass, "M_WPObject", nullptr, nullptr, 0, {}, {},
                               &M_WPTransientClassData.classObject, &gMetaParent, nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPTransientNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec spec{"WPTransient", WPObjectNewClass, "WPObject", M_WPTransientNewClass, "M_WPTransient",
+  static const ClassSpec layout{"WPTransient", WPObjectNewClass, "WPObject", M_WPTransientNewClass, "M_WPTransient",
                               0, {}, {}, &WPTransientClassData.classObject, &gTransientParent, nullptr};
-  return buildClass(spec, major, minor);
+  return buildClass(layout, major, minor);
 }
