@@ -21,6 +21,25 @@ inline constexpr int kErrorNoMetaclass = 20229;
 inline constexpr integer4 kMajorVersion = 1;
 inline constexpr integer4 kMinorVersion = 2;
 
+// What one class-creation function builds: the class's name, where its class data keeps the
+// class object, its parent, its metaclass (none: the metaclass of the parent) and its
+// initialisation routine. `unit` names the source file in error reports.
+struct ClassRequest {
+  const char* className;
+  const char* unit;
+  SOMClass** classObject;
+  SOMClass* (*parentNewClass)(integer4 major, integer4 minor);
+  const char* parentName;
+  SOMClass* (*metaclassNewClass)(integer4 major, integer4 minor);
+  const char* metaclassName;
+  somTP_somClassInitRoutine* initialise;
+};
+
+// The body every class-creation function shares: the version test and its message, then the
+// class built once per process. Answers the class object, or null when it could not be built
+// (the error routine has been told).
+SOMClass* createClass(const ClassRequest& request, integer4 major, integer4 minor);
+
 // A new method with the object model's "----" descriptor; answers its token.
 somMToken addMethod(SOMClass* cls, const char* name, somMethodPtr body);
 // Installs an override of the method of that name.

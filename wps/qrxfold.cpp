@@ -327,54 +327,13 @@ void emptyFolder(QRXFolder* folder) {
 using namespace qrx;
 
 extern "C" SOMClass* M_QRXFolderNewClass(integer4 major, integer4 minor) {
-  if (isBadVersion(major, minor)) {
-    somPrintf("M_QRXFolderNewClass: Error, bad version numbers.\n");
-    SOMError(kErrorBadVersion, kUnit, __LINE__);
-  }
-  if (M_QRXFolderClassData.classObject != nullptr) return M_QRXFolderClassData.classObject;
-  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
-  // Without a class manager, a parent or a metaclass nothing can be built; the error routine
-  // has been told and the class stays absent.
-  if (SOMClassMgrObject == nullptr) {
-    SOMError(kErrorNoClassManager, kUnit, __LINE__);
-    return M_QRXFolderClassData.classObject;
-  }
-  M_WPFolderNewClass(kMajorVersion, kMinorVersion);
-  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPFolder"),
-                                   kMajorVersion, kMinorVersion);
-  if (parent == nullptr) {
-    SOMError(kErrorNoParentClass, kUnit, __LINE__);
-    return M_QRXFolderClassData.classObject;
-  }
-  somConstructClass(M_QRXFolderInitializeClass, parent, _somGetClass(parent),
-                    &M_QRXFolderClassData.classObject);
-  return M_QRXFolderClassData.classObject;
+  static const ClassRequest request{"M_QRXFolder", kUnit, &M_QRXFolderClassData.classObject, M_WPFolderNewClass, "M_WPFolder",
+                                    nullptr, nullptr, M_QRXFolderInitializeClass};
+  return createClass(request, major, minor);
 }
 
 extern "C" SOMClass* QRXFolderNewClass(integer4 major, integer4 minor) {
-  if (isBadVersion(major, minor)) {
-    somPrintf("QRXFolderNewClass: Error, bad version numbers.\n");
-    SOMError(kErrorBadVersion, kUnit, __LINE__);
-  }
-  if (QRXFolderClassData.classObject != nullptr) return QRXFolderClassData.classObject;
-  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
-  if (SOMClassMgrObject == nullptr) {
-    SOMError(kErrorNoClassManager, kUnit, __LINE__);
-    return QRXFolderClassData.classObject;
-  }
-  WPFolderNewClass(kMajorVersion, kMinorVersion);
-  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("WPFolder"), kMajorVersion,
-                                   kMinorVersion);
-  if (parent == nullptr) {
-    SOMError(kErrorNoParentClass, kUnit, __LINE__);
-    return QRXFolderClassData.classObject;
-  }
-  M_QRXFolderNewClass(0, 0);
-  SOMClass* metaclass = _somFindClass(SOMClassMgrObject, somIdFromString("M_QRXFolder"), 0, 0);
-  if (metaclass == nullptr) {
-    SOMError(kErrorNoMetaclass, kUnit, __LINE__);
-    return QRXFolderClassData.classObject;
-  }
-  somConstructClass(QRXFolderInitializeClass, parent, metaclass, &QRXFolderClassData.classObject);
-  return QRXFolderClassData.classObject;
+  static const ClassRequest request{"QRXFolder", kUnit, &QRXFolderClassData.classObject, WPFolderNewClass, "WPFolder",
+                                    M_QRXFolderNewClass, "M_QRXFolder", QRXFolderInitializeClass};
+  return createClass(request, major, minor);
 }

@@ -208,55 +208,13 @@ bool isIconObject(SOMObject* object) {
 using namespace qrx;
 
 extern "C" SOMClass* M_QRXTransIconNewClass(integer4 major, integer4 minor) {
-  if (isBadVersion(major, minor)) {
-    somPrintf("M_QRXTransIconNewClass: Error, bad version numbers.\n");
-    SOMError(kErrorBadVersion, kUnit, __LINE__);
-  }
-  if (M_QRXTransIconClassData.classObject != nullptr) return M_QRXTransIconClassData.classObject;
-  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
-  // Without a class manager, a parent or a metaclass nothing can be built; the error routine
-  // has been told and the class stays absent.
-  if (SOMClassMgrObject == nullptr) {
-    SOMError(kErrorNoClassManager, kUnit, __LINE__);
-    return M_QRXTransIconClassData.classObject;
-  }
-  M_WPTransientNewClass(kMajorVersion, kMinorVersion);
-  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPTransient"),
-                                   kMajorVersion, kMinorVersion);
-  if (parent == nullptr) {
-    SOMError(kErrorNoParentClass, kUnit, __LINE__);
-    return M_QRXTransIconClassData.classObject;
-  }
-  somConstructClass(M_QRXTransIconInitializeClass, parent, _somGetClass(parent),
-                    &M_QRXTransIconClassData.classObject);
-  return M_QRXTransIconClassData.classObject;
+  static const ClassRequest request{"M_QRXTransIcon", kUnit, &M_QRXTransIconClassData.classObject, M_WPTransientNewClass, "M_WPTransient",
+                                    nullptr, nullptr, M_QRXTransIconInitializeClass};
+  return createClass(request, major, minor);
 }
 
 extern "C" SOMClass* QRXTransIconNewClass(integer4 major, integer4 minor) {
-  if (isBadVersion(major, minor)) {
-    somPrintf("QRXTransIconNewClass: Error, bad version numbers.\n");
-    SOMError(kErrorBadVersion, kUnit, __LINE__);
-  }
-  if (QRXTransIconClassData.classObject != nullptr) return QRXTransIconClassData.classObject;
-  if (SOMClassMgrObject == nullptr) somEnvironmentNew();
-  if (SOMClassMgrObject == nullptr) {
-    SOMError(kErrorNoClassManager, kUnit, __LINE__);
-    return QRXTransIconClassData.classObject;
-  }
-  WPTransientNewClass(kMajorVersion, kMinorVersion);
-  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("WPTransient"),
-                                   kMajorVersion, kMinorVersion);
-  if (parent == nullptr) {
-    SOMError(kErrorNoParentClass, kUnit, __LINE__);
-    return QRXTransIconClassData.classObject;
-  }
-  M_QRXTransIconNewClass(0, 0);
-  SOMClass* metaclass = _somFindClass(SOMClassMgrObject, somIdFromString("M_QRXTransIcon"), 0, 0);
-  if (metaclass == nullptr) {
-    SOMError(kErrorNoMetaclass, kUnit, __LINE__);
-    return QRXTransIconClassData.classObject;
-  }
-  somConstructClass(QRXTransIconInitializeClass, parent, metaclass,
-                    &QRXTransIconClassData.classObject);
-  return QRXTransIconClassData.classObject;
+  static const ClassRequest request{"QRXTransIcon", kUnit, &QRXTransIconClassData.classObject, WPTransientNewClass, "WPTransient",
+                                    M_QRXTransIconNewClass, "M_QRXTransIcon", QRXTransIconInitializeClass};
+  return createClass(request, major, minor);
 }
