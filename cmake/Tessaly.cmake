@@ -18,8 +18,8 @@ if(TESSALY_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Real OS/2 icon files made by other projects, used as test data only.
-get_filename_component(TESSALY_OS2_ICONS_DIR "${CMAKE_SOURCE_DIR}/../shared/os2-icons" ABSOLUTE)
+# Real OS/2 icon files made by other projects, kept in the repository as test data.
+get_filename_component(TESSALY_OS2_ICONS_DIR "${CMAKE_SOURCE_DIR}/tests/data/os2-icons" ABSOLUTE)
 
 # tessaly_add_test(NAME SOURCES src... LIBS lib...)
 # One GoogleTest executable; every test in it is registered with ctest.
