@@ -43,8 +43,8 @@ IconSet realIcons(std::size_t largest) {
 // A 32x32 sixteen-colour icon after the single-icon prefix: a framed disc, drawn here.
 Bytes drawnIcon() {
   Bytes icon(SingleIconTemplate.bytes.begin(), SingleIconTemplate.bytes.end());
-  const std::uint8_t palette[] = {0x3F, 0x3F, 0x3F, 0x80, 0x80, 0x80, 0xC0, 0xC0, 0xC0,
-                                  0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80};
+  const std::uint8_t palette[] = {0x3F, 0x3F, 0x3F, 0x80, 0x80, 0x80, 0xC0, 0xC0,
+                                  0xC0, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80};
   icon.insert(icon.end(), std::begin(palette), std::end(palette));
   icon.resize(120, 0);
   for (int half = 0; half < 2; ++half) {  // XOR then AND mask, 4 bytes a row
@@ -108,8 +108,8 @@ const IconSet& iconSet(int which) {
   };
   return sets[which];
 }
-const char* const kSetNames[] = {"Typical", "AllRealIcons", "NoRepeatedPair25000",
-                                 "Random25000", "OneRun25000"};
+const char* const kSetNames[] = {"Typical", "AllRealIcons", "NoRepeatedPair25000", "Random25000",
+                                 "OneRun25000"};
 
 std::size_t totalBytes(const IconSet& set) {
   std::size_t n = 0;
@@ -150,7 +150,8 @@ void compressSet(benchmark::State& state) {
   for (auto _ : state) {
     for (const Bytes& icon : set) {
       CodeStream stream;
-      const std::size_t n = UseScan ? compressByScan(stream, icon, out) : compressIcon(stream, icon, out);
+      const std::size_t n =
+          UseScan ? compressByScan(stream, icon, out) : compressIcon(stream, icon, out);
       benchmark::DoNotOptimize(n);
       benchmark::ClobberMemory();
     }

@@ -14,20 +14,20 @@
 namespace tessaly::desktop {
 
 struct Word {
-    std::string text;
-    // Offset into `text` where quoted text began; npos when the word has no quoted part.
-    // "My Icons/Disk" has 0, file:"a b.ico" has 5, <QRX_ICONS> has npos.
-    std::size_t quotedFrom = std::string::npos;
+  std::string text;
+  // Offset into `text` where quoted text began; npos when the word has no quoted part.
+  // "My Icons/Disk" has 0, file:"a b.ico" has 5, <QRX_ICONS> has npos.
+  std::size_t quotedFrom = std::string::npos;
 
-    bool whollyQuoted() const { return quotedFrom == 0; }
-    bool quoted() const { return quotedFrom != std::string::npos; }
+  bool whollyQuoted() const { return quotedFrom == 0; }
+  bool quoted() const { return quotedFrom != std::string::npos; }
 };
 
 struct LexResult {
-    std::vector<Word> words;
-    std::optional<std::string> error;
+  std::vector<Word> words;
+  std::optional<std::string> error;
 };
 
 LexResult lexLine(std::string_view line);
 
-} // namespace tessaly::desktop
+}  // namespace tessaly::desktop

@@ -12,31 +12,31 @@
 namespace tessaly::desktop {
 
 struct RunSettings {
-    std::string sourceName = "-";  // for messages: the script's path, or "-" for standard input
-    bool interactive = false;      // prompt before each line, and never stop on an error
-    bool keepGoing = false;        // in a script: report an error and go on with the next line
-    ColourMode colours = ColourMode::Plain;
-    int columns = 80;              // width of the grid that `show OBJECT all` paints
+  std::string sourceName = "-";  // for messages: the script's path, or "-" for standard input
+  bool interactive = false;      // prompt before each line, and never stop on an error
+  bool keepGoing = false;        // in a script: report an error and go on with the next line
+  ColourMode colours = ColourMode::Plain;
+  int columns = 80;  // width of the grid that `show OBJECT all` paints
 };
 
 enum class CommandOutcome { Done, Failed, Quit };
 
 class CommandRunner {
-public:
-    CommandRunner(DesktopModel& model, std::ostream& out, std::ostream& err, RunSettings settings);
+ public:
+  CommandRunner(DesktopModel& model, std::ostream& out, std::ostream& err, RunSettings settings);
 
-    // One command; on failure the message is in `error`.
-    CommandOutcome run(const Command& command, std::string& error);
+  // One command; on failure the message is in `error`.
+  CommandOutcome run(const Command& command, std::string& error);
 
-    // Every line of `in` until its end, `quit`, or (in a script without keepGoing) the first
-    // error. Answers the exit status: 0 when every command succeeded, 1 otherwise.
-    int runLines(std::istream& in);
+  // Every line of `in` until its end, `quit`, or (in a script without keepGoing) the first
+  // error. Answers the exit status: 0 when every command succeeded, 1 otherwise.
+  int runLines(std::istream& in);
 
-private:
-    DesktopModel& model_;
-    std::ostream& out_;
-    std::ostream& err_;
-    RunSettings settings_;
+ private:
+  DesktopModel& model_;
+  std::ostream& out_;
+  std::ostream& err_;
+  RunSettings settings_;
 };
 
-} // namespace tessaly::desktop
+}  // namespace tessaly::desktop

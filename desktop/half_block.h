@@ -13,23 +13,23 @@ namespace tessaly::desktop {
 
 // Rows top to bottom, four bytes per pixel: red, green, blue, alpha (0 transparent).
 struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
 };
 
 enum class ColourMode {
-    TrueColour, // 24-bit ANSI colours
-    Ansi16,     // the sixteen standard ANSI colours
-    Plain,      // no escape sequences at all
+  TrueColour,  // 24-bit ANSI colours
+  Ansi16,      // the sixteen standard ANSI colours
+  Plain,       // no escape sequences at all
 };
 
 // Each line holds exactly picture.width visible columns.
 std::vector<std::string> paintPicture(const Picture& picture, ColourMode mode);
 
 struct GridItem {
-    std::string title;
-    std::optional<Picture> picture; // none for an object without an icon
+  std::string title;
+  std::optional<Picture> picture;  // none for an object without an icon
 };
 
 // Pictures side by side, each with its title underneath, as many to a row as fit in `columns`.
@@ -39,4 +39,4 @@ std::string paintGrid(const std::vector<GridItem>& items, ColourMode mode, int c
 // says so), plain text otherwise.
 ColourMode detectColourMode(int fd);
 
-} // namespace tessaly::desktop
+}  // namespace tessaly::desktop

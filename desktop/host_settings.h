@@ -11,20 +11,20 @@
 namespace tessaly::desktop {
 
 struct HostSettings {
-    int versionMajor = 20;
-    int versionMinor = 45;
-    // "TMP" as the host should see it. Nothing: leave the environment the host started with.
-    enum class Tmp { Inherited, Unset, Directory } tmp = Tmp::Inherited;
-    std::string tmpDirectory;
-    // Executable name (e.g. "iconedit.exe") to the command that plays it.
-    std::map<std::string, std::string> programs;
+  int versionMajor = 20;
+  int versionMinor = 45;
+  // "TMP" as the host should see it. Nothing: leave the environment the host started with.
+  enum class Tmp { Inherited, Unset, Directory } tmp = Tmp::Inherited;
+  std::string tmpDirectory;
+  // Executable name (e.g. "iconedit.exe") to the command that plays it.
+  std::map<std::string, std::string> programs;
 
-    std::string serialise() const;
-    // Answers an error message for the first line that is not a setting.
-    static std::optional<std::string> parse(const std::string& text, HostSettings& settings);
+  std::string serialise() const;
+  // Answers an error message for the first line that is not a setting.
+  static std::optional<std::string> parse(const std::string& text, HostSettings& settings);
 };
 
 // Quotes text for the command language, so that lexing gives it back unchanged.
 std::string quoted(const std::string& text);
 
-} // namespace tessaly::desktop
+}  // namespace tessaly::desktop

@@ -7,6 +7,8 @@
 #include "desktop/desktop_model.h"
 #include "desktop/half_block.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,133 +16,135 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qrxdesk --desktop DIR [--keep-going] [--module-path DIR]... [--colour auto|truecolour|16|none] "
+    "usage: qrxdesk --desktop DIR [--keep-going] [--module-path DIR]... [--colour "
+    "auto|truecolour|16|none] "
     "[SCRIPT]\n"
-    "Runs the desktop kept in DIR, reading commands from SCRIPT or from standard input (a prompt on a\n"
+    "Runs the desktop kept in DIR, reading commands from SCRIPT or from standard input (a prompt "
+    "on a\n"
     "terminal). Type help for the commands.\n";
 
 int usage(const std::string& problem) {
-    if (!problem.empty()) std::cerr << "qrxdesk: " << problem << "\n";
-    std::cerr << kUsage;
-    return 2;
+  if (!problem.empty()) std::cerr << "qrxdesk: " << problem << "\n";
+  std::cerr << kUsage;
+  return 2;
 }
 
 int terminalColumns() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0) {
-        return std::atoi(columns);
-    }
-    return 80;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS"); columns != nullptr && std::atoi(columns) > 0) {
+    return std::atoi(columns);
+  }
+  return 80;
 }
 
 // Where the class library module may be: beside the program, in the build tree's module folder,
 // and where the build that made this program put it.
 std::vector<std::string> defaultModulePath() {
-    std::vector<std::string> path;
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        path.push_back(self.parent_path().string());
-        path.push_back((self.parent_path().parent_path() / "wps").string());
-    }
+  std::vector<std::string> path;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    path.push_back(self.parent_path().string());
+    path.push_back((self.parent_path().parent_path() / "wps").string());
+  }
 #ifdef QRXDESK_MODULE_DIR
-    path.push_back(QRXDESK_MODULE_DIR);
+  path.push_back(QRXDESK_MODULE_DIR);
 #endif
-    return path;
+  return path;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace tessaly::desktop;
-    DesktopOptions options;
-    RunSettings settings;
-    std::string colours = "auto";
-    std::string script;
-    std::vector<std::string> modulePath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        if (arg == "--desktop") {
-            const auto dir = value();
-            if (!dir) return usage("--desktop needs a directory");
-            options.directory = *dir;
-        } else if (arg == "--keep-going") {
-            settings.keepGoing = true;
-        } else if (arg == "--module-path") {
-            const auto dir = value();
-            if (!dir) return usage("--module-path needs a directory");
-            modulePath.push_back(*dir);
-        } else if (arg == "--colour" || arg == "--color") {
-            const auto mode = value();
-            if (!mode) return usage("--colour needs auto, truecolour, 16 or none");
-            colours = *mode;
-        } else if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-            return usage("unknown option " + arg);
-        } else if (script.empty()) {
-            script = arg;
-        } else {
-            return usage("only one script can be given");
-        }
-    }
-    if (options.directory.empty()) return usage("--desktop DIR is required");
-
-    if (colours == "auto") {
-        settings.colours = detectColourMode(STDOUT_FILENO);
-    } else if (colours == "truecolour" || colours == "truecolor") {
-        settings.colours = ColourMode::TrueColour;
-    } else if (colours == "16") {
-        settings.colours = ColourMode::Ansi16;
-    } else if (colours == "none") {
-        settings.colours = ColourMode::Plain;
+  using namespace tessaly::desktop;
+  DesktopOptions options;
+  RunSettings settings;
+  std::string colours = "auto";
+  std::string script;
+  std::vector<std::string> modulePath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--desktop") {
+      const auto dir = value();
+      if (!dir) return usage("--desktop needs a directory");
+      options.directory = *dir;
+    } else if (arg == "--keep-going") {
+      settings.keepGoing = true;
+    } else if (arg == "--module-path") {
+      const auto dir = value();
+      if (!dir) return usage("--module-path needs a directory");
+      modulePath.push_back(*dir);
+    } else if (arg == "--colour" || arg == "--color") {
+      const auto mode = value();
+      if (!mode) return usage("--colour needs auto, truecolour, 16 or none");
+      colours = *mode;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      return usage("unknown option " + arg);
+    } else if (script.empty()) {
+      script = arg;
     } else {
-        return usage("--colour takes auto, truecolour, 16 or none, not " + colours);
+      return usage("only one script can be given");
     }
-    settings.columns = terminalColumns();
+  }
+  if (options.directory.empty()) return usage("--desktop DIR is required");
 
-    for (const std::string& dir : defaultModulePath()) {
-        if (std::find(modulePath.begin(), modulePath.end(), dir) == modulePath.end()) modulePath.push_back(dir);
-    }
-    options.modulePath = modulePath;
+  if (colours == "auto") {
+    settings.colours = detectColourMode(STDOUT_FILENO);
+  } else if (colours == "truecolour" || colours == "truecolor") {
+    settings.colours = ColourMode::TrueColour;
+  } else if (colours == "16") {
+    settings.colours = ColourMode::Ansi16;
+  } else if (colours == "none") {
+    settings.colours = ColourMode::Plain;
+  } else {
+    return usage("--colour takes auto, truecolour, 16 or none, not " + colours);
+  }
+  settings.columns = terminalColumns();
 
-    auto started = DesktopModel::start(options, [](const std::string& notice) { std::cout << notice << std::endl; });
-    if (!started) {
-        std::cerr << "qrxdesk: " << started.error() << "\n";
-        return 1;
-    }
-    DesktopModel& model = *started.value();
+  for (const std::string& dir : defaultModulePath()) {
+    if (std::find(modulePath.begin(), modulePath.end(), dir) == modulePath.end())
+      modulePath.push_back(dir);
+  }
+  options.modulePath = modulePath;
 
-    int status = 0;
-    if (script.empty() || script == "-") {
-        settings.interactive = isatty(STDIN_FILENO) != 0;
-        CommandRunner runner(model, std::cout, std::cerr, settings);
-        status = runner.runLines(std::cin);
-    } else {
-        std::ifstream in(script);
-        if (!in) {
-            std::cerr << "qrxdesk: cannot read " << script << ": " << std::strerror(errno) << "\n";
-            return 1;
-        }
-        settings.sourceName = script;
-        CommandRunner runner(model, std::cout, std::cerr, settings);
-        status = runner.runLines(in);
+  auto started = DesktopModel::start(
+      options, [](const std::string& notice) { std::cout << notice << std::endl; });
+  if (!started) {
+    std::cerr << "qrxdesk: " << started.error() << "\n";
+    return 1;
+  }
+  DesktopModel& model = *started.value();
+
+  int status = 0;
+  if (script.empty() || script == "-") {
+    settings.interactive = isatty(STDIN_FILENO) != 0;
+    CommandRunner runner(model, std::cout, std::cerr, settings);
+    status = runner.runLines(std::cin);
+  } else {
+    std::ifstream in(script);
+    if (!in) {
+      std::cerr << "qrxdesk: cannot read " << script << ": " << std::strerror(errno) << "\n";
+      return 1;
     }
-    if (const Status saved = model.save(); !saved) {
-        std::cerr << "qrxdesk: " << saved.error() << "\n";
-        status = 1;
-    }
-    return status;
+    settings.sourceName = script;
+    CommandRunner runner(model, std::cout, std::cerr, settings);
+    status = runner.runLines(in);
+  }
+  if (const Status saved = model.save(); !saved) {
+    std::cerr << "qrxdesk: " << saved.error() << "\n";
+    status = 1;
+  }
+  return status;
 }

@@ -11,18 +11,18 @@
 namespace tessaly::desktop {
 
 class Sha256 {
-public:
-    Sha256();
-    void update(std::span<const std::uint8_t> bytes);
-    std::array<std::uint8_t, 32> finish();
+ public:
+  Sha256();
+  void update(std::span<const std::uint8_t> bytes);
+  std::array<std::uint8_t, 32> finish();
 
-private:
-    void compress(const std::uint8_t* block);
+ private:
+  void compress(const std::uint8_t* block);
 
-    std::array<std::uint32_t, 8> state_;
-    std::array<std::uint8_t, 64> pending_{};
-    std::size_t pendingSize_ = 0;
-    std::uint64_t totalBytes_ = 0;
+  std::array<std::uint32_t, 8> state_;
+  std::array<std::uint8_t, 64> pending_{};
+  std::size_t pendingSize_ = 0;
+  std::uint64_t totalBytes_ = 0;
 };
 
 std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
@@ -30,4 +30,4 @@ std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> bytes);
 // Lower-case hex of the digest, cut to `digits` characters (64 for the whole digest).
 std::string sha256Hex(std::span<const std::uint8_t> bytes, std::size_t digits = 64);
 
-} // namespace tessaly::desktop
+}  // namespace tessaly::desktop

@@ -9,12 +9,13 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    (void)tessaly::desktop::parseLine(text);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  (void)tessaly::desktop::parseLine(text);
 
-    if (text.find('\n') == std::string::npos) {
-        const tessaly::desktop::LexResult lexed = tessaly::desktop::lexLine("set " + tessaly::desktop::quoted(text));
-        if (lexed.error || lexed.words.size() != 2 || lexed.words[1].text != text) std::abort();
-    }
-    return 0;
+  if (text.find('\n') == std::string::npos) {
+    const tessaly::desktop::LexResult lexed =
+        tessaly::desktop::lexLine("set " + tessaly::desktop::quoted(text));
+    if (lexed.error || lexed.words.size() != 2 || lexed.words[1].text != text) std::abort();
+  }
+  return 0;
 }

@@ -13,7 +13,8 @@ using namespace tessaly;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const std::size_t capacity = (static_cast<std::size_t>(data[0] | (data[1] << 8))) % (MaxIconSize + 2);
+  const std::size_t capacity =
+      (static_cast<std::size_t>(data[0] | (data[1] << 8))) % (MaxIconSize + 2);
   const std::span<const std::uint8_t> packed(data + 2, size - 2);
 
   // Exactly the requested size, so that AddressSanitizer sees any write past the area.

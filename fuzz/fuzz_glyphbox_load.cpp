@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool undelete : {false, true}) {
       std::ostringstream out;
       tessaly::LibraryDocument document;
-      if (document.openBytes(bytes, "fuzz", {recovery, undelete}, out) != tessaly::OpenOutcome::Loaded) continue;
+      if (document.openBytes(bytes, "fuzz", {recovery, undelete}, out) !=
+          tessaly::OpenOutcome::Loaded)
+        continue;
       tessaly::listContents(document, out);
       const std::vector<std::uint8_t> saved = document.toBytes();
       tessaly::LibraryDocument again;

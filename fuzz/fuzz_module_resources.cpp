@@ -41,7 +41,8 @@ void readRecord(std::span<const BYTE> data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const BYTE> bytes(data, size);
   auto section = tessaly::pm::readElfSection(bytes, "os2res");
-  for (const auto& record : tessaly::pm::parseResourceSection(section ? std::span<const BYTE>(*section) : bytes)) {
+  for (const auto& record :
+       tessaly::pm::parseResourceSection(section ? std::span<const BYTE>(*section) : bytes)) {
     readRecord(record.data);
   }
   readRecord(bytes);

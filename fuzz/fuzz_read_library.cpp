@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ULONG lastOffset = 0;
   qrx::readLibrary(path.c_str(), "Fuzz", [&](const char* name, PICONINFO block, ULONG offset) {
-    const bool sound = name != nullptr && block->fFormat == ICON_DATA &&
-                       block->cbIconData >= 1 && block->cbIconData <= tessaly::MaxIconSize &&
+    const bool sound = name != nullptr && block->fFormat == ICON_DATA && block->cbIconData >= 1 &&
+                       block->cbIconData <= tessaly::MaxIconSize &&
                        block->cb == block->cbIconData + sizeof(ICONINFO) &&
                        offset >= tessaly::LibraryHeader::Size && offset < size &&
                        offset > lastOffset;

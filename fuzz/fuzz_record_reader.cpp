@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(streamed.readFrom(stream) == header.error);
   if (!header.ok()) return 0;
   require(streamed.toBytes() == header.value.toBytes());
-  require(std::equal(file.begin(), file.begin() + LibraryHeader::Size, header.value.toBytes().begin()));
+  require(
+      std::equal(file.begin(), file.begin() + LibraryHeader::Size, header.value.toBytes().begin()));
 
   std::size_t offset = LibraryHeader::Size;
   while (offset < size) {
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(entry.name == record.value.name && entry.packedData == record.value.packedData);
     std::vector<std::uint8_t> written;
     require(record.value.appendTo(written) == FormatError::None);
-    require(std::equal(written.begin(), written.end(), rest.begin()) && written.size() == record.size);
+    require(std::equal(written.begin(), written.end(), rest.begin()) &&
+            written.size() == record.size);
     offset += record.size;
   }
   return 0;

@@ -44,7 +44,8 @@ long long parseCodeWidth(std::string_view operand) {
   std::size_t i = 0;
   while (i < operand.size() && std::isspace(static_cast<unsigned char>(operand[i]))) ++i;
   bool negative = false;
-  if (i < operand.size() && (operand[i] == '+' || operand[i] == '-')) negative = operand[i++] == '-';
+  if (i < operand.size() && (operand[i] == '+' || operand[i] == '-'))
+    negative = operand[i++] == '-';
   long long value = 0;
   for (; i < operand.size() && operand[i] >= '0' && operand[i] <= '9'; ++i)
     value = std::min<long long>(value * 10 + (operand[i] - '0'), INT_MAX);
@@ -57,7 +58,8 @@ void setCodeWidth(std::string_view operand, RunSettings& settings, std::ostream&
   const long long width = parseCodeWidth(operand);
   if (width > CodeStream::StoredCodeWidth) {
     // Wider codes would make entries that nothing can expand again.
-    out << "Code width " << width << " is not supported, using " << CodeStream::StoredCodeWidth << "\n";
+    out << "Code width " << width << " is not supported, using " << CodeStream::StoredCodeWidth
+        << "\n";
     settings.requestedCodeWidth = CodeStream::StoredCodeWidth;
     return;
   }
@@ -66,32 +68,25 @@ void setCodeWidth(std::string_view operand, RunSettings& settings, std::ostream&
 
 }  // namespace
 
-void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings, std::ostream& out) {
+void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings,
+               std::ostream& out) {
   const char action = argument.size() > 1 ? argument[1] : '\0';
-  const std::string_view operand = argument.size() > 2 ? std::string_view(argument).substr(2) : std::string_view();
+  const std::string_view operand =
+      argument.size() > 2 ? std::string_view(argument).substr(2) : std::string_view();
   switch (action) {
     case 'D':
-    case 'd':
-      deleteIcon(document, operand, out);
-      return;
+    case 'd': deleteIcon(document, operand, out); return;
     case 'S':
     case 's':
-      sortIcons(document, argument.size() > 2 && argument[2] == 'b', settings.requestedCodeWidth, out);
+      sortIcons(document, argument.size() > 2 && argument[2] == 'b', settings.requestedCodeWidth,
+                out);
       return;
-    case 'l':
-      lowercaseNames(document, false, out);
-      return;
-    case 'L':
-      lowercaseNames(document, true, out);
-      return;
+    case 'l': lowercaseNames(document, false, out); return;
+    case 'L': lowercaseNames(document, true, out); return;
     case 'N':
-    case 'n':
-      setName(document, operand);
-      return;
+    case 'n': setName(document, operand); return;
     case 'V':
-    case 'v':
-      listContents(document, out);
-      return;
+    case 'v': listContents(document, out); return;
     case 'X':
     case 'x':
       if (argument.size() == 3 && argument[2] == 'a')
@@ -99,18 +94,11 @@ void runSwitch(LibraryDocument& document, const std::string& argument, RunSettin
       else
         extractIcon(document, operand, settings, out);
       return;
-    case 'b':
-      setCodeWidth(operand, settings, out);
-      return;
-    case 'f':
-      document.repair(out);
-      return;
+    case 'b': setCodeWidth(operand, settings, out); return;
+    case 'f': document.repair(out); return;
     case 'i':
-    case 'u':
-      return;  // both were taken in the first pass
-    default:
-      out << "invalid switch " << printable(argument) << "\n";
-      return;
+    case 'u': return;  // both were taken in the first pass
+    default: out << "invalid switch " << printable(argument) << "\n"; return;
   }
 }
 

@@ -33,7 +33,8 @@ RunSettings firstPass(const std::vector<std::string>& arguments);
 long long parseCodeWidth(std::string_view operand);
 
 // Carries out one switch argument (it starts with "-") on the open document.
-void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings, std::ostream& out);
+void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings,
+               std::ostream& out);
 
 // The whole run over `arguments` (the program name not included); returns the exit status.
 int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out);

@@ -32,7 +32,8 @@ std::uint16_t u16(Bytes b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 std::uint32_t u32(Bytes b, std::size_t at) {
-  return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
+  return static_cast<std::uint32_t>(u16(b, at)) |
+         (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
 }
 bool isColourType(Bytes b, std::size_t at) {
   return inside(b, at, 2) && (b[at + 1] == 'I' || b[at + 1] == 'P') && b[at] == 'C';
@@ -84,8 +85,8 @@ void paintFixed(Bytes icon, const FixedLayout& layout, Screen& screen, int top, 
   int map[16];
   for (std::size_t j = 0; j < 16; ++j) {
     const std::size_t at = layout.colourTable + j * layout.entrySize;
-    map[j] = inside(icon, at, 3) ? exactTextColour({icon[at], icon[at + 1], icon[at + 2]})
-                                 : Unknown;
+    map[j] =
+        inside(icon, at, 3) ? exactTextColour({icon[at], icon[at + 1], icon[at + 2]}) : Unknown;
   }
   const std::size_t bits = inside(icon, layout.bitsOffsetField, 4)
                                ? u32(icon, layout.bitsOffsetField)
@@ -154,8 +155,8 @@ std::uint8_t nearestTextColour(Rgba pixel) {
 
 void drawIcon(const IconEntry& entry, Screen& screen, int topRow, int leftColumn) {
   if (entry.iconSize <= 0) return;
-  const ExpandedIcon expanded = expandIcon(entry.packedData, static_cast<std::size_t>(entry.iconSize),
-                                           entry.coding >> 1);
+  const ExpandedIcon expanded =
+      expandIcon(entry.packedData, static_cast<std::size_t>(entry.iconSize), entry.coding >> 1);
   const Bytes icon(expanded.bytes);
   if (const auto layout = fixedLayout(icon)) {
     paintFixed(icon, *layout, screen, topRow, leftColumn);

@@ -1,17 +1,19 @@
 #include "librarian/file_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tessaly {
 
-ssize_t FileOutput::write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+ssize_t FileOutput::write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
 int FileOutput::fsync(int fd) { return ::fsync(fd); }
 int FileOutput::close(int fd) { return ::close(fd); }
 int FileOutput::rename(const char* from, const char* to) { return ::rename(from, to); }
@@ -95,7 +97,8 @@ void syncDirectory(const std::string& directory) {
 void copyAttributes(int fd, const std::string& target) {
   struct stat old {};
   if (::stat(target.c_str(), &old) == 0) {
-    (void)::fchown(fd, old.st_uid, old.st_gid);  // only permitted for some users; harmless otherwise
+    (void)::fchown(fd, old.st_uid,
+                   old.st_gid);  // only permitted for some users; harmless otherwise
     ::fchmod(fd, old.st_mode & 07777);
     return;
   }

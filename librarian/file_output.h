@@ -6,12 +6,12 @@
 //
 // The system calls go through FileOutput so that tests can make any of them fail.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace tessaly {
 
@@ -36,13 +36,14 @@ using ContentProducer = std::function<bool(const ContentWriter& put)>;
 // it names (a dangling link gives its missing target).
 std::string resolveLinks(const std::string& path);
 
-// Replaces the file at `path` (following links) with the contents through a temporary file beside it.
-// Returns true on success; on failure the file at `path` is as it was and no temporary is left.
+// Replaces the file at `path` (following links) with the contents through a temporary file beside
+// it. Returns true on success; on failure the file at `path` is as it was and no temporary is left.
 bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io);
 
-// Writes the contents to `tempPath` (created or truncated, flushed to disk) and renames it over `path`
-// (following links). The permission bits of the file at `path`, if any, are given to the new one.
-// On a write failure `tempPath` is removed; on a failed rename it is left with the new contents.
+// Writes the contents to `tempPath` (created or truncated, flushed to disk) and renames it over
+// `path` (following links). The permission bits of the file at `path`, if any, are given to the new
+// one. On a write failure `tempPath` is removed; on a failed rename it is left with the new
+// contents.
 enum class ReplaceViaStatus { Done, WriteFailed, RenameFailed };
 ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& tempPath,
                                 const ContentProducer& contents, FileOutput& io);

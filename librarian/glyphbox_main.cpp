@@ -1,8 +1,8 @@
 // glyphbox: the command-line librarian of icon libraries.
+#include <unistd.h>
 #include <csignal>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "librarian/command_line.h"
@@ -14,7 +14,8 @@ namespace {
 // itself is never written in place (a save renames a finished copy over it), so the run can end
 // at once, with a message rather than a crash.
 extern "C" void libraryLost(int) {
-  static const char message[] = "The library file changed or could not be read while in use, exiting\n";
+  static const char message[] =
+      "The library file changed or could not be read while in use, exiting\n";
   (void)!::write(STDOUT_FILENO, message, sizeof message - 1);
   ::_exit(tessaly::ExitUsage);
 }

@@ -1,12 +1,12 @@
 #include "librarian/icon_adding.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <ostream>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "librarian/terminal_text.h"
@@ -17,15 +17,18 @@ namespace tessaly {
 std::string deriveEntryName(std::string_view argument) {
   // Arguments may be written with either separator (an OS/2 path, or a path on this system).
   const auto separator = argument.find_last_of("/\\");
-  std::string_view name = separator == std::string_view::npos ? argument : argument.substr(separator + 1);
+  std::string_view name =
+      separator == std::string_view::npos ? argument : argument.substr(separator + 1);
   name = name.substr(0, name.find('.'));
   if (name.size() > static_cast<std::size_t>(MaxNameLength)) name = name.substr(0, MaxNameLength);
 
   std::string derived(name);
-  const bool hasLowerCase = derived.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+  const bool hasLowerCase =
+      derived.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
   if (!hasLowerCase) {
     for (std::size_t i = 1; i < derived.size(); ++i)
-      if (derived[i] >= 'A' && derived[i] <= 'Z') derived[i] = static_cast<char>(derived[i] - 'A' + 'a');
+      if (derived[i] >= 'A' && derived[i] <= 'Z')
+        derived[i] = static_cast<char>(derived[i] - 'A' + 'a');
   }
   return derived;
 }
@@ -35,7 +38,8 @@ LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth) {
   const std::string path(argument);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    loaded.result = errno == ENAMETOOLONG ? LoadedIcon::Result::PathTooLong : LoadedIcon::Result::NotFound;
+    loaded.result =
+        errno == ENAMETOOLONG ? LoadedIcon::Result::PathTooLong : LoadedIcon::Result::NotFound;
     return loaded;
   }
   struct stat st {};
@@ -97,31 +101,27 @@ void addIconFile(LibraryDocument& document, std::string_view argument, const Run
   const std::string shown = printable(argument);
   LoadedIcon loaded = loadIconFile(argument, settings.requestedCodeWidth);
   switch (loaded.result) {
-    case LoadedIcon::Result::NotFound:
-      out << "Icon " << shown << " not found\n";
-      return;
+    case LoadedIcon::Result::NotFound: out << "Icon " << shown << " not found\n"; return;
     case LoadedIcon::Result::PathTooLong:
       out << "Icon " << shown << " not found: the path is too long\n";
       return;
     case LoadedIcon::Result::TooLarge:
-      out << "Icon " << shown << " is too large. Size = " << loaded.fileLength << ", maximum = " << MaxIconSize
-          << "\n";
+      out << "Icon " << shown << " is too large. Size = " << loaded.fileLength
+          << ", maximum = " << MaxIconSize << "\n";
       return;
-    case LoadedIcon::Result::Empty:
-      out << "Icon " << shown << " is empty, not added\n";
-      return;
+    case LoadedIcon::Result::Empty: out << "Icon " << shown << " is empty, not added\n"; return;
     case LoadedIcon::Result::TemplateOnly:
       out << "Icon " << shown << " holds no icon data, not added\n";
       return;
     case LoadedIcon::Result::ReadFailed:
       out << "Icon " << shown << " could not be read (" << loaded.failure << "), not added\n";
       return;
-    case LoadedIcon::Result::Loaded:
-      break;
+    case LoadedIcon::Result::Loaded: break;
   }
   const bool replacing = document.findIcon(loaded.entry.name) >= 0;
   if (!replacing && document.entryCount() >= LibraryDocument::MaxEntries) {
-    out << "Icon " << shown << " not added: the library is full (" << LibraryDocument::MaxEntries << " icons)\n";
+    out << "Icon " << shown << " not added: the library is full (" << LibraryDocument::MaxEntries
+        << " icons)\n";
     return;
   }
   out << (replacing ? "Replacing" : "Adding") << " icon " << shown << "\n";

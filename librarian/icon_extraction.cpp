@@ -1,7 +1,7 @@
 #include "librarian/icon_extraction.h"
 
-#include <ostream>
 #include <unistd.h>
+#include <ostream>
 
 #include "librarian/file_output.h"
 #include "librarian/terminal_text.h"
@@ -12,8 +12,8 @@ namespace tessaly {
 namespace {
 
 // Extracts the entry found for `name` into `fileName` (or a numbered fallback).
-void extractInto(const LibraryDocument& document, std::string_view name, const std::string& fileName,
-                 RunSettings& settings, std::ostream& out) {
+void extractInto(const LibraryDocument& document, std::string_view name,
+                 const std::string& fileName, RunSettings& settings, std::ostream& out) {
   const int place = document.findIcon(name);
   if (place < 0) {
     out << "Icon " << printable(name) << " not found in library\n";
@@ -21,7 +21,8 @@ void extractInto(const LibraryDocument& document, std::string_view name, const s
   }
   const EntryView entry = document.entryView(place);
   const ExpandedIcon icon =
-      expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)), entry.coding >> 1);
+      expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)),
+                 entry.coding >> 1);
   if (!icon.ok()) {
     out << "Icon " << printable(name) << " is damaged in the library (" << describe(icon.status)
         << "), not extracted\n";
@@ -57,7 +58,8 @@ std::string safeFileNameFor(std::string_view storedName) {
   return safe;
 }
 
-void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings, std::ostream& out) {
+void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings,
+                 std::ostream& out) {
   extractInto(document, name, std::string(name) + ".ICO", settings, out);
 }
 

@@ -16,7 +16,8 @@ std::string safeFileNameFor(std::string_view storedName);
 
 // Finds the entry by name (any case) and writes it to NAME.ICO, with NAME as given; when that file
 // cannot be created, to the next numbered name (0.ICO, 1.ICO, ...).
-void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings, std::ostream& out);
+void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings,
+                 std::ostream& out);
 
 // Every entry in directory order, each looked up again by its stored name and written to the file
 // named after it (made safe by safeFileNameFor).

@@ -1,15 +1,15 @@
 #include "librarian/library_document.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
-#include <ostream>
-#include <span>
-#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ostream>
+#include <span>
+#include <string>
 
 #include "librarian/terminal_text.h"
 
@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::string_view kExtension = ".qrx";
 
-char foldLetter(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; }
+char foldLetter(char ch) {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
 
 enum class ReadStatus { Read, Missing, Unreadable, TooLong };
 
@@ -91,7 +93,8 @@ ReadStatus readWholeFile(const std::string& path, FileBytes& bytes, std::string&
     ::close(fd);
     return ReadStatus::Unreadable;
   }
-  const bool read = bytes.readAll(fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+  const bool read =
+      bytes.readAll(fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
   if (!read) why = std::strerror(errno);
   ::close(fd);
   return read ? ReadStatus::Read : ReadStatus::Unreadable;
@@ -120,7 +123,8 @@ std::string foldName(std::string_view name) {
   return folded;
 }
 
-OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions options, std::ostream& out) {
+OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions options,
+                                  std::ostream& out) {
   path_ = libraryPathFor(pathArgument);
   entries_.clear();
   stored_.clear();
@@ -147,15 +151,15 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
     case ReadStatus::Unreadable:
       out << "Cannot read library " << printable(path_) << ": " << why << ", exiting\n";
       return OpenOutcome::Unreadable;
-    case ReadStatus::Read:
-      break;
+    case ReadStatus::Read: break;
   }
   file_ = std::move(file);
   return loadBytes(file_->bytes(), options, out);
 }
 
-OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes, std::string_view pathArgument,
-                                       OpenOptions options, std::ostream& out) {
+OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes,
+                                       std::string_view pathArgument, OpenOptions options,
+                                       std::ostream& out) {
   path_ = libraryPathFor(pathArgument);
   entries_.clear();
   indexValid_ = false;
@@ -166,7 +170,8 @@ OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes, std:
   return loadBytes(file_->bytes(), options, out);
 }
 
-OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out) {
+OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options,
+                                       std::ostream& out) {
   stored_.clear();
   materialised_ = false;
   if (options.ignoreHeader) {
@@ -190,10 +195,12 @@ OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, Open
 
 // The normal load: exactly recordCount records after the header, and nothing after them. Anything
 // else means that a save would lose or invent data, so the library is refused as damaged.
-bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions options, std::ostream& out) {
+bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions options,
+                                  std::ostream& out) {
   const int count = header_.recordCount;
   auto damaged = [&](const std::string& reason) {
-    out << "Library " << printable(path_) << " is damaged (" << reason << "), use -f to repair it\n";
+    out << "Library " << printable(path_) << " is damaged (" << reason
+        << "), use -f to repair it\n";
     return false;
   };
   if (count < 0) return damaged("negative record count " + std::to_string(count));
@@ -209,8 +216,8 @@ bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions
     pos += record.size;
   }
   if (pos != all.size())
-    return damaged(std::to_string(all.size() - pos) + " bytes after the last of " + std::to_string(count) +
-                   " records");
+    return damaged(std::to_string(all.size() - pos) + " bytes after the last of " +
+                   std::to_string(count) + " records");
   return true;
 }
 
@@ -234,12 +241,14 @@ void LibraryDocument::recoverRecords(std::span<const std::uint8_t> all, OpenOpti
   initialiseRepairedHeader();
 }
 
-std::size_t LibraryDocument::scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from) {
+std::size_t LibraryDocument::scanToNextEntry(std::span<const std::uint8_t> bytes,
+                                             std::size_t from) {
   return findEntrySignature(bytes, from);
 }
 
 void LibraryDocument::keepRecord(EntryFields fields, std::size_t at, OpenOptions options) {
-  if (options.undelete && fields.signature == DeletedEntrySignature) fields.signature = LiveEntrySignature;
+  if (options.undelete && fields.signature == DeletedEntrySignature)
+    fields.signature = LiveEntrySignature;
   if (fields.signature != LiveEntrySignature || static_cast<int>(stored_.size()) >= MaxEntries) {
     modified_ = true;  // the file is rewritten without it
     return;
@@ -255,8 +264,9 @@ void LibraryDocument::keepRecord(EntryFields fields, std::size_t at, OpenOptions
 
 EntryView LibraryDocument::viewOf(const StoredRecord& record, std::span<const std::uint8_t> bytes) {
   const std::size_t nameAt = record.at + EntryFields::Size;
-  return EntryView{std::string_view(reinterpret_cast<const char*>(bytes.data() + nameAt), record.nameLength),
-                   record.iconSize, record.coding, bytes.subspan(nameAt + record.nameLength, record.packedSize)};
+  return EntryView{
+      std::string_view(reinterpret_cast<const char*>(bytes.data() + nameAt), record.nameLength),
+      record.iconSize, record.coding, bytes.subspan(nameAt + record.nameLength, record.packedSize)};
 }
 
 void LibraryDocument::materialise() const {
@@ -334,7 +344,8 @@ bool LibraryDocument::addOrReplace(IconEntry entry) {
   materialise();
   const int place = findIcon(entry.name);
   if (place >= 0) {
-    entries_[static_cast<std::size_t>(place)] = std::move(entry);  // same folded name: index unchanged
+    entries_[static_cast<std::size_t>(place)] =
+        std::move(entry);  // same folded name: index unchanged
   } else {
     if (entryCount() >= MaxEntries) return false;
     if (indexValid_) nameIndex_.emplace(foldName(entry.name), entryCount());
@@ -384,16 +395,19 @@ bool LibraryDocument::writeRecords(const ContentWriter& put) const {
     // Every entry got here through a checked load or a checked add; one that is not writable
     // would make the record count wrong, so the save fails instead.
     if (entry.name.size() > static_cast<std::size_t>(MaxNameLength) ||
-        entry.packedData.size() > static_cast<std::size_t>(MaxPackedSize) || fields.check() != FormatError::None)
+        entry.packedData.size() > static_cast<std::size_t>(MaxPackedSize) ||
+        fields.check() != FormatError::None)
       return false;
     const auto* name = reinterpret_cast<const std::uint8_t*>(entry.name.data());
-    if (!put(fields.toBytes()) || !put({name, entry.name.size()}) || !put(entry.packedData)) return false;
+    if (!put(fields.toBytes()) || !put({name, entry.name.size()}) || !put(entry.packedData))
+      return false;
   }
   return true;
 }
 
 bool LibraryDocument::save(std::ostream& out) {
-  if (!replaceFile(path_, [this](const ContentWriter& put) { return writeRecords(put); }, *fileOutput_)) {
+  if (!replaceFile(
+          path_, [this](const ContentWriter& put) { return writeRecords(put); }, *fileOutput_)) {
     out << "Could not write file " << printable(path_) << "\n";
     return false;
   }
@@ -405,7 +419,9 @@ void LibraryDocument::repair(std::ostream& out) {
   initialiseRepairedHeader();
   // The library path always ends in ".qrx": x.qrx is written as x.new first.
   const std::string newPath = path_.substr(0, path_.size() - 3) + "new";
-  switch (replaceFileVia(path_, newPath, [this](const ContentWriter& put) { return writeRecords(put); }, *fileOutput_)) {
+  switch (replaceFileVia(
+      path_, newPath, [this](const ContentWriter& put) { return writeRecords(put); },
+      *fileOutput_)) {
     case ReplaceViaStatus::WriteFailed:
       out << "Could not write file " << printable(newPath) << "\n";
       return;
@@ -413,8 +429,7 @@ void LibraryDocument::repair(std::ostream& out) {
       // The repaired library stays in the new file; the old one is untouched.
       out << "Could not write file " << printable(path_) << "\n";
       return;
-    case ReplaceViaStatus::Done:
-      break;
+    case ReplaceViaStatus::Done: break;
   }
   modified_ = false;
   out << "Library " << printable(path_) << " repaired\n";

@@ -7,8 +7,8 @@
 // part: a save writes a complete new file beside the old one and renames it over it, so a failed
 // save leaves the old library as it was.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -70,8 +70,8 @@ class LibraryDocument {
   // for every outcome but Loaded and Created.
   OpenOutcome open(std::string_view pathArgument, OpenOptions options, std::ostream& out);
   // The same on the bytes of a library file already in memory; nothing is read from disk.
-  OpenOutcome openBytes(std::span<const std::uint8_t> bytes, std::string_view pathArgument, OpenOptions options,
-                        std::ostream& out);
+  OpenOutcome openBytes(std::span<const std::uint8_t> bytes, std::string_view pathArgument,
+                        OpenOptions options, std::ostream& out);
 
   // Index of the first entry whose name equals `name` when the letters A to Z are taken as a to z,
   // or -1.
@@ -113,9 +113,9 @@ class LibraryDocument {
   // Where a save's writes go; tests put a failing one here. Not owned; must outlive the document.
   void setFileOutput(FileOutput& output) { fileOutput_ = &output; }
 
-
  private:
-  OpenOutcome loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out);
+  OpenOutcome loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options,
+                        std::ostream& out);
   bool loadRecords(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out);
   void recoverRecords(std::span<const std::uint8_t> bytes, OpenOptions options);
   // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or

@@ -46,11 +46,16 @@ void deleteIcon(LibraryDocument& document, std::string_view name, std::ostream& 
   out << "Icon " << printable(name) << " deleted\n";
 }
 
-int compareNames(const IconEntry& a, const IconEntry& b) { return compareBytes(bytesOf(a.name), bytesOf(b.name)); }
+int compareNames(const IconEntry& a, const IconEntry& b) {
+  return compareBytes(bytesOf(a.name), bytesOf(b.name));
+}
 
-int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) { return compareBytes(a, b); }
+int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return compareBytes(a, b);
+}
 
-void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth, std::ostream& out) {
+void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth,
+               std::ostream& out) {
   out << "Sorting library\n";
   if (byContent) out << "Binary sort\n";
 
@@ -59,8 +64,9 @@ void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth
   std::iota(order.begin(), order.end(), std::size_t{0});
 
   if (!byContent) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compareNames(entries[a], entries[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return compareNames(entries[a], entries[b]) < 0;
+    });
     reorder(entries, order);
     return;
   }
@@ -72,10 +78,13 @@ void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth
   std::vector<std::vector<std::uint8_t>> expanded;
   expanded.reserve(entries.size());
   for (const IconEntry& entry : entries)
-    expanded.push_back(
-        expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)), requestedCodeWidth).bytes);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return compareContents(expanded[a], expanded[b]) < 0; });
+    expanded.push_back(expandIcon(entry.packedData,
+                                  static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)),
+                                  requestedCodeWidth)
+                           .bytes);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return compareContents(expanded[a], expanded[b]) < 0;
+  });
   reorder(entries, order);
 }
 
@@ -85,7 +94,8 @@ void lowercaseNames(LibraryDocument& document, bool wholeName, std::ostream& out
     std::string& name = entry.name;
     for (std::size_t i = wholeName ? 0 : 1; i < name.size(); ++i)
       if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".ico") == 0) name.resize(name.size() - 4);
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".ico") == 0)
+      name.resize(name.size() - 4);
   }
 }
 

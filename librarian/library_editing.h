@@ -28,7 +28,8 @@ int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_
 // Prints "Sorting library" (and "Binary sort" for the content sort) and sorts the directory by
 // name, or by the bytes of the expanded icons. Every icon is expanded once, with
 // `requestedCodeWidth`, before the sort.
-void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth, std::ostream& out);
+void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth,
+               std::ostream& out);
 
 // Prints "Lowercasing all icon names", makes A to Z lower case in every name (from the second
 // character, or from the first when `wholeName`), then drops a final ".ico".

@@ -27,7 +27,8 @@ void listContents(const LibraryDocument& document, std::ostream& out) {
   out << "Library contents\n"
       << "Icon name           Size   CSize   %Compr\n"
       << "-----------------------------------------\n";
-  for (int i = 0; i < document.entryCount(); ++i) out << formatListingLine(document.entryView(i)) << '\n';
+  for (int i = 0; i < document.entryCount(); ++i)
+    out << formatListingLine(document.entryView(i)) << '\n';
 }
 
 }  // namespace tessaly

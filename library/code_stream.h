@@ -121,9 +121,9 @@ class CodeStream {
   // Compression: bytes written so far. Decompression: input bytes not yet taken into the
   // window; it counts down, below 0 once zero bytes are taken past the end.
   std::int32_t byteCount = 0;
-  std::int32_t entryCount = 0;    // entries in use; the index of the next entry stored
-  std::int32_t freeBitCount = 16; // empty bit positions at the low end of pendingBits
-  std::int32_t slotCount;         // 2 to the power (codeWidth - 1): 256
+  std::int32_t entryCount = 0;     // entries in use; the index of the next entry stored
+  std::int32_t freeBitCount = 16;  // empty bit positions at the low end of pendingBits
+  std::int32_t slotCount;          // 2 to the power (codeWidth - 1): 256
   // Next byte to write or to read. Reading never writes through it.
   std::uint8_t* nextByte = nullptr;
   std::uint16_t pendingBits = 0;  // the bit window; its used bits are the high ones

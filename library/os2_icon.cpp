@@ -11,9 +11,9 @@ namespace {
 constexpr std::size_t kFileHeaderSize = 14;   // type, size, hotspot x and y, offset of the bits
 constexpr std::size_t kArrayHeaderSize = 14;  // type, size, next, display width and height
 constexpr std::uint32_t kNarrowInfoSize = 12;
-constexpr std::uint32_t kWideInfoMin = 16;    // up to and including bits per pixel
+constexpr std::uint32_t kWideInfoMin = 16;  // up to and including bits per pixel
 constexpr std::uint32_t kWideInfoMax = 64;
-constexpr std::uint32_t kMaxSide = 0xFFFF;    // the narrow form's limit, applied to both forms
+constexpr std::uint32_t kMaxSide = 0xFFFF;  // the narrow form's limit, applied to both forms
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -168,12 +168,9 @@ Os2IconResult<Os2IconMember> readMember(Bytes file, std::size_t at, int displayW
 // The value of pixel x of a stored row, for 1, 4 and 8 bits per pixel.
 unsigned indexAt(const std::uint8_t* row, std::uint32_t x, int depth) {
   switch (depth) {
-    case 1:
-      return (row[x / 8] >> (7 - x % 8)) & 1u;
-    case 4:
-      return (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0Fu);
-    default:
-      return row[x];
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case 4: return (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0Fu);
+    default: return row[x];
   }
 }
 
@@ -193,18 +190,13 @@ Rgba colourAt(Bytes file, const Bitmap& bitmap, std::uint32_t x, std::uint32_t s
 
 const char* describe(Os2IconError error) {
   switch (error) {
-    case Os2IconError::NotAnIcon:
-      return "not an OS/2 icon or pointer file";
-    case Os2IconError::Truncated:
-      return "a header or bitmap lies outside the file";
-    case Os2IconError::BadHeader:
-      return "a bitmap header of unknown size or with no pixels";
+    case Os2IconError::NotAnIcon: return "not an OS/2 icon or pointer file";
+    case Os2IconError::Truncated: return "a header or bitmap lies outside the file";
+    case Os2IconError::BadHeader: return "a bitmap header of unknown size or with no pixels";
     case Os2IconError::UnsupportedDepth:
       return "a bitmap depth other than 1, 4, 8 or 24 bits per pixel";
-    case Os2IconError::Compressed:
-      return "compressed bitmap bits";
-    case Os2IconError::NoMember:
-      return "a bitmap array without an icon or pointer";
+    case Os2IconError::Compressed: return "compressed bitmap bits";
+    case Os2IconError::NoMember: return "a bitmap array without an icon or pointer";
   }
   return "unknown error";
 }

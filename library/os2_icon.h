@@ -85,14 +85,14 @@ class Os2IconResult {
 // has its headers, colour tables and bits inside the file, so decoding it cannot fail.
 struct Os2IconMember {
   Os2IconKind kind = Os2IconKind::ColourIcon;
-  std::size_t offset = 0;      // of the member's first bitmap file header
-  int width = 0;               // of the picture (the mask is twice as high)
+  std::size_t offset = 0;  // of the member's first bitmap file header
+  int width = 0;           // of the picture (the mask is twice as high)
   int height = 0;
-  int bitsPerPixel = 1;        // of the colour bitmap; 1 for mono members
-  bool wideHeaders = false;    // information headers of 16 to 64 bytes (4-byte colour entries)
-  int hotspotX = 0;            // as stored: from the left edge
-  int hotspotY = 0;            // as stored: from the bottom edge
-  int displayWidth = 0;        // from the array header; 0 for any display and in bare files
+  int bitsPerPixel = 1;      // of the colour bitmap; 1 for mono members
+  bool wideHeaders = false;  // information headers of 16 to 64 bytes (4-byte colour entries)
+  int hotspotX = 0;          // as stored: from the left edge
+  int hotspotY = 0;          // as stored: from the bottom edge
+  int displayWidth = 0;      // from the array header; 0 for any display and in bare files
   int displayHeight = 0;
 
   bool hasColourBitmap() const {

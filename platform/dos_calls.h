@@ -142,8 +142,7 @@ APIRET APIENTRY DosReleaseMutexSem(HMTX hmtx);
 // process the module's entry kInitTermEntry (if it has one) is called with flag 0; a result of 0
 // refuses the load (ERROR_INIT_ROUTINE_FAILED). On failure the module's name is copied into
 // pszFailName (cbFailName bytes, terminated).
-APIRET APIENTRY DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName,
-                              PHMODULE phmod);
+APIRET APIENTRY DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);
 // The last free of a module calls its entry with flag 1 and unloads it.
 APIRET APIENTRY DosFreeModule(HMODULE hmod);
 // By name only: ordinal must be 0 (ERROR_INVALID_PARAMETER otherwise).

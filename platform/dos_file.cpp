@@ -31,10 +31,18 @@ Files& files() {
   return *f;
 }
 
-bool reads(ULONG access) { return access == OPEN_ACCESS_READONLY || access == OPEN_ACCESS_READWRITE; }
-bool writes(ULONG access) { return access == OPEN_ACCESS_WRITEONLY || access == OPEN_ACCESS_READWRITE; }
-bool deniesRead(ULONG share) { return share == OPEN_SHARE_DENYREAD || share == OPEN_SHARE_DENYREADWRITE; }
-bool deniesWrite(ULONG share) { return share == OPEN_SHARE_DENYWRITE || share == OPEN_SHARE_DENYREADWRITE; }
+bool reads(ULONG access) {
+  return access == OPEN_ACCESS_READONLY || access == OPEN_ACCESS_READWRITE;
+}
+bool writes(ULONG access) {
+  return access == OPEN_ACCESS_WRITEONLY || access == OPEN_ACCESS_READWRITE;
+}
+bool deniesRead(ULONG share) {
+  return share == OPEN_SHARE_DENYREAD || share == OPEN_SHARE_DENYREADWRITE;
+}
+bool deniesWrite(ULONG share) {
+  return share == OPEN_SHARE_DENYWRITE || share == OPEN_SHARE_DENYREADWRITE;
+}
 
 // Two opens of one file get along when neither asks for what the other denies.
 bool compatible(ULONG access, ULONG share, const OpenFile& other) {
@@ -70,21 +78,14 @@ APIRET fromErrno(int error) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_OPEN_FAILED;
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_OPEN_FAILED;
   }
 }
 
@@ -112,15 +113,16 @@ void stamp(std::time_t when, FDATE& date, FTIME& time) {
 }
 
 ULONG saturate(off_t value) {
-  return value > static_cast<off_t>(0xFFFFFFFFu) ? 0xFFFFFFFFu : static_cast<ULONG>(value < 0 ? 0 : value);
+  return value > static_cast<off_t>(0xFFFFFFFFu) ? 0xFFFFFFFFu
+                                                 : static_cast<ULONG>(value < 0 ? 0 : value);
 }
 
 }  // namespace
 
 extern "C" {
 
-APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                        ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
+APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile,
+                        ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2) {
   if (phf == nullptr || pulAction == nullptr || peaop2 != nullptr) return ERROR_INVALID_PARAMETER;
   if (pszFileName == nullptr || *pszFileName == '\0') return ERROR_INVALID_NAME;
   ULONG access = fsOpenMode & 0x0007;
@@ -128,8 +130,10 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
   ULONG ifExists = fsOpenFlags & 0x000F;
   ULONG ifNew = fsOpenFlags & 0x00F0;
   if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
-  if (share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE) return ERROR_INVALID_PARAMETER;
-  if (ifExists > OPEN_ACTION_REPLACE_IF_EXISTS || (ifNew != OPEN_ACTION_FAIL_IF_NEW && ifNew != OPEN_ACTION_CREATE_IF_NEW) ||
+  if (share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE)
+    return ERROR_INVALID_PARAMETER;
+  if (ifExists > OPEN_ACTION_REPLACE_IF_EXISTS ||
+      (ifNew != OPEN_ACTION_FAIL_IF_NEW && ifNew != OPEN_ACTION_CREATE_IF_NEW) ||
       (fsOpenFlags & ~0x00FFu) != 0) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -170,13 +174,14 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
     return ERROR_OPEN_FAILED;
   }
   for (const auto& [handle, other] : files().open) {
-    if (other.device == opened.st_dev && other.inode == opened.st_ino && !compatible(access, share, other)) {
+    if (other.device == opened.st_dev && other.inode == opened.st_ino &&
+        !compatible(access, share, other)) {
       close(fd);
       if (!exists) unlink(path.c_str());
       return ERROR_SHARING_VIOLATION;
     }
   }
-  int sized = !sizing ? 0
+  int sized = !sizing                          ? 0
               : access == OPEN_ACCESS_READONLY ? truncate(path.c_str(), static_cast<off_t>(cbFile))
                                                : ftruncate(fd, static_cast<off_t>(cbFile));
   if (sized != 0) {
@@ -238,7 +243,10 @@ APIRET APIENTRY DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG
 }
 
 APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual) {
-  int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+  int whence = method == FILE_BEGIN     ? SEEK_SET
+               : method == FILE_CURRENT ? SEEK_CUR
+               : method == FILE_END     ? SEEK_END
+                                        : -1;
   if (whence < 0) return ERROR_INVALID_FUNCTION;
   std::lock_guard<std::mutex> held(files().mutex);
   auto it = files().open.find(hFile);
@@ -249,7 +257,8 @@ APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActua
   off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? lseek(fd, 0, SEEK_CUR) : st.st_size;
   off_t target = base + ib;
   if (target < 0) return ERROR_NEGATIVE_SEEK;
-  if (target > static_cast<off_t>(0xFFFFFFFFu)) return ERROR_INVALID_PARAMETER;  // positions are 32-bit
+  if (target > static_cast<off_t>(0xFFFFFFFFu))
+    return ERROR_INVALID_PARAMETER;  // positions are 32-bit
   if (lseek(fd, target, SEEK_SET) < 0) return ERROR_INVALID_PARAMETER;
   if (ibActual != nullptr) *ibActual = static_cast<ULONG>(target);
   return NO_ERROR;
@@ -273,7 +282,8 @@ APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize) {
   return NO_ERROR;
 }
 
-APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
+APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf,
+                                 ULONG cbInfoBuf) {
   if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   if (pInfoBuf == nullptr) return ERROR_INVALID_PARAMETER;
   if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
@@ -287,7 +297,8 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
   bool directory = S_ISDIR(st.st_mode);
   info.cbFile = directory ? 0 : saturate(st.st_size);
   info.cbFileAlloc = directory ? 0 : saturate(static_cast<off_t>(st.st_blocks) * 512);
-  info.attrFile = (directory ? FILE_DIRECTORY : FILE_NORMAL) | ((st.st_mode & S_IWUSR) ? 0 : FILE_READONLY);
+  info.attrFile =
+      (directory ? FILE_DIRECTORY : FILE_NORMAL) | ((st.st_mode & S_IWUSR) ? 0 : FILE_READONLY);
   *static_cast<FILESTATUS3*>(pInfoBuf) = info;
   return NO_ERROR;
 }

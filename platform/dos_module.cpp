@@ -57,7 +57,8 @@ bool endsWithDll(const std::string& name) {
 
 // The file of a module name: "<name>.dll" in the first directory of the module path that holds
 // one, the case of the name not counting.
-std::optional<std::string> findModuleFile(const std::string& name, const std::vector<std::string>& path) {
+std::optional<std::string> findModuleFile(const std::string& name,
+                                          const std::vector<std::string>& path) {
   if (name.find('/') != std::string::npos) return name;
   std::string exactName = endsWithDll(name) ? name : name + ".dll";
   std::string wanted = upper(exactName);
@@ -104,7 +105,8 @@ struct BuiltIn {
   const char* name;
   const char* entry;
 };
-constexpr BuiltIn kBuiltIns[] = {{"PMWIN", "WINBUILDPTRHANDLE"}, {"PMMERGE", "WIN16BUILDPTRHANDLE"}};
+constexpr BuiltIn kBuiltIns[] = {{"PMWIN", "WINBUILDPTRHANDLE"},
+                                 {"PMMERGE", "WIN16BUILDPTRHANDLE"}};
 
 void copyName(PSZ buffer, ULONG size, const char* name) {
   if (buffer == nullptr || size == 0) return;
@@ -139,7 +141,8 @@ std::optional<std::vector<BYTE>> moduleResource(HMODULE hmod, ULONG type, ULONG 
 extern "C" {
 
 APIRET APIENTRY DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod) {
-  if (pszModName == nullptr || phmod == nullptr || *pszModName == '\0') return ERROR_INVALID_PARAMETER;
+  if (pszModName == nullptr || phmod == nullptr || *pszModName == '\0')
+    return ERROR_INVALID_PARAMETER;
   Modules& m = modules();
   std::lock_guard<std::recursive_mutex> loading(m.loading);
   std::string name = pszModName;

@@ -67,7 +67,8 @@ APIRET APIENTRY DosScanEnv(PCSZ pszName, PCSZ* ppszValue) {
 }
 
 APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
-  if (pBuf == nullptr || iStart > iLast || iStart < QSV_VERSION_MAJOR || iLast > QSV_VERSION_MINOR) {
+  if (pBuf == nullptr || iStart > iLast || iStart < QSV_VERSION_MAJOR ||
+      iLast > QSV_VERSION_MINOR) {
     return ERROR_INVALID_PARAMETER;
   }
   if (cbBuf < (iLast - iStart + 1) * sizeof(ULONG)) return ERROR_BUFFER_OVERFLOW;

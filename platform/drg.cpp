@@ -29,7 +29,8 @@ PDRAGITEM DrgQueryDragitemPtr(PDRAGINFO pdinfo, ULONG ulIndex) {
   // Items lie right behind the record; cbDraginfo says how far the memory reaches.
   std::size_t end = sizeof(DRAGINFO) + (static_cast<std::size_t>(ulIndex) + 1) * sizeof(DRAGITEM);
   if (end > pdinfo->cbDraginfo) return nullptr;
-  return reinterpret_cast<PDRAGITEM>(reinterpret_cast<char*>(pdinfo + 1) + ulIndex * sizeof(DRAGITEM));
+  return reinterpret_cast<PDRAGITEM>(reinterpret_cast<char*>(pdinfo + 1) +
+                                     ulIndex * sizeof(DRAGITEM));
 }
 
 ULONG DrgQueryDragitemCount(PDRAGINFO pdinfo) { return pdinfo ? pdinfo->cditem : 0; }

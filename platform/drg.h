@@ -20,12 +20,13 @@
 #define DOR_DROP 0x0001
 #define DOR_NODROPOP 0x0002
 #define DOR_NEVERDROP 0x0003
-#define MRFROM2SHORT(s1, s2) ((MRESULT)(std::uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
+#define MRFROM2SHORT(s1, s2) \
+  ((MRESULT)(std::uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
 
 using HSTR = LHANDLE;
 
 struct DRAGITEM {
-  HWND hwndItem;          // the window the item was dragged from
+  HWND hwndItem;            // the window the item was dragged from
   std::uintptr_t ulItemID;  // shell objects: the address of the object's container record
   HSTR hstrType;
   HSTR hstrRMF;
@@ -39,13 +40,13 @@ struct DRAGITEM {
 };
 
 struct DRAGINFO {
-  ULONG cbDraginfo;       // sizeof(DRAGINFO) plus the items
-  USHORT cbDragitem;      // sizeof(DRAGITEM)
-  USHORT usOperation;     // DO_*
+  ULONG cbDraginfo;    // sizeof(DRAGINFO) plus the items
+  USHORT cbDragitem;   // sizeof(DRAGITEM)
+  USHORT usOperation;  // DO_*
   HWND hwndSource;
   SHORT xDrop;
   SHORT yDrop;
-  USHORT cditem;          // number of items behind this record
+  USHORT cditem;  // number of items behind this record
   USHORT usReserved;
 };
 

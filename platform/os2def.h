@@ -47,15 +47,15 @@ using PAPSZ = PSZ*;
 using LHANDLE = std::uintptr_t;
 #define NULLHANDLE ((LHANDLE)0)
 
-using HMODULE = LHANDLE;  // a loaded module (a shared object, or a built-in module)
-using HWND = LHANDLE;     // a window
-using HAB = LHANDLE;      // anchor block: one per thread that called WinInitialize
-using HMQ = LHANDLE;      // message queue: one per thread
-using HPOINTER = LHANDLE; // a pointer (icon) built from icon-file bytes
-using HMTX = LHANDLE;     // mutex semaphore
-using HFILE = LHANDLE;    // open file
-using HINI = LHANDLE;     // profile
-using HAPP = LHANDLE;     // program started by WinStartApp
+using HMODULE = LHANDLE;   // a loaded module (a shared object, or a built-in module)
+using HWND = LHANDLE;      // a window
+using HAB = LHANDLE;       // anchor block: one per thread that called WinInitialize
+using HMQ = LHANDLE;       // message queue: one per thread
+using HPOINTER = LHANDLE;  // a pointer (icon) built from icon-file bytes
+using HMTX = LHANDLE;      // mutex semaphore
+using HFILE = LHANDLE;     // open file
+using HINI = LHANDLE;      // profile
+using HAPP = LHANDLE;      // program started by WinStartApp
 
 using PHMODULE = HMODULE*;
 using PHWND = HWND*;
@@ -78,7 +78,8 @@ using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define MPFROMHWND(hwnd) ((MPARAM)(std::uintptr_t)(hwnd))
 #define MPFROMLONG(l) ((MPARAM)(std::uintptr_t)(ULONG)(l))
 #define MPFROMSHORT(s) ((MPARAM)(std::uintptr_t)(USHORT)(s))
-#define MPFROM2SHORT(s1, s2) ((MPARAM)(std::uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
+#define MPFROM2SHORT(s1, s2) \
+  ((MPARAM)(std::uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
 #define PVOIDFROMMP(mp) ((void*)(mp))
 #define HWNDFROMMP(mp) ((HWND)(std::uintptr_t)(mp))
 #define LONGFROMMP(mp) ((ULONG)(std::uintptr_t)(mp))
@@ -109,13 +110,13 @@ using PRECTL = RECTL*;
 // Icon block header: how an icon travels between objects. With fFormat ICON_DATA the icon-file
 // bytes follow the header in the same piece of memory and pIconData points at them.
 struct ICONINFO {
-  ULONG cb;            // size of the header plus whatever follows it
-  ULONG fFormat;       // ICON_FILE, ICON_RESOURCE or ICON_DATA
-  PSZ pszFileName;     // ICON_FILE: the icon file's name
-  HMODULE hmod;        // ICON_RESOURCE: module holding the pointer resource
-  ULONG resid;         // ICON_RESOURCE: its identifier
-  ULONG cbIconData;    // ICON_DATA: number of icon-file bytes
-  PVOID pIconData;     // ICON_DATA: the icon-file bytes
+  ULONG cb;          // size of the header plus whatever follows it
+  ULONG fFormat;     // ICON_FILE, ICON_RESOURCE or ICON_DATA
+  PSZ pszFileName;   // ICON_FILE: the icon file's name
+  HMODULE hmod;      // ICON_RESOURCE: module holding the pointer resource
+  ULONG resid;       // ICON_RESOURCE: its identifier
+  ULONG cbIconData;  // ICON_DATA: number of icon-file bytes
+  PVOID pIconData;   // ICON_DATA: the icon-file bytes
 };
 using PICONINFO = ICONINFO*;
 

@@ -14,7 +14,8 @@ constexpr std::string_view kHeader = "TESSALY-HELP 1";
 constexpr std::string_view kPanel = ".panel ";
 
 std::string_view trimEnd(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.remove_suffix(1);
   return line;
 }
 

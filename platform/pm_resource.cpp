@@ -20,7 +20,8 @@ class Reader {
       return 0;
     }
     std::uint64_t v = 0;
-    for (std::size_t i = 0; i < width; ++i) v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
+    for (std::size_t i = 0; i < width; ++i)
+      v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
     pos_ += width;
     return v;
   }
@@ -56,7 +57,8 @@ bool readItems(Reader& in, std::vector<MenuItem>& items, int depth) {
     item.attribute = in.u16();
     item.id = in.u16();
     item.text = in.string();
-    if (in.ok() && (item.style & MIS_SUBMENU) && !readItems(in, item.submenu, depth + 1)) return false;
+    if (in.ok() && (item.style & MIS_SUBMENU) && !readItems(in, item.submenu, depth + 1))
+      return false;
     items.push_back(std::move(item));
   }
   return in.ok();
@@ -64,7 +66,8 @@ bool readItems(Reader& in, std::vector<MenuItem>& items, int depth) {
 
 std::uint64_t le(std::span<const BYTE> file, std::size_t offset, std::size_t width) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < width; ++i) v |= static_cast<std::uint64_t>(file[offset + i]) << (8 * i);
+  for (std::size_t i = 0; i < width; ++i)
+    v |= static_cast<std::uint64_t>(file[offset + i]) << (8 * i);
   return v;
 }
 
@@ -99,7 +102,12 @@ std::vector<ResourceRecord> parseResourceSection(std::span<const BYTE> section) 
 
 std::optional<std::vector<BYTE>> readElfSection(std::span<const BYTE> file, std::string_view name) {
   // ELF identification: magic, 64-bit class (2), little-endian data (1).
-  if (file.size() < 64 || std::memcmp(file.data(), "\x7F" "ELF", 4) != 0 || file[4] != 2 || file[5] != 1) {
+  if (file.size() < 64 ||
+      std::memcmp(file.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      file[4] != 2 || file[5] != 1) {
     return std::nullopt;
   }
   std::uint64_t shoff = le(file, 0x28, 8);
@@ -110,7 +118,9 @@ std::optional<std::vector<BYTE>> readElfSection(std::span<const BYTE> file, std:
       !inside(shoff, shnum * shentsize, file.size())) {
     return std::nullopt;
   }
-  auto header = [&](std::uint64_t index) { return static_cast<std::size_t>(shoff + index * shentsize); };
+  auto header = [&](std::uint64_t index) {
+    return static_cast<std::size_t>(shoff + index * shentsize);
+  };
   std::size_t strings = header(shstrndx);
   std::uint64_t stringsOffset = le(file, strings + 0x18, 8);
   std::uint64_t stringsSize = le(file, strings + 0x20, 8);

@@ -4,7 +4,8 @@
 // Where they live: every resource is one record in the module's ELF section "os2res". The loader
 // reads that section from the module file through its section headers. A record is
 //
-//   magic "PMRS" (4)   type (4)   identifier (4)   data size n (4)   data (n)   zeros to a multiple of 4
+//   magic "PMRS" (4)   type (4)   identifier (4)   data size n (4)   data (n)   zeros to a multiple
+//   of 4
 //
 // all integers little-endian. Records follow one another; zero bytes between records (alignment
 // added by the linker) are passed over. A record that runs past the section ends the reading.
@@ -151,7 +152,8 @@ constexpr void putData(Sink& sink, const DialogTemplate& dialog) {
     putString(sink, control.windowClass);
     put16(sink, control.id);
     put32(sink, control.style);
-    for (SHORT v : {control.x, control.y, control.cx, control.cy}) put16(sink, static_cast<USHORT>(v));
+    for (SHORT v : {control.x, control.y, control.cx, control.cy})
+      put16(sink, static_cast<USHORT>(v));
     putString(sink, control.text);
     putString(sink, control.font);
   }
@@ -184,11 +186,17 @@ constexpr std::array<BYTE, N> record(ULONG type, ULONG id, const T& resource) {
 
 // Lets TESSALY_RESOURCE take an array of bytes as well as a template.
 template <typename T>
-constexpr const T& asResource(const T& resource) { return resource; }
+constexpr const T& asResource(const T& resource) {
+  return resource;
+}
 template <std::size_t N>
-constexpr std::span<const BYTE> asResource(const std::array<BYTE, N>& bytes) { return bytes; }
+constexpr std::span<const BYTE> asResource(const std::array<BYTE, N>& bytes) {
+  return bytes;
+}
 template <std::size_t N>
-constexpr std::span<const BYTE> asResource(const BYTE (&bytes)[N]) { return bytes; }
+constexpr std::span<const BYTE> asResource(const BYTE (&bytes)[N]) {
+  return bytes;
+}
 
 }  // namespace detail
 
@@ -199,17 +207,17 @@ constexpr std::span<const BYTE> asResource(const BYTE (&bytes)[N]) { return byte
 
 // Places one resource (a MenuTemplate, a DialogTemplate or a constexpr array of bytes) in the
 // module. Use at namespace scope, once per resource.
-#define TESSALY_RESOURCE(type, id, resource)                                                      \
-  [[gnu::used, gnu::section("os2res")]] alignas(4) static constexpr auto TESSALY_PM_CONCAT(       \
-      tessalyResource_, __LINE__) =                                                               \
-      ::tessaly::pm::detail::record<::tessaly::pm::detail::recordSize(                            \
-          ::tessaly::pm::detail::dataSize(::tessaly::pm::detail::asResource(resource)))>(         \
+#define TESSALY_RESOURCE(type, id, resource)                                                \
+  [[gnu::used, gnu::section("os2res")]] alignas(4) static constexpr auto TESSALY_PM_CONCAT( \
+      tessalyResource_, __LINE__) =                                                         \
+      ::tessaly::pm::detail::record<::tessaly::pm::detail::recordSize(                      \
+          ::tessaly::pm::detail::dataSize(::tessaly::pm::detail::asResource(resource)))>(   \
           (type), (id), ::tessaly::pm::detail::asResource(resource));
 
 // Places the bytes of a file (a pointer's icon file, for one) in the module as one resource. The
 // path is a string literal, absolute or relative to the compiler's working directory; type and id
 // are plain numbers (or macros that expand to them).
-#define TESSALY_RESOURCE_FILE(type, id, path)                                                    \
+#define TESSALY_RESOURCE_FILE(type, id, path) \
   __asm__(".pushsection os2res,\"a\"\n"                                                           \
           ".balign 4\n"                                                                           \
           ".ascii \"PMRS\"\n"                                                                     \

@@ -21,12 +21,12 @@ namespace tessaly::pm {
 // One thing the person does to a dialog.
 struct DialogAction {
   enum class Kind {
-    Escape,           // the Escape key
-    Enter,            // the Enter key
-    Close,            // "Close" of the dialog's system menu
-    Press,            // click on push button `id` (it takes the focus first)
-    Type,             // put the focus into entry field `id` and make `text` its contents
-    Focus,            // move the focus to control `id` (with the Tab key or the mouse)
+    Escape,  // the Escape key
+    Enter,   // the Enter key
+    Close,   // "Close" of the dialog's system menu
+    Press,   // click on push button `id` (it takes the focus first)
+    Type,    // put the focus into entry field `id` and make `text` its contents
+    Focus,   // move the focus to control `id` (with the Tab key or the mouse)
   };
   Kind kind = Kind::Escape;
   ULONG id = 0;
@@ -47,11 +47,11 @@ struct ControlView {
   std::string windowClass;  // WC_STATIC, WC_ENTRYFIELD, WC_BUTTON ("#5", "#6", "#3")
   ULONG id = 0;             // 0xFFFF for the template's "none" (-1)
   ULONG style = 0;
-  std::string text;         // for a static icon, the template's "#<pointer id>"
+  std::string text;  // for a static icon, the template's "#<pointer id>"
   LONG x = 0, y = 0, cx = 0, cy = 0;
-  std::string font;         // "" for the dialog's font
+  std::string font;               // "" for the dialog's font
   HPOINTER pointer = NULLHANDLE;  // static icons: the pointer shown (platform/pm_host.h paints it)
-  ULONG textLimit = 0;      // entry fields: most characters the field takes
+  ULONG textLimit = 0;            // entry fields: most characters the field takes
   bool focused = false;
 };
 
@@ -78,7 +78,7 @@ struct FileDialogRequest {
 struct HelpShown {
   std::string library;  // the help library's path as the caller named it
   ULONG panel = 0;
-  bool found = false;   // the library could be read and holds the panel
+  bool found = false;  // the library could be read and holds the panel
   std::string title;
   std::string text;
 };

@@ -68,7 +68,8 @@ bool save(const Profile& p) {
     if (!out) return false;
     out << kHeader << '\n';
     for (const auto& [app, keys] : p.apps) {
-      for (const auto& [key, value] : keys) out << escape(app) << '\t' << escape(key) << '\t' << escape(value) << '\n';
+      for (const auto& [key, value] : keys)
+        out << escape(app) << '\t' << escape(key) << '\t' << escape(value) << '\n';
     }
     out.flush();
     if (!out) {
@@ -103,7 +104,8 @@ bool setUserProfilePath(const std::string& path) {
   if (std::getline(in, line) && line != kHeader) return false;
   while (std::getline(in, line)) {
     std::size_t first = line.find('\t');
-    std::size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+    std::size_t second =
+        first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
     if (second == std::string::npos) continue;
     apps[unescape(line.substr(0, first))][unescape(line.substr(first + 1, second - first - 1))] =
         unescape(line.substr(second + 1));
@@ -118,9 +120,10 @@ bool setUserProfilePath(const std::string& path) {
 
 extern "C" {
 
-ULONG APIENTRY PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
-                                     ULONG cbBuffer) {
-  if (hini != HINI_USERPROFILE || pszApp == nullptr || pszKey == nullptr || pBuffer == nullptr || cbBuffer == 0) {
+ULONG APIENTRY PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault,
+                                     PVOID pBuffer, ULONG cbBuffer) {
+  if (hini != HINI_USERPROFILE || pszApp == nullptr || pszKey == nullptr || pBuffer == nullptr ||
+      cbBuffer == 0) {
     return 0;
   }
   Profile& p = profile();

@@ -21,14 +21,16 @@ thread_local const ClassSpec* tBuilding = nullptr;
 void initializeClass(SOMClass* parent, SOMClass* metaclass) {
   const ClassSpec& layout = *tBuilding;
   auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
-  _somInitClass(cls, layout.name, parent, layout.instanceSize, static_cast<int>(layout.methods.size()), 1, 2);
+  _somInitClass(cls, layout.name, parent, layout.instanceSize,
+                static_cast<int>(layout.methods.size()), 1, 2);
   if (layout.dataToken) *layout.dataToken = _somGetInstanceToken(cls);
   for (const NewMethod& m : layout.methods) {
-    somMToken token = _somAddStaticMethod(cls, somIdFromString(m.name), somIdFromString("----"), m.body,
-                                          nullptr, nullptr);
+    somMToken token = _somAddStaticMethod(cls, somIdFromString(m.name), somIdFromString("----"),
+                                          m.body, nullptr, nullptr);
     if (m.token) *m.token = token;
   }
-  for (const Override& o : layout.overrides) _somOverrideSMethod(cls, somIdFromString(o.name), o.body);
+  for (const Override& o : layout.overrides)
+    _somOverrideSMethod(cls, somIdFromString(o.name), o.body);
   if (layout.parentMtab) *layout.parentMtab = _somGetPClsMtab(cls);
   _somSetClassData(cls, layout.classObject);
   _somClassReady(cls);
@@ -48,7 +50,8 @@ SOMClass* buildClass(const ClassSpec& layout, integer4 major, integer4 minor) {
   integer4 parentMajor = layout.parentNew ? 1 : 0;
   integer4 parentMinor = layout.parentNew ? 2 : 0;
   if (layout.parentNew) layout.parentNew(1, 2);
-  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString(layout.parentName), parentMajor, parentMinor);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString(layout.parentName),
+                                   parentMajor, parentMinor);
   if (!parent) {
     SOMError(20219, "wpshell", __LINE__);
     return nullptr;

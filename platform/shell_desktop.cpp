@@ -32,7 +32,7 @@ struct Registry {
   std::map<HOBJECT, WPObject*> byHandle;
   std::map<std::string, WPObject*> byId;
   std::set<std::uintptr_t> liveRecords;
-  std::set<HOBJECT> shadows;  // so that freeing an object need not look at every other one
+  std::set<HOBJECT> shadows;     // so that freeing an object need not look at every other one
   std::vector<WPObject*> roots;  // objects in no folder, in the order they were made
   HOBJECT nextHandle = 1;
   std::vector<std::pair<std::string, std::string>> classes;  // registered: class name, module name
@@ -172,7 +172,8 @@ std::vector<HOBJECT> shadowsOf(HOBJECT handle) {
   std::vector<HOBJECT> found;
   for (HOBJECT shadow : reg().shadows) {
     auto it = reg().byHandle.find(shadow);
-    if (it != reg().byHandle.end() && stateOf(it->second)->linked == handle) found.push_back(shadow);
+    if (it != reg().byHandle.end() && stateOf(it->second)->linked == handle)
+      found.push_back(shadow);
   }
   return found;
 }
@@ -202,9 +203,10 @@ constexpr const char* kShellWindowClass = "WPShellWindow";
 
 HWND createShellWindow(const char* what, WPObject*) {
   static std::once_flag registered;
-  std::call_once(registered, [] { WinRegisterClass(NULLHANDLE, kShellWindowClass, WinDefWindowProc, 0, 0); });
-  return WinCreateWindow(HWND_OBJECT, kShellWindowClass, what, 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0, nullptr,
-                         nullptr);
+  std::call_once(registered,
+                 [] { WinRegisterClass(NULLHANDLE, kShellWindowClass, WinDefWindowProc, 0, 0); });
+  return WinCreateWindow(HWND_OBJECT, kShellWindowClass, what, 0, 0, 0, 0, 0, NULLHANDLE,
+                         HWND_BOTTOM, 0, nullptr, nullptr);
 }
 
 void destroyShellWindow(HWND hwnd) { WinDestroyWindow(hwnd); }
@@ -237,14 +239,15 @@ std::vector<BYTE> readIconSource(const ICONINFO& info) {
     case ICON_RESOURCE: {
       ULONG size = 0;
       PVOID data = nullptr;
-      if (DosQueryResourceSize(info.hmod, RT_POINTER, info.resid, &size) != NO_ERROR || size == 0) return {};
+      if (DosQueryResourceSize(info.hmod, RT_POINTER, info.resid, &size) != NO_ERROR || size == 0)
+        return {};
       if (DosGetResource(info.hmod, RT_POINTER, info.resid, &data) != NO_ERROR) return {};
-      std::vector<BYTE> bytes(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+      std::vector<BYTE> bytes(static_cast<const BYTE*>(data),
+                              static_cast<const BYTE*>(data) + size);
       DosFreeResource(data);
       return bytes;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -270,7 +273,8 @@ std::vector<BYTE> iconBytesOf(WPObject* obj) {
   if (!stateOf(obj)) return {};
   // Asked the way a caller of wpQueryIconData asks: a buffer, its size in cb. The answer's bytes
   // are taken only from inside that buffer.
-  std::size_t size = std::max<std::size_t>(_wpQueryIconData(obj, nullptr), sizeof(ICONINFO) + 65536);
+  std::size_t size =
+      std::max<std::size_t>(_wpQueryIconData(obj, nullptr), sizeof(ICONINFO) + 65536);
   std::vector<std::uint64_t> buffer((size + 7) / 8, 0);
   auto* info = reinterpret_cast<PICONINFO>(buffer.data());
   info->cb = static_cast<ULONG>(size);
@@ -278,7 +282,8 @@ std::vector<BYTE> iconBytesOf(WPObject* obj) {
   if (info->fFormat == ICON_DATA) {
     auto* begin = reinterpret_cast<BYTE*>(buffer.data());
     auto* data = static_cast<BYTE*>(info->pIconData);
-    if (!data || data < begin + sizeof(ICONINFO) || data > begin + size || info->cbIconData > begin + size - data)
+    if (!data || data < begin + sizeof(ICONINFO) || data > begin + size ||
+        info->cbIconData > begin + size - data)
       return {};
   }
   return readIconSource(*info);
@@ -308,13 +313,13 @@ MenuEntry entry(const char* text, ULONG id, bool cascade = false) {
   return e;
 }
 
-constexpr ULONG kStandardItems = CTXT_CRANOTHER | CTXT_OPEN | CTXT_HELP | CTXT_PRINT | CTXT_DELETE | CTXT_COPY |
-                                 CTXT_MOVE | CTXT_SHADOW | CTXT_PICKUP;
+constexpr ULONG kStandardItems = CTXT_CRANOTHER | CTXT_OPEN | CTXT_HELP | CTXT_PRINT | CTXT_DELETE |
+                                 CTXT_COPY | CTXT_MOVE | CTXT_SHADOW | CTXT_PICKUP;
 
 }  // namespace
 
-void appendMenuItems(HWND hwndMenu, ULONG submenu, ULONG position, const std::vector<MenuEntry>& items,
-                     std::vector<ULONG>* openIds) {
+void appendMenuItems(HWND hwndMenu, ULONG submenu, ULONG position,
+                     const std::vector<MenuEntry>& items, std::vector<ULONG>* openIds) {
   Lock lock(reg().mutex);
   auto it = menus().find(hwndMenu);
   if (it == menus().end() || submenu > SUBMENU_HELP) return;
@@ -401,15 +406,18 @@ std::vector<MenuEntry> popupMenu(WPObject* obj) {
 
 bool selectMenuItem(WPObject* obj, ULONG id) {
   std::vector<MenuEntry> entries = popupMenu(obj);
-  bool present = std::any_of(entries.begin(), entries.end(),
-                             [id](const MenuEntry& e) { return e.id == id && !e.separator && !e.cascade; });
+  bool present = std::any_of(entries.begin(), entries.end(), [id](const MenuEntry& e) {
+    return e.id == id && !e.separator && !e.cascade;
+  });
   if (!present) return false;
   return _wpMenuItemSelected(obj, NULLHANDLE, id) != FALSE;
 }
 
 // ---- Views, notebooks, drag and drop, other actions ------------------------------------------
 
-HWND openView(WPObject* obj, ULONG view) { return stateOf(obj) ? _wpViewObject(obj, NULLHANDLE, view, 0) : NULLHANDLE; }
+HWND openView(WPObject* obj, ULONG view) {
+  return stateOf(obj) ? _wpViewObject(obj, NULLHANDLE, view, 0) : NULLHANDLE;
+}
 
 std::vector<OpenView> openViews(WPObject* obj) {
   std::vector<OpenView> out;
@@ -456,7 +464,8 @@ std::vector<SettingsPage> settingsPages(WPObject* obj) {
   if (!st) return {};
   if (!st->notebook) _wpViewObject(obj, NULLHANDLE, OPEN_SETTINGS, 0);
   std::vector<SettingsPage> out;
-  for (const NotebookPage& page : st->pages) out.push_back({page.pageId, page.tab, page.hwndPage, page.info});
+  for (const NotebookPage& page : st->pages)
+    out.push_back({page.pageId, page.tab, page.hwndPage, page.info});
   return out;
 }
 
@@ -466,8 +475,8 @@ HWND turnToPage(WPObject* obj, ULONG pageId) {
   for (NotebookPage& page : st->pages) {
     if (page.pageId != pageId) continue;
     if (!page.hwndPage && page.info.pfnwp && page.info.dlgid)
-      page.hwndPage = WinLoadDlg(st->notebook, st->notebook, page.info.pfnwp, page.info.resid, page.info.dlgid,
-                                 page.info.pCreateParams);
+      page.hwndPage = WinLoadDlg(st->notebook, st->notebook, page.info.pfnwp, page.info.resid,
+                                 page.info.dlgid, page.info.pCreateParams);
     return page.hwndPage;
   }
   return NULLHANDLE;
@@ -557,7 +566,9 @@ WPObject* createFileObject(const std::string& path, WPObject* folder) {
   if (!probe || (folder && !isFolder(folder))) return nullptr;
   std::string name = path.substr(path.find_last_of('/') + 1);
   std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   bool icon = ext == ".ico";
   SOMClass* cls = icon ? WPIconClassData.classObject : WPDataFileClassData.classObject;
   ensureClassInitialised(cls);
@@ -596,8 +607,8 @@ SOMClass* classFromName(const std::string& className) {
 }
 
 std::vector<std::string> registeredClasses() {
-  std::vector<std::string> names = {"WPObject",  "WPFileSystem", "WPDataFile", "WPIcon",
-                                    "WPFolder",  "WPTransient",  "WPShadow",   "WPProgram"};
+  std::vector<std::string> names = {"WPObject", "WPFileSystem", "WPDataFile", "WPIcon",
+                                    "WPFolder", "WPTransient",  "WPShadow",   "WPProgram"};
   Lock lock(reg().mutex);
   for (const auto& [name, module] : reg().classes) names.push_back(name);
   return names;
@@ -608,7 +619,8 @@ std::vector<std::string> registeredClasses() {
 namespace {
 
 void makeShellFolders() {
-  const std::pair<const char*, const char*> folders[] = {{"<WP_DESKTOP>", "Desktop"}, {"<WP_NOWHERE>", "Nowhere"}};
+  const std::pair<const char*, const char*> folders[] = {{"<WP_DESKTOP>", "Desktop"},
+                                                         {"<WP_NOWHERE>", "Nowhere"}};
   for (const auto& [id, title] : folders) {
     if (objectFromId(id)) continue;
     std::string t = title;
@@ -632,7 +644,9 @@ SOMClass* loadClass(const std::string& className, const std::string& moduleName)
   return cls;
 }
 
-void createTemplates(SOMClass* cls) { _wpclsCreateDefaultTemplates(cls, objectFromId("<WP_TEMPS>")); }
+void createTemplates(SOMClass* cls) {
+  _wpclsCreateDefaultTemplates(cls, objectFromId("<WP_TEMPS>"));
+}
 
 constexpr const char* kDesktopFile = "desktop.txt";
 
@@ -751,8 +765,9 @@ bool saveDesktop(std::string* whyNot) {
   for (WPObject* obj : order) {
     _wpSaveState(obj);
     ObjectState* st = stateOf(obj);
-    saved.objects.push_back(
-        {st->handle, _somGetClassName(obj), st->folder ? stateOf(st->folder)->handle : 0, st->objectId, st->saved});
+    saved.objects.push_back({st->handle, _somGetClassName(obj),
+                             st->folder ? stateOf(st->folder)->handle : 0, st->objectId,
+                             st->saved});
   }
   std::string text = formatSavedDesktop(saved);
   // Written beside the old file and renamed over it, so a failed save loses nothing.
@@ -801,14 +816,16 @@ BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName) {
   {
     Lock lock(reg().mutex);
     auto& classes = reg().classes;
-    bool known = std::any_of(classes.begin(), classes.end(), [&](const auto& c) { return c.first == pszClassName; });
+    bool known = std::any_of(classes.begin(), classes.end(),
+                             [&](const auto& c) { return c.first == pszClassName; });
     if (!known) classes.emplace_back(pszClassName, pszModName);
   }
   createTemplates(cls);
   return TRUE;
 }
 
-HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags) {
+HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation,
+                        ULONG ulFlags) {
   if (!pszClassName || !pszLocation) return 0;
   startShell();
   SOMClass* cls = classFromName(pszClassName);
@@ -819,7 +836,8 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
   char id[CCHMAXPATH] = "";
   if (_wpScanSetupString(folder, setup.data(), const_cast<PSZ>("OBJECTID"), id, sizeof id)) {
     if (WPObject* existing = objectFromId(id)) {
-      if (ulFlags == CO_UPDATEIFEXISTS) return _wpSetup(existing, setup.data()) ? handleOfObject(existing) : 0;
+      if (ulFlags == CO_UPDATEIFEXISTS)
+        return _wpSetup(existing, setup.data()) ? handleOfObject(existing) : 0;
       if (ulFlags != CO_REPLACEIFEXISTS) return 0;
       _wpFree(existing);
     }

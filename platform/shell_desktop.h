@@ -36,7 +36,8 @@ extern "C" {
 BOOL WinRegisterObjectClass(PCSZ pszClassName, PCSZ pszModName);
 // Creates an object of a registered (or shell) class with a title, a setup string and a location
 // given as an object id ("<WP_DESKTOP>"). Answers its handle, or 0.
-HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags);
+HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation,
+                        ULONG ulFlags);
 }
 
 namespace tessaly::shell {
@@ -81,7 +82,8 @@ std::string filePathOf(WPObject* obj);
 
 // A copy of a template (its style TEMPLATE cleared), placed in the folder; then
 // wpCopiedFromTemplate runs on the copy. Null when obj is no template.
-WPObject* createFromTemplate(WPObject* templateObject, WPObject* folder, const char* title = nullptr);
+WPObject* createFromTemplate(WPObject* templateObject, WPObject* folder,
+                             const char* title = nullptr);
 
 // The classes the shell knows, by name (shell classes and registered ones).
 SOMClass* classFromName(const std::string& className);
@@ -105,8 +107,8 @@ bool closeObject(WPObject* obj);
 // Drag over and drop: the objects are put into one drag record (one item each, their container
 // records as item ids) with the operation (DO_DEFAULT, DO_COPY, DO_MOVE, DO_LINK).
 MRESULT dragOver(const std::vector<WPObject*>& objects, WPObject* target, USHORT operation);
-// Asks wpDragOver first; when it allows the drop (DOR_DROP), calls wpDrop for every item and answers
-// true. A refused drag drops nothing and answers false.
+// Asks wpDragOver first; when it allows the drop (DOR_DROP), calls wpDrop for every item and
+// answers true. A refused drag drops nothing and answers false.
 bool drop(const std::vector<WPObject*>& objects, WPObject* target, USHORT operation);
 // Drops a drag record made by the caller (for items that did not come from the shell).
 MRESULT dragOverRecord(PDRAGINFO pdinfo, WPObject* target);
@@ -126,9 +128,9 @@ bool applySetup(WPObject* obj, const std::string& setup);    // wpSetup
 struct MenuEntry {
   std::string text;
   ULONG id = 0;
-  int depth = 0;           // 0 main menu, 1 inside the Open or Help cascade
+  int depth = 0;  // 0 main menu, 1 inside the Open or Help cascade
   bool separator = false;
-  bool cascade = false;    // the entries behind it with depth + 1 are its submenu
+  bool cascade = false;  // the entries behind it with depth + 1 are its submenu
   USHORT style = 0;
   USHORT attribute = 0;
 };
@@ -140,7 +142,7 @@ bool selectMenuItem(WPObject* obj, ULONG id);
 // Settings notebook: opens the settings view when it is not open and answers its pages in order.
 struct SettingsPage {
   ULONG pageId = 0;
-  std::string tab;         // the tab text, with its mnemonic marker
+  std::string tab;             // the tab text, with its mnemonic marker
   HWND hwndPage = NULLHANDLE;  // the page's dialog, once it was turned to
   PAGEINFO info{};
 };

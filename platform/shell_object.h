@@ -43,8 +43,8 @@ struct ObjectState {
   std::string objectId;
   WPObject* folder = nullptr;
   ULONG style = 0;
-  std::vector<BYTE> icon;    // own icon-file bytes; empty: the class icon is shown
-  std::vector<BYTE> icon1;   // icon of index 1 (a folder's open icon); empty: none of its own
+  std::vector<BYTE> icon;       // own icon-file bytes; empty: the class icon is shown
+  std::vector<BYTE> icon1;      // icon of index 1 (a folder's open icon); empty: none of its own
   HPOINTER shown = NULLHANDLE;  // set by wpSetIcon; belongs to whoever set it
   HPOINTER built = NULLHANDLE;  // built by the shell from the icon; the shell's
   // Saved state: class name -> key -> value (bytes).
@@ -82,7 +82,7 @@ struct ClassSpec {
   const char* name;
   SOMClass* (*parentNew)(integer4, integer4);  // null for the object model's root classes
   const char* parentName;
-  SOMClass* (*metaNew)(integer4, integer4);    // null: the parent's own metaclass
+  SOMClass* (*metaNew)(integer4, integer4);  // null: the parent's own metaclass
   const char* metaName;
   std::size_t instanceSize;
   std::vector<NewMethod> methods;
@@ -103,8 +103,8 @@ somMethodPtr body(F* f) {
 void createShellClasses();
 
 // Registry calls of the classes.
-void registerObject(WPObject* obj);        // gives a new object its handle and record
-void unregisterObject(WPObject* obj);      // forgets it (handle, id, record)
+void registerObject(WPObject* obj);                      // gives a new object its handle and record
+void unregisterObject(WPObject* obj);                    // forgets it (handle, id, record)
 bool setObjectId(WPObject* obj, const std::string& id);  // FALSE when another object has the id
 void placeInFolder(WPObject* obj, WPObject* folder);     // leaves the old folder
 bool isFolder(SOMObject* obj);
@@ -125,8 +125,8 @@ HPOINTER buildPointer(const std::vector<BYTE>& bytes);
 void dropBuiltPointer(ObjectState* st);
 
 // Menus and notebooks.
-void appendMenuItems(HWND hwndMenu, ULONG submenu, ULONG position, const std::vector<MenuEntry>& items,
-                     std::vector<ULONG>* openIds);
+void appendMenuItems(HWND hwndMenu, ULONG submenu, ULONG position,
+                     const std::vector<MenuEntry>& items, std::vector<ULONG>* openIds);
 std::vector<MenuEntry> menuEntries(HWND hwndMenu);
 
 }  // namespace tessaly::shell

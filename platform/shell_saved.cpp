@@ -84,7 +84,8 @@ std::optional<SavedDesktop> parseSavedDesktop(std::string_view text, std::string
     } else if (w[0] == "object" && w.size() == 5) {
       auto handle = number(w[1]), folder = number(w[3]);
       auto cls = unhex(w[2]), id = unhex(w[4]);
-      if (!handle || !*handle || !folder || !cls || !id || cls->empty()) return fail("damaged object line");
+      if (!handle || !*handle || !folder || !cls || !id || cls->empty())
+        return fail("damaged object line");
       saved.objects.push_back({*handle, *cls, *folder, *id, {}});
     } else if (w[0] == "state" && w.size() == 4 && !saved.objects.empty()) {
       auto cls = unhex(w[1]), value = unhex(w[3]);
@@ -101,10 +102,11 @@ std::optional<SavedDesktop> parseSavedDesktop(std::string_view text, std::string
 
 std::string formatSavedDesktop(const SavedDesktop& desktop) {
   std::string text = std::string(kHeader) + "\n";
-  for (const auto& [name, module] : desktop.classes) text += "class " + hex(name) + " " + hex(module) + "\n";
+  for (const auto& [name, module] : desktop.classes)
+    text += "class " + hex(name) + " " + hex(module) + "\n";
   for (const SavedObject& obj : desktop.objects) {
-    text += "object " + std::to_string(obj.handle) + " " + hex(obj.className) + " " + std::to_string(obj.folder) +
-            " " + hex(obj.objectId) + "\n";
+    text += "object " + std::to_string(obj.handle) + " " + hex(obj.className) + " " +
+            std::to_string(obj.folder) + " " + hex(obj.objectId) + "\n";
     for (const auto& [cls, keys] : obj.state)
       for (const auto& [key, value] : keys)
         text += "state " + hex(cls) + " " + std::to_string(key) + " " + hex(value) + "\n";

@@ -32,7 +32,7 @@ struct SavedObject {
 
 struct SavedDesktop {
   std::vector<std::pair<std::string, std::string>> classes;  // class name, module name
-  std::vector<SavedObject> objects;  // folders before what they hold
+  std::vector<SavedObject> objects;                          // folders before what they hold
   bool operator==(const SavedDesktop&) const = default;
 };
 

@@ -26,14 +26,15 @@ struct somDataRecord {
 
 struct somMethodTab {
   SOMClass* classObject = nullptr;
-  std::vector<somMethodPtr> bodies;          // indexed by slot
-  std::vector<somMethodEntry*> entries;      // indexed by slot
+  std::vector<somMethodPtr> bodies;      // indexed by slot
+  std::vector<somMethodEntry*> entries;  // indexed by slot
   std::unordered_map<somId, std::size_t> slotOf;
 };
 
 namespace {
 
-// Everything the object model knows of one class; a class object's SOMClass data holds a pointer to it.
+// Everything the object model knows of one class; a class object's SOMClass data holds a pointer to
+// it.
 struct ClassInfo {
   std::string name;
   SOMClass* self = nullptr;
@@ -107,7 +108,9 @@ ClassInfo* infoOrError(SOMClass* cls, int line) {
   return info;
 }
 
-SOMClass* classOfObject(SOMObject* obj) { return obj && obj->mtab ? obj->mtab->classObject : nullptr; }
+SOMClass* classOfObject(SOMObject* obj) {
+  return obj && obj->mtab ? obj->mtab->classObject : nullptr;
+}
 
 // Raw memory of an object of the given total size, cleared, with its method table in place.
 SOMObject* allocateObject(std::size_t size, somMethodTab* mtab) {
@@ -125,7 +128,8 @@ SOMClass* makeRootClassObject(const char* name, SOMClass* parent, std::size_t ow
   info->parent = parent;
   info->ownSize = ownSize;
   // Room for the class object's own SOMClass data (the ClassInfo pointer).
-  auto* cls = static_cast<SOMClass*>(allocateObject(kClassInfoOffset + sizeof(ClassInfo*), nullptr));
+  auto* cls =
+      static_cast<SOMClass*>(allocateObject(kClassInfoOffset + sizeof(ClassInfo*), nullptr));
   info->self = cls;
   setInfo(cls, info.get());
   allClasses().push_back(std::move(info));
@@ -185,7 +189,8 @@ SOMClassMgr* somEnvironmentNew() {
   std::lock_guard lock(modelLock());
   if (SOMClassMgrObject) return SOMClassMgrObject;
 
-  // SOMObject (no data), SOMClass (the ClassInfo pointer; its own metaclass), SOMClassMgr (no data).
+  // SOMObject (no data), SOMClass (the ClassInfo pointer; its own metaclass), SOMClassMgr (no
+  // data).
   SOMClass* objectClass = makeRootClassObject("SOMObject", nullptr, 0);
   SOMClass* classClass = makeRootClassObject("SOMClass", objectClass, sizeof(ClassInfo*));
   SOMClass* mgrClass = makeRootClassObject("SOMClassMgr", objectClass, 0);
@@ -207,8 +212,10 @@ SOMClassMgr* somEnvironmentNew() {
     allEntries().push_back(std::move(entry));
     return token;
   };
-  SOMObjectClassData.somInit = addRoot("somInit", reinterpret_cast<somMethodPtr>(SOMObject_somInit));
-  SOMObjectClassData.somUninit = addRoot("somUninit", reinterpret_cast<somMethodPtr>(SOMObject_somUninit));
+  SOMObjectClassData.somInit =
+      addRoot("somInit", reinterpret_cast<somMethodPtr>(SOMObject_somInit));
+  SOMObjectClassData.somUninit =
+      addRoot("somUninit", reinterpret_cast<somMethodPtr>(SOMObject_somUninit));
 
   for (SOMClass* cls : {classClass, mgrClass}) {
     ClassInfo* info = infoOf(cls);
@@ -234,8 +241,8 @@ SOMClassMgr* somEnvironmentNew() {
   return SOMClassMgrObject;
 }
 
-void somConstructClass(somTP_somClassInitRoutine* initRoutine, SOMClass* parentClass, SOMClass* metaClass,
-                       SOMClass** classObjectPlace) {
+void somConstructClass(somTP_somClassInitRoutine* initRoutine, SOMClass* parentClass,
+                       SOMClass* metaClass, SOMClass** classObjectPlace) {
   std::lock_guard lock(modelLock());
   if (!initRoutine || !classObjectPlace) {
     SOMError(SOMERROR_BadClassUse, "som", __LINE__);
@@ -268,8 +275,9 @@ SOMObject* _somNew(SOMClass* cls) {
   return obj;
 }
 
-void _somInitClass(SOMClass* cls, const char* className, SOMClass* parentClass, std::size_t instanceSize,
-                   int maxStaticMethods, integer4 majorVersion, integer4 minorVersion) {
+void _somInitClass(SOMClass* cls, const char* className, SOMClass* parentClass,
+                   std::size_t instanceSize, int maxStaticMethods, integer4 majorVersion,
+                   integer4 minorVersion) {
   std::lock_guard lock(modelLock());
   ClassInfo* info = infoOrError(cls, __LINE__);
   ClassInfo* parent = infoOf(parentClass);
@@ -297,8 +305,9 @@ somDToken _somGetInstanceToken(SOMClass* cls) {
   return info ? &info->data : nullptr;
 }
 
-somMToken _somAddStaticMethod(SOMClass* cls, somId methodId, somId /*methodDescriptor*/, somMethodPtr method,
-                              somMethodPtr /*redispatchStub*/, somMethodPtr /*applyStub*/) {
+somMToken _somAddStaticMethod(SOMClass* cls, somId methodId, somId /*methodDescriptor*/,
+                              somMethodPtr method, somMethodPtr /*redispatchStub*/,
+                              somMethodPtr /*applyStub*/) {
   // The stubs serve calls through argument lists on the original platform; dispatch here calls the
   // body with its own signature, so they are accepted and not used.
   std::lock_guard lock(modelLock());
@@ -407,18 +416,23 @@ SOMClass* _somGetClass(SOMObject* obj) { return classOfObject(obj); }
 
 const char* _somGetClassName(SOMObject* obj) { return _somGetName(classOfObject(obj)); }
 
-boolean _somIsA(SOMObject* obj, SOMClass* cls) { return _somDescendedFrom(classOfObject(obj), cls); }
+boolean _somIsA(SOMObject* obj, SOMClass* cls) {
+  return _somDescendedFrom(classOfObject(obj), cls);
+}
 
 boolean _somRespondsTo(SOMObject* obj, somId methodId) {
   return _somSupportsMethod(classOfObject(obj), methodId);
 }
 
 void _somInit(SOMObject* obj) {
-  if (auto fn = reinterpret_cast<somTD_SOMObject_somInit>(somResolve(obj, SOMObjectClassData.somInit))) fn(obj);
+  if (auto fn =
+          reinterpret_cast<somTD_SOMObject_somInit>(somResolve(obj, SOMObjectClassData.somInit)))
+    fn(obj);
 }
 
 void _somUninit(SOMObject* obj) {
-  if (auto fn = reinterpret_cast<somTD_SOMObject_somUninit>(somResolve(obj, SOMObjectClassData.somUninit)))
+  if (auto fn = reinterpret_cast<somTD_SOMObject_somUninit>(
+          somResolve(obj, SOMObjectClassData.somUninit)))
     fn(obj);
 }
 

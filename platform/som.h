@@ -31,9 +31,9 @@
 //   // An override has exactly the signature of the method's typedef (somSelf typed as the class
 //   // that introduced the method), so every call through a token calls it with its own type.
 //   static BOOL Fancy_wpSetTitle(WPObject* somSelf, PSZ pszNewTitle) {
-//     auto* data = static_cast<FancyData*>(somDataResolve(somSelf, FancyCClassData.instanceDataToken));
-//     data->ulPings = 0;
-//     return SOM_ParentNumResolve(WPObject, 1, FancyCClassData.parentMtab, wpSetTitle)(somSelf, pszNewTitle);
+//     auto* data = static_cast<FancyData*>(somDataResolve(somSelf,
+//     FancyCClassData.instanceDataToken)); data->ulPings = 0; return SOM_ParentNumResolve(WPObject,
+//     1, FancyCClassData.parentMtab, wpSetTitle)(somSelf, pszNewTitle);
 //   }
 //   static ULONG Fancy_fancyPing(Fancy* somSelf, ULONG n) { ... }
 //
@@ -65,7 +65,8 @@
 //   //   ULONG n = SOM_Resolve(obj, Fancy, fancyPing)(obj, 3);
 //   // By name, for a method whose class is not known here:
 //   //   typedef ULONG somTP_addSetup(SOMObject*, PSZ, PSZ);
-//   //   ULONG rc; somDispatch<somTP_addSetup>(collector, &rc, somIdFromString("addSetup"), key, value);
+//   //   ULONG rc; somDispatch<somTP_addSetup>(collector, &rc, somIdFromString("addSetup"), key,
+//   value);
 #pragma once
 
 #include <cstdarg>
@@ -83,15 +84,15 @@ using boolean = unsigned char;
 using somMethodPtr = void (*)();
 using somToken = void*;
 
-struct somIdRecord;                  // an interned name
-using somId = somIdRecord*;          // equal names give the same id
+struct somIdRecord;          // an interned name
+using somId = somIdRecord*;  // equal names give the same id
 
-struct somMethodEntry;               // one method of a class family
-using somMToken = somMethodEntry*;   // a method token
-struct somDataRecord;                // where one class's instance data lies in an object
-using somDToken = somDataRecord*;    // a data token
-struct somMethodTab;                 // a class's method table
-struct somMethodTabList {            // parent method tables of a class (single inheritance: one)
+struct somMethodEntry;              // one method of a class family
+using somMToken = somMethodEntry*;  // a method token
+struct somDataRecord;               // where one class's instance data lies in an object
+using somDToken = somDataRecord*;   // a data token
+struct somMethodTab;                // a class's method table
+struct somMethodTabList {           // parent method tables of a class (single inheritance: one)
   somMethodTab* mtab;
   somMethodTabList* next;
 };
@@ -157,18 +158,20 @@ somId somIdFromString(const char* name);
 // at classObjectPlace; the object model runs constructions one at a time, and a class whose place
 // is already filled is not constructed again.
 typedef void somTP_somClassInitRoutine(SOMClass* parentClass, SOMClass* metaClass);
-void somConstructClass(somTP_somClassInitRoutine* initRoutine, SOMClass* parentClass, SOMClass* metaClass,
-                       SOMClass** classObjectPlace);
+void somConstructClass(somTP_somClassInitRoutine* initRoutine, SOMClass* parentClass,
+                       SOMClass* metaClass, SOMClass** classObjectPlace);
 
 // Methods of class objects.
 // A new instance of the class: its data cleared, then its somInit run through the token (so
 // overrides see it). For a metaclass the instance is a new, uninitialised class object.
 SOMObject* _somNew(SOMClass* cls);
-void _somInitClass(SOMClass* cls, const char* className, SOMClass* parentClass, std::size_t instanceSize,
-                   int maxStaticMethods, integer4 majorVersion, integer4 minorVersion);
+void _somInitClass(SOMClass* cls, const char* className, SOMClass* parentClass,
+                   std::size_t instanceSize, int maxStaticMethods, integer4 majorVersion,
+                   integer4 minorVersion);
 somDToken _somGetInstanceToken(SOMClass* cls);
-somMToken _somAddStaticMethod(SOMClass* cls, somId methodId, somId methodDescriptor, somMethodPtr method,
-                              somMethodPtr redispatchStub, somMethodPtr applyStub);
+somMToken _somAddStaticMethod(SOMClass* cls, somId methodId, somId methodDescriptor,
+                              somMethodPtr method, somMethodPtr redispatchStub,
+                              somMethodPtr applyStub);
 boolean _somOverrideSMethod(SOMClass* cls, somId methodId, somMethodPtr method);
 somMethodTabs _somGetPClsMtab(SOMClass* cls);
 void _somSetClassData(SOMClass* cls, void* classData);
@@ -178,7 +181,7 @@ const char* _somGetName(SOMClass* cls);
 SOMClass* _somGetParent(SOMClass* cls);
 integer4 _somGetMajorVersion(SOMClass* cls);
 integer4 _somGetMinorVersion(SOMClass* cls);
-std::size_t _somGetInstanceSize(SOMClass* cls);   // whole object, all classes' data included
+std::size_t _somGetInstanceSize(SOMClass* cls);  // whole object, all classes' data included
 boolean _somDescendedFrom(SOMClass* cls, SOMClass* ancestor);
 boolean _somSupportsMethod(SOMClass* cls, somId methodId);
 
@@ -187,9 +190,9 @@ SOMClass* _somGetClass(SOMObject* obj);
 const char* _somGetClassName(SOMObject* obj);
 boolean _somIsA(SOMObject* obj, SOMClass* cls);
 boolean _somRespondsTo(SOMObject* obj, somId methodId);
-void _somInit(SOMObject* obj);     // through the token: overrides run
-void _somUninit(SOMObject* obj);   // through the token: overrides run
-void _somFree(SOMObject* obj);     // somUninit, then the object's memory is released
+void _somInit(SOMObject* obj);    // through the token: overrides run
+void _somUninit(SOMObject* obj);  // through the token: overrides run
+void _somFree(SOMObject* obj);    // somUninit, then the object's memory is released
 
 // The class manager.
 // Finds a ready class by name. A version of 0 accepts any; otherwise the class's major version must
@@ -201,7 +204,7 @@ void _somRegisterClass(SOMClassMgr* mgr, SOMClass* cls);
 // does not have are reported to SOMError and answer null.
 somMethodPtr somResolve(SOMObject* obj, somMToken token);
 somMethodPtr somParentNumResolve(somMethodTabs parentMtabs, int parentNum, somMToken token);
-somMethodPtr somResolveById(SOMObject* obj, somId methodId);      // null when not supported
+somMethodPtr somResolveById(SOMObject* obj, somId methodId);  // null when not supported
 somMethodPtr somResolveByName(SOMObject* obj, const char* methodName);
 void* somDataResolve(SOMObject* obj, somDToken dataToken);
 
@@ -233,7 +236,8 @@ boolean somDispatch(SOMObject* obj, Result* result, somId methodId, Args&&... ar
 #define SOM_Resolve(obj, cls, method) \
   (reinterpret_cast<somTD_##cls##_##method>(somResolve((obj), cls##ClassData.method)))
 #define SOM_ParentNumResolve(cls, parentNum, parentMtabs, method) \
-  (reinterpret_cast<somTD_##cls##_##method>(somParentNumResolve((parentMtabs), (parentNum), cls##ClassData.method)))
+  (reinterpret_cast<somTD_##cls##_##method>(                      \
+      somParentNumResolve((parentMtabs), (parentNum), cls##ClassData.method)))
 
 // Root method typedefs.
 typedef void somTP_SOMObject_somInit(SOMObject* somSelf);

@@ -131,11 +131,11 @@ struct SWP {
 #define FDS_SAVEAS_DIALOG 0x00000200UL
 
 struct FILEDLG {
-  ULONG cbSize;          // sizeof(FILEDLG)
-  ULONG fl;              // FDS_* flags
+  ULONG cbSize;  // sizeof(FILEDLG)
+  ULONG fl;      // FDS_* flags
   ULONG ulUser;
-  LONG lReturn;          // DID_OK or DID_CANCEL when the dialog has ended
-  LONG lSRC;             // 0, or an error of the dialog itself
+  LONG lReturn;  // DID_OK or DID_CANCEL when the dialog has ended
+  LONG lSRC;     // 0, or an error of the dialog itself
   PSZ pszTitle;
   PSZ pszOKButton;
   PFNWP pfnDlgProc;
@@ -209,10 +209,9 @@ BOOL APIENTRY WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULO
                                ULONG cbWindowData);
 // Sends WM_CREATE (mp1 pCtlData, mp2 the CREATESTRUCT) before it returns; a window whose
 // WM_CREATE answers TRUE is destroyed again and NULLHANDLE is answered.
-HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle,
-                              LONG x, LONG y, LONG cx, LONG cy, HWND hwndOwner,
-                              HWND hwndInsertBehind, ULONG id, PVOID pCtlData,
-                              PVOID pPresParams);
+HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
+                              LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,
+                              ULONG id, PVOID pCtlData, PVOID pPresParams);
 // Sends WM_DESTROY to the window and then to its children, and forgets them; only the thread
 // that created the window may destroy it.
 BOOL APIENTRY WinDestroyWindow(HWND hwnd);
@@ -246,8 +245,7 @@ MRESULT APIENTRY WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Answers the number of characters copied (at most cchBufferMax - 1, always terminated).
 LONG APIENTRY WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
 BOOL APIENTRY WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
-MRESULT APIENTRY WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1,
-                                   MPARAM mp2);
+MRESULT APIENTRY WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // ---- Pointers -------------------------------------------------------------------------------
 

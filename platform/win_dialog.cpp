@@ -65,7 +65,8 @@ void setFocus(HWND hwndDlg, HWND to) {
     if (Window* f = findWindow(from)) fromEntry = f->className == kEntryClass, fromId = f->id;
     if (Window* t = findWindow(to)) toEntry = t->className == kEntryClass, toId = t->id;
   }
-  if (fromEntry) WinSendMsg(hwndDlg, WM_CONTROL, MPFROM2SHORT(fromId, EN_KILLFOCUS), MPFROMHWND(from));
+  if (fromEntry)
+    WinSendMsg(hwndDlg, WM_CONTROL, MPFROM2SHORT(fromId, EN_KILLFOCUS), MPFROMHWND(from));
   if (toEntry) WinSendMsg(hwndDlg, WM_CONTROL, MPFROM2SHORT(toId, EN_SETFOCUS), MPFROMHWND(to));
 }
 
@@ -84,7 +85,8 @@ bool setControlText(HWND hwndDlg, HWND control, std::string text) {
     c->text = std::move(text);
     id = c->id;
   }
-  if (entry && changed) WinSendMsg(hwndDlg, WM_CONTROL, MPFROM2SHORT(id, EN_CHANGE), MPFROMHWND(control));
+  if (entry && changed)
+    WinSendMsg(hwndDlg, WM_CONTROL, MPFROM2SHORT(id, EN_CHANGE), MPFROMHWND(control));
   return true;
 }
 
@@ -95,8 +97,8 @@ HWND loadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   std::optional<Dialog> templ = parseDialogTemplate(*bytes);
   if (!templ) return NULLHANDLE;
   PFNWP proc = pfnDlgProc != nullptr ? pfnDlgProc : WinDefDlgProc;
-  HWND hwndDlg = createWindowRecord(hwndParent, kFrameClass, proc, templ->title, templ->style, templ->x, templ->y,
-                                    templ->cx, templ->cy, hwndOwner, idDlg);
+  HWND hwndDlg = createWindowRecord(hwndParent, kFrameClass, proc, templ->title, templ->style,
+                                    templ->x, templ->y, templ->cx, templ->cy, hwndOwner, idDlg);
   if (hwndDlg == NULLHANDLE) return NULLHANDLE;
   {
     std::lock_guard<std::mutex> held(lock());
@@ -112,15 +114,16 @@ HWND loadDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   HWND firstTabStop = NULLHANDLE, firstFocusable = NULLHANDLE;
   for (const DialogControl& control : templ->controls) {
     PFNWP controlProc = control.windowClass == kEntryClass ? entryFieldProc : nullptr;
-    HWND hwnd = createWindowRecord(hwndDlg, control.windowClass, controlProc, control.text, control.style, control.x,
-                                   control.y, control.cx, control.cy, hwndDlg, control.id);
+    HWND hwnd =
+        createWindowRecord(hwndDlg, control.windowClass, controlProc, control.text, control.style,
+                           control.x, control.y, control.cx, control.cy, hwndDlg, control.id);
     if (hwnd == NULLHANDLE) {
       WinDestroyWindow(hwndDlg);
       return NULLHANDLE;
     }
     HPOINTER pointer = NULLHANDLE;
-    if (control.windowClass == kStaticClass && (control.style & 0x7F) == SS_ICON && control.text.size() > 1 &&
-        control.text[0] == '#') {
+    if (control.windowClass == kStaticClass && (control.style & 0x7F) == SS_ICON &&
+        control.text.size() > 1 && control.text[0] == '#') {
       ULONG id = 0;
       const char* first = control.text.data() + 1;
       const char* last = control.text.data() + control.text.size();
@@ -183,15 +186,14 @@ bool perform(HWND hwndDlg, const DialogAction& action) {
       break;
     case Kind::Press:
       setFocus(hwndDlg, control);
-      WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(action.id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+      WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(action.id),
+                 MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
       break;
     case Kind::Type:
       setFocus(hwndDlg, control);
       setControlText(hwndDlg, control, action.text);
       break;
-    case Kind::Focus:
-      setFocus(hwndDlg, control);
-      break;
+    case Kind::Focus: setFocus(hwndDlg, control); break;
   }
   return true;
 }
@@ -243,8 +245,8 @@ std::optional<DialogView> describeDialog(HWND hwndDlg) {
 
 extern "C" {
 
-HWND APIENTRY WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
-                         PVOID pCreateParams) {
+HWND APIENTRY WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
+                         ULONG idDlg, PVOID pCreateParams) {
   return loadDialog(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams, false);
 }
 
@@ -283,8 +285,8 @@ ULONG APIENTRY WinProcessDlg(HWND hwndDlg) {
   }
 }
 
-ULONG APIENTRY WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
-                         PVOID pCreateParams) {
+ULONG APIENTRY WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
+                         ULONG idDlg, PVOID pCreateParams) {
   HWND hwndDlg = loadDialog(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams, true);
   if (hwndDlg == NULLHANDLE) return DID_ERROR;
   ULONG result = WinProcessDlg(hwndDlg);
@@ -312,7 +314,8 @@ MRESULT APIENTRY WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) 
       if ((SHORT1FROMMP(mp1) & KC_VIRTUALKEY) == 0) return MRFROMLONG(FALSE);
       USHORT vkey = SHORT2FROMMP(mp2);
       if (vkey == VK_ESC) {
-        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return MRFROMLONG(TRUE);
       }
       if (vkey == VK_ENTER || vkey == VK_NEWLINE) {
@@ -343,13 +346,9 @@ MRESULT APIENTRY WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) 
     case WM_CLOSE:
       WinSendMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
       return nullptr;
-    case WM_COMMAND:
-      WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
-      return nullptr;
-    case WM_INITDLG:
-      return MRFROMLONG(FALSE);
-    default:
-      return nullptr;
+    case WM_COMMAND: WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1)); return nullptr;
+    case WM_INITDLG: return MRFROMLONG(FALSE);
+    default: return nullptr;
   }
 }
 

@@ -12,7 +12,8 @@ HWND APIENTRY WinFileDlg(HWND, HWND hwndOwner, PFILEDLG pfild) {
   tessaly::pm::FileDialogRequest request;
   request.hwndOwner = hwndOwner;
   request.title = pfild->pszTitle != nullptr ? pfild->pszTitle : "";
-  request.proposedName = std::string(pfild->szFullFile, strnlen(pfild->szFullFile, sizeof pfild->szFullFile));
+  request.proposedName =
+      std::string(pfild->szFullFile, strnlen(pfild->szFullFile, sizeof pfild->szFullFile));
   request.saveAs = (pfild->fl & FDS_SAVEAS_DIALOG) != 0;
   std::optional<std::string> answer;
   if (tessaly::pm::User* user = tessaly::pm::currentUser()) answer = user->chooseFile(request);

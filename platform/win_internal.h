@@ -92,8 +92,9 @@ LHANDLE newHandle();
 // Creates a window of a registered (or preregistered) class on the calling thread without
 // sending WM_CREATE; NULLHANDLE when the thread has no queue or the class is unknown. The
 // procedure, when given, replaces the class's. Lock not held.
-HWND createWindowRecord(HWND parent, const std::string& className, PFNWP proc, const std::string& text,
-                        ULONG style, LONG x, LONG y, LONG cx, LONG cy, HWND owner, ULONG id);
+HWND createWindowRecord(HWND parent, const std::string& className, PFNWP proc,
+                        const std::string& text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
+                        HWND owner, ULONG id);
 
 // Handles every message waiting for the calling thread (sent ones first), without waiting.
 void dispatchPending();

@@ -49,8 +49,9 @@ void watch(pid_t pid, HAPP happ, HWND hwndNotify) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  ULONG code = WIFEXITED(status) ? static_cast<ULONG>(WEXITSTATUS(status))
-                                 : 0x80u | static_cast<ULONG>(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  ULONG code = WIFEXITED(status)
+                   ? static_cast<ULONG>(WEXITSTATUS(status))
+                   : 0x80u | static_cast<ULONG>(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   {
     std::lock_guard<std::mutex> held(lock());
     running().erase(happ);
@@ -60,7 +61,8 @@ void watch(pid_t pid, HAPP happ, HWND hwndNotify) {
   }
   if (hwndNotify == NULLHANDLE) return;
   // The window may be gone: the post then fails, and nothing of the window is touched.
-  if (!WinPostMsg(hwndNotify, WM_APPTERMINATENOTIFY, reinterpret_cast<MPARAM>(happ), MPFROMLONG(code))) {
+  if (!WinPostMsg(hwndNotify, WM_APPTERMINATENOTIFY, reinterpret_cast<MPARAM>(happ),
+                  MPFROMLONG(code))) {
     std::lock_guard<std::mutex> held(lock());
     noticed().erase(happ);
     notifyAll();
@@ -104,8 +106,10 @@ bool waitForStartedPrograms(std::optional<std::chrono::milliseconds> limit) {
 
 extern "C" {
 
-HAPP APIENTRY WinStartApp(HWND hwndNotifyWindow, PPROGDETAILS pDetails, PCSZ pszParams, PVOID, ULONG) {
-  if (pDetails == nullptr || pDetails->Length != sizeof(PROGDETAILS) || pDetails->pszExecutable == nullptr) {
+HAPP APIENTRY WinStartApp(HWND hwndNotifyWindow, PPROGDETAILS pDetails, PCSZ pszParams, PVOID,
+                          ULONG) {
+  if (pDetails == nullptr || pDetails->Length != sizeof(PROGDETAILS) ||
+      pDetails->pszExecutable == nullptr) {
     return NULLHANDLE;
   }
   std::vector<std::string> command;

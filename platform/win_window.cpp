@@ -35,9 +35,9 @@ thread_local std::shared_ptr<Queue> t_queue;
 const auto kStart = std::chrono::steady_clock::now();
 
 ULONG now() {
-  return static_cast<ULONG>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart)
-          .count());
+  return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - kStart)
+                                .count());
 }
 
 MRESULT controlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -118,18 +118,22 @@ std::shared_ptr<Queue> currentQueue() { return t_queue; }
 
 LHANDLE newHandle() { return state().nextHandle.fetch_add(0x10); }
 
-HWND createWindowRecord(HWND parent, const std::string& className, PFNWP proc, const std::string& text,
-                        ULONG style, LONG x, LONG y, LONG cx, LONG cy, HWND owner, ULONG id) {
+HWND createWindowRecord(HWND parent, const std::string& className, PFNWP proc,
+                        const std::string& text, ULONG style, LONG x, LONG y, LONG cx, LONG cy,
+                        HWND owner, ULONG id) {
   std::lock_guard<std::mutex> held(lock());
   if (!t_queue) return NULLHANDLE;
   auto cls = state().classes.find(className);
-  bool preregistered = className == "#1" || className == "#3" || className == "#5" || className == "#6";
+  bool preregistered =
+      className == "#1" || className == "#3" || className == "#5" || className == "#6";
   if (cls == state().classes.end() && !preregistered) return NULLHANDLE;
-  if (parent != HWND_DESKTOP && parent != HWND_OBJECT && findWindow(parent) == nullptr) return NULLHANDLE;
+  if (parent != HWND_DESKTOP && parent != HWND_OBJECT && findWindow(parent) == nullptr)
+    return NULLHANDLE;
   auto w = std::make_unique<Window>();
   w->hwnd = newHandle();
   w->className = className;
-  w->proc = proc != nullptr ? proc : (cls != state().classes.end() ? cls->second.proc : controlProc);
+  w->proc =
+      proc != nullptr ? proc : (cls != state().classes.end() ? cls->second.proc : controlProc);
   w->parent = parent;
   w->owner = owner;
   w->id = id;
@@ -238,7 +242,8 @@ BOOL APIENTRY WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG la
   std::unique_lock<std::mutex> held(lock());
   std::shared_ptr<Queue> queue = t_queue;
   if (!queue) return FALSE;
-  while (!takeMessage(held, *queue, pqmsg, hwndFilter, first, last, true)) waitForChange(held, std::nullopt);
+  while (!takeMessage(held, *queue, pqmsg, hwndFilter, first, last, true))
+    waitForChange(held, std::nullopt);
   return pqmsg->msg != WM_QUIT;
 }
 
@@ -247,7 +252,8 @@ BOOL APIENTRY WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG l
   std::unique_lock<std::mutex> held(lock());
   std::shared_ptr<Queue> queue = t_queue;
   if (!queue) return FALSE;
-  return takeMessage(held, *queue, pqmsg, hwndFilter, first, last, (fl & PM_REMOVE) != 0) ? TRUE : FALSE;
+  return takeMessage(held, *queue, pqmsg, hwndFilter, first, last, (fl & PM_REMOVE) != 0) ? TRUE
+                                                                                          : FALSE;
 }
 
 MRESULT APIENTRY WinDispatchMsg(HAB, PQMSG pqmsg) {
@@ -312,8 +318,10 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return sent->result;
 }
 
-BOOL APIENTRY WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
-  if (pszClassName == nullptr || *pszClassName == '\0' || *pszClassName == '#' || pfnWndProc == nullptr) {
+BOOL APIENTRY WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                               ULONG cbWindowData) {
+  if (pszClassName == nullptr || *pszClassName == '\0' || *pszClassName == '#' ||
+      pfnWndProc == nullptr) {
     return FALSE;
   }
   std::lock_guard<std::mutex> held(lock());
@@ -321,15 +329,15 @@ BOOL APIENTRY WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG f
   return TRUE;
 }
 
-HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
-                              LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
-                              PVOID pCtlData, PVOID pPresParams) {
+HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
+                              LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,
+                              ULONG id, PVOID pCtlData, PVOID pPresParams) {
   if (pszClass == nullptr) return NULLHANDLE;
-  HWND hwnd = createWindowRecord(hwndParent, pszClass, nullptr, pszName != nullptr ? pszName : "", flStyle, x, y,
-                                 cx, cy, hwndOwner, id);
+  HWND hwnd = createWindowRecord(hwndParent, pszClass, nullptr, pszName != nullptr ? pszName : "",
+                                 flStyle, x, y, cx, cy, hwndOwner, id);
   if (hwnd == NULLHANDLE) return NULLHANDLE;
-  CREATESTRUCT cs{pPresParams, pCtlData,  id,    hwndInsertBehind, hwndOwner, cy,        cx,
-                  y,           x,         flStyle, pszName,        pszClass,  hwndParent};
+  CREATESTRUCT cs{pPresParams, pCtlData, id,      hwndInsertBehind, hwndOwner, cy,        cx,
+                  y,           x,        flStyle, pszName,          pszClass,  hwndParent};
   if (LONGFROMMR(WinSendMsg(hwnd, WM_CREATE, MPFROMP(pCtlData), MPFROMP(&cs))) != 0) {
     destroyTree(hwnd);
     return NULLHANDLE;
@@ -388,7 +396,8 @@ PVOID APIENTRY WinQueryWindowPtr(HWND hwnd, LONG index) {
   Window* w = findWindow(hwnd);
   if (w == nullptr) return nullptr;
   if (index == QWL_USER) return w->user;
-  if (index < 0 || static_cast<std::size_t>(index) + sizeof(PVOID) > w->words.size()) return nullptr;
+  if (index < 0 || static_cast<std::size_t>(index) + sizeof(PVOID) > w->words.size())
+    return nullptr;
   PVOID p = nullptr;
   std::memcpy(&p, w->words.data() + index, sizeof p);
   return p;

@@ -58,7 +58,8 @@ ULONG WPFolder_wpAddFolderSortPage(WPFolder* somSelf, HWND hwndNotebook) {
 }
 
 BOOL WPFolder_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
-  if (!SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpAddSettingsPages)(somSelf, hwndNotebook))
+  if (!SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpAddSettingsPages)(
+          somSelf, hwndNotebook))
     return FALSE;
   _wpAddFolderView1Page(somSelf, hwndNotebook);
   _wpAddFolderView2Page(somSelf, hwndNotebook);
@@ -73,7 +74,8 @@ ULONG WPFolder_wpQueryDefaultView(WPObject*) { return OPEN_CONTENTS; }
 HWND WPFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
   if (ulView == OPEN_DEFAULT) ulView = _wpQueryDefaultView(somSelf);
   if (ulView != OPEN_CONTENTS && ulView != OPEN_TREE && ulView != OPEN_DETAILS)
-    return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpOpen)(somSelf, hwndCnr, ulView, param);
+    return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpOpen)(
+        somSelf, hwndCnr, ulView, param);
   _wpPopulate(somSelf, 0, nullptr, FALSE);
   HWND view = createShellWindow("contents view", somSelf);
   if (!view) return NULLHANDLE;
@@ -92,24 +94,27 @@ HWND WPFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param)
 ULONG WPFolder_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   ObjectState* st = stateOf(somSelf);
   if (st->style & OBJSTYLE_NODELETE) return NO_DELETE;
-  if ((fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) && !confirmDelete(somSelf)) return NO_DELETE;
+  if ((fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) && !confirmDelete(somSelf))
+    return NO_DELETE;
   // The folder's confirmation covers its contents.
   for (HOBJECT child : handlesOf(st->contents))
-    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf) _wpDelete(obj, 0);
+    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf)
+      _wpDelete(obj, 0);
   if (!stateOf(somSelf)->contents.empty()) return NO_DELETE;
   return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpDelete)(somSelf, 0);
 }
 
-ULONG WPFolder_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr, BOOL fMultiSelect) {
+ULONG WPFolder_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr,
+                                 BOOL fMultiSelect) {
   ulFlags |= CTXT_SORT | CTXT_ARRANGE | CTXT_REFRESH;
-  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpFilterPopupMenu)(somSelf, ulFlags, hwndCnr,
-                                                                                              fMultiSelect);
+  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpFilterPopupMenu)(
+      somSelf, ulFlags, hwndCnr, fMultiSelect);
 }
 
 BOOL WPFolder_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ulMenuId) {
   if (ulMenuId == WPMENUID_REFRESH) return _wpRefresh(somSelf, OPEN_CONTENTS, nullptr);
-  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpMenuItemSelected)(somSelf, hwndFrame,
-                                                                                               ulMenuId);
+  return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpMenuItemSelected)(
+      somSelf, hwndFrame, ulMenuId);
 }
 
 // The operation a drop of these items would be, or DOR_NODROPOP / DOR_NEVERDROP when it cannot be.
@@ -125,7 +130,8 @@ MRESULT WPFolder_wpDragOver(WPObject* somSelf, HWND, PDRAGINFO pdrgInfo) {
     for (WPObject* f = somSelf; f; f = stateOf(f)->folder)
       if (f == obj) return MRFROM2SHORT(DOR_NEVERDROP, op);
     ULONG style = stateOf(obj)->style;
-    if ((op == DO_MOVE && (style & OBJSTYLE_NOMOVE)) || (op == DO_COPY && (style & OBJSTYLE_NOCOPY)) ||
+    if ((op == DO_MOVE && (style & OBJSTYLE_NOMOVE)) ||
+        (op == DO_COPY && (style & OBJSTYLE_NOCOPY)) ||
         (op == DO_LINK && (style & OBJSTYLE_NOLINK)))
       return MRFROM2SHORT(DOR_NODROPOP, op);
   }
@@ -136,30 +142,27 @@ MRESULT WPFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pdrgInfo, PDRAGITEM p
   WPObject* obj = pdrgItem ? OBJECT_FROM_PREC(pdrgItem->ulItemID) : nullptr;
   if (!obj || !pdrgInfo) return MRFROMLONG(0);
   switch (pdrgInfo->usOperation) {
-    case DO_COPY:
-      _wpCopyObject(obj, somSelf, FALSE);
-      break;
-    case DO_LINK:
-      _wpCreateShadowObject(obj, somSelf, FALSE);
-      break;
-    default:
-      _wpMoveObject(obj, somSelf);
-      break;
+    case DO_COPY: _wpCopyObject(obj, somSelf, FALSE); break;
+    case DO_LINK: _wpCreateShadowObject(obj, somSelf, FALSE); break;
+    default: _wpMoveObject(obj, somSelf); break;
   }
   return MRFROMLONG(0);
 }
 
 }  // namespace
 
-bool isFolder(SOMObject* obj) { return obj && WPFolderClassData.classObject && _somIsA(obj, WPFolderClassData.classObject); }
+bool isFolder(SOMObject* obj) {
+  return obj && WPFolderClassData.classObject && _somIsA(obj, WPFolderClassData.classObject);
+}
 
 }  // namespace tessaly::shell
 
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"M_WPFolder", M_WPFileSystemNewClass, "M_WPFileSystem", nullptr, nullptr, 0, {}, {},
-                              &M_WPFolderClassData.classObject, &gMetaParentMtab, nullptr};
+  static const ClassSpec layout{
+      "M_WPFolder", M_WPFileSystemNewClass,           "M_WPFileSystem", nullptr, nullptr, 0, {},
+      {},           &M_WPFolderClassData.classObject, &gMetaParentMtab, nullptr};
   return buildClass(layout, major, minor);
 }
 
@@ -174,11 +177,16 @@ extern "C" SOMClass* WPFolderNewClass(integer4 major, integer4 minor) {
       {
           {"wpPopulate", body(WPFolder_wpPopulate), &WPFolderClassData.wpPopulate},
           {"wpRefresh", body(WPFolder_wpRefresh), &WPFolderClassData.wpRefresh},
-          {"wpAddFolderView1Page", body(WPFolder_wpAddFolderView1Page), &WPFolderClassData.wpAddFolderView1Page},
-          {"wpAddFolderView2Page", body(WPFolder_wpAddFolderView2Page), &WPFolderClassData.wpAddFolderView2Page},
-          {"wpAddFolderView3Page", body(WPFolder_wpAddFolderView3Page), &WPFolderClassData.wpAddFolderView3Page},
-          {"wpAddFolderIncludePage", body(WPFolder_wpAddFolderIncludePage), &WPFolderClassData.wpAddFolderIncludePage},
-          {"wpAddFolderSortPage", body(WPFolder_wpAddFolderSortPage), &WPFolderClassData.wpAddFolderSortPage},
+          {"wpAddFolderView1Page", body(WPFolder_wpAddFolderView1Page),
+           &WPFolderClassData.wpAddFolderView1Page},
+          {"wpAddFolderView2Page", body(WPFolder_wpAddFolderView2Page),
+           &WPFolderClassData.wpAddFolderView2Page},
+          {"wpAddFolderView3Page", body(WPFolder_wpAddFolderView3Page),
+           &WPFolderClassData.wpAddFolderView3Page},
+          {"wpAddFolderIncludePage", body(WPFolder_wpAddFolderIncludePage),
+           &WPFolderClassData.wpAddFolderIncludePage},
+          {"wpAddFolderSortPage", body(WPFolder_wpAddFolderSortPage),
+           &WPFolderClassData.wpAddFolderSortPage},
       },
       {
           {"wpAddSettingsPages", body(WPFolder_wpAddSettingsPages)},

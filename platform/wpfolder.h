@@ -7,7 +7,8 @@
 struct WPFolder : WPFileSystem {};
 struct M_WPFolder : M_WPFileSystem {};
 
-WP_DECLARE(WPFolder, BOOL, wpPopulate, (WPFolder * somSelf, ULONG ulReserved, PSZ pszPath, BOOL fFoldersOnly))
+WP_DECLARE(WPFolder, BOOL, wpPopulate,
+           (WPFolder * somSelf, ULONG ulReserved, PSZ pszPath, BOOL fFoldersOnly))
 WP_DECLARE(WPFolder, BOOL, wpRefresh, (WPFolder * somSelf, ULONG ulView, PVOID pReserved))
 WP_DECLARE(WPFolder, ULONG, wpAddFolderView1Page, (WPFolder * somSelf, HWND hwndNotebook))
 WP_DECLARE(WPFolder, ULONG, wpAddFolderView2Page, (WPFolder * somSelf, HWND hwndNotebook))

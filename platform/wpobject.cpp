@@ -27,7 +27,8 @@ M_WPObjectCClassDataStructure M_WPObjectCClassData;
 namespace tessaly::shell {
 
 ObjectState* stateOf(SOMObject* obj) {
-  if (!obj || !WPObjectCClassData.instanceDataToken || !_somIsA(obj, WPObjectClassData.classObject)) return nullptr;
+  if (!obj || !WPObjectCClassData.instanceDataToken || !_somIsA(obj, WPObjectClassData.classObject))
+    return nullptr;
   ObjectState* st = nullptr;
   std::memcpy(&st, somDataResolve(obj, WPObjectCClassData.instanceDataToken), sizeof st);
   return st;
@@ -42,7 +43,9 @@ void setState(SOMObject* obj, ObjectState* st) {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -185,7 +188,8 @@ HPOINTER WPObject_wpQueryIcon(WPObject* somSelf) {
   return st->built;
 }
 
-BOOL WPObject_wpScanSetupString(WPObject*, PSZ pszSetupString, PSZ pszKey, PSZ pszValue, ULONG cbValue) {
+BOOL WPObject_wpScanSetupString(WPObject*, PSZ pszSetupString, PSZ pszKey, PSZ pszValue,
+                                ULONG cbValue) {
   if (!pszSetupString || !pszKey || !pszValue) return FALSE;
   for (const auto& [key, value] : setupPairs(pszSetupString)) {
     if (!equalsIgnoringCase(key, pszKey)) continue;
@@ -201,20 +205,24 @@ BOOL WPObject_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
   if (!pszSetupString) return TRUE;
   ObjectState* st = stateOf(somSelf);
   static const std::map<std::string, ULONG> kStyleKeys = {
-      {"TEMPLATE", OBJSTYLE_TEMPLATE}, {"NODELETE", OBJSTYLE_NODELETE}, {"NOMOVE", OBJSTYLE_NOMOVE},
-      {"NOCOPY", OBJSTYLE_NOCOPY},     {"NOLINK", OBJSTYLE_NOLINK},     {"NORENAME", OBJSTYLE_NORENAME},
+      {"TEMPLATE", OBJSTYLE_TEMPLATE}, {"NODELETE", OBJSTYLE_NODELETE},
+      {"NOMOVE", OBJSTYLE_NOMOVE},     {"NOCOPY", OBJSTYLE_NOCOPY},
+      {"NOLINK", OBJSTYLE_NOLINK},     {"NORENAME", OBJSTYLE_NORENAME},
       {"NOPRINT", OBJSTYLE_NOPRINT},   {"NODRAG", OBJSTYLE_NODRAG},
   };
   BOOL ok = TRUE;
   for (const auto& [rawKey, value] : setupPairs(pszSetupString)) {
     std::string key = rawKey;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+      return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    });
     if (key == "TITLE") {
       std::string title = value;
       _wpSetTitle(somSelf, title.data());
     } else if (key == "OBJECTID") {
-      if (value.size() < 3 || value.front() != '<' || value.back() != '>' || !setObjectId(somSelf, value)) ok = FALSE;
+      if (value.size() < 3 || value.front() != '<' || value.back() != '>' ||
+          !setObjectId(somSelf, value))
+        ok = FALSE;
     } else if (key == "ICONFILE") {
       ICONINFO info{};
       info.cb = sizeof info;
@@ -263,7 +271,8 @@ BOOL WPObject_wpSaveString(WPObject* somSelf, PSZ pszClass, ULONG ulKey, PSZ psz
   return TRUE;
 }
 
-BOOL WPObject_wpRestoreString(WPObject* somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue, ULONG cbValue) {
+BOOL WPObject_wpRestoreString(WPObject* somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue,
+                              ULONG cbValue) {
   if (!pszClass || !pszValue) return FALSE;
   ObjectState* st = stateOf(somSelf);
   auto cls = st->saved.find(pszClass);
@@ -358,7 +367,8 @@ BOOL WPObject_wpFree(WPObject* somSelf) {
   _wpClose(somSelf);
   // Freeing one object may free others (its shadows), so each is looked up again by handle.
   for (HOBJECT child : handlesOf(st->contents))
-    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf) _wpFree(obj);
+    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf)
+      _wpFree(obj);
   HOBJECT handle = st->handle;
   placeInFolder(somSelf, nullptr);
   unregisterObject(somSelf);
@@ -412,8 +422,8 @@ ULONG WPObject_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND, BOOL) {
 
 BOOL WPObject_wpModifyPopupMenu(WPObject*, HWND, HWND, ULONG) { return TRUE; }
 
-BOOL WPObject_wpInsertPopupMenuItems(WPObject* somSelf, HWND hwndMenu, ULONG iPosition, HMODULE hmod, ULONG MenuID,
-                                     ULONG SubMenuID) {
+BOOL WPObject_wpInsertPopupMenuItems(WPObject* somSelf, HWND hwndMenu, ULONG iPosition,
+                                     HMODULE hmod, ULONG MenuID, ULONG SubMenuID) {
   if (SubMenuID > SUBMENU_HELP) return FALSE;
   PVOID data = nullptr;
   ULONG size = 0;
@@ -460,8 +470,7 @@ BOOL WPObject_wpMenuItemSelected(WPObject* somSelf, HWND, ULONG ulMenuId) {
       _wpDisplayHelp(somSelf, panel, library);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -481,7 +490,9 @@ ULONG WPObject_wpAddObjectGeneralPage(WPObject* somSelf, HWND hwndNotebook) {
 
 ULONG WPObject_wpInsertSettingsPage(WPObject* somSelf, HWND hwndNotebook, PPAGEINFO ppageinfo) {
   ObjectState* st = stateOf(somSelf);
-  if (!ppageinfo || ppageinfo->cb < sizeof(PAGEINFO) || !hwndNotebook || hwndNotebook != st->notebook) return 0;
+  if (!ppageinfo || ppageinfo->cb < sizeof(PAGEINFO) || !hwndNotebook ||
+      hwndNotebook != st->notebook)
+    return 0;
   NotebookPage page;
   page.pageId = st->nextPageId++;
   page.info = *ppageinfo;
@@ -555,7 +566,8 @@ WPObject* WPObject_wpCreateShadowObject(WPObject* somSelf, WPObject* Folder, BOO
   if (!isFolder(Folder) || (st->style & OBJSTYLE_NOLINK)) return nullptr;
   // A shadow of a shadow stands for the original.
   WPObject* target = somSelf;
-  if (_somIsA(somSelf, WPShadowClassData.classObject)) target = _wpQueryShadowedObject(somSelf, FALSE);
+  if (_somIsA(somSelf, WPShadowClassData.classObject))
+    target = _wpQueryShadowedObject(somSelf, FALSE);
   if (!target) return nullptr;
   auto* shadow = static_cast<WPObject*>(_somNew(WPShadowClassData.classObject));
   if (!shadow) return nullptr;
@@ -571,7 +583,8 @@ WPObject* WPObject_wpCreateShadowObject(WPObject* somSelf, WPObject* Folder, BOO
 
 void M_WPObject_wpclsInitData(M_WPObject*) {}
 
-WPObject* M_WPObject_wpclsNew(M_WPObject* somSelf, PSZ pszTitle, PSZ pszSetupEnv, WPObject* Folder, BOOL fLock) {
+WPObject* M_WPObject_wpclsNew(M_WPObject* somSelf, PSZ pszTitle, PSZ pszSetupEnv, WPObject* Folder,
+                              BOOL fLock) {
   if (!_somDescendedFrom(somSelf, WPObjectClassData.classObject)) return nullptr;
   if (Folder && !isFolder(Folder)) return nullptr;
   ensureClassInitialised(somSelf);
@@ -580,7 +593,8 @@ WPObject* M_WPObject_wpclsNew(M_WPObject* somSelf, PSZ pszTitle, PSZ pszSetupEnv
   registerObject(obj);
   ObjectState* st = stateOf(obj);
   ULONG clsStyle = _wpclsQueryStyle(somSelf);
-  st->style |= clsStyle & (CLSSTYLE_NEVERMOVE | CLSSTYLE_NEVERLINK | CLSSTYLE_NEVERCOPY | CLSSTYLE_NEVERPRINT);
+  st->style |= clsStyle &
+               (CLSSTYLE_NEVERMOVE | CLSSTYLE_NEVERLINK | CLSSTYLE_NEVERCOPY | CLSSTYLE_NEVERPRINT);
   _wpSetTitle(obj, pszTitle ? pszTitle : _wpclsQueryTitle(somSelf));
   if (Folder) placeInFolder(obj, Folder);
   if (pszSetupEnv && *pszSetupEnv) _wpSetup(obj, pszSetupEnv);
@@ -600,9 +614,9 @@ ULONG M_WPObject_wpclsQueryStyle(M_WPObject*) { return 0; }
 
 PSZ M_WPObject_wpclsQueryTitle(M_WPObject* somSelf) {
   static const std::map<std::string, std::string> kTitles = {
-      {"WPObject", "Object"},     {"WPFileSystem", "File"}, {"WPDataFile", "Data File"},
-      {"WPIcon", "Icon"},         {"WPFolder", "Folder"},   {"WPTransient", "Transient"},
-      {"WPShadow", "Shadow"},     {"WPProgram", "Program"},
+      {"WPObject", "Object"}, {"WPFileSystem", "File"}, {"WPDataFile", "Data File"},
+      {"WPIcon", "Icon"},     {"WPFolder", "Folder"},   {"WPTransient", "Transient"},
+      {"WPShadow", "Shadow"}, {"WPProgram", "Program"},
   };
   static std::mutex mutex;
   static std::map<std::string, std::string> titles;  // the answers stay valid for the process
@@ -626,7 +640,8 @@ BOOL M_WPObject_wpclsCreateDefaultTemplates(M_WPObject*, WPObject*) { return FAL
 
 bool systemOffersIconsN() {
   ULONG version[2] = {0, 0};
-  if (DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version) != NO_ERROR) return false;
+  if (DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version) != NO_ERROR)
+    return false;
   return !(version[0] == 20 && version[1] < 30) && !(version[0] < 20);
 }
 
@@ -647,10 +662,14 @@ extern "C" SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor) {
       {
           {"wpclsInitData", body(M_WPObject_wpclsInitData), &M_WPObjectClassData.wpclsInitData},
           {"wpclsNew", body(M_WPObject_wpclsNew), &M_WPObjectClassData.wpclsNew},
-          {"wpclsQueryFolder", body(M_WPObject_wpclsQueryFolder), &M_WPObjectClassData.wpclsQueryFolder},
-          {"wpclsQueryStyle", body(M_WPObject_wpclsQueryStyle), &M_WPObjectClassData.wpclsQueryStyle},
-          {"wpclsQueryTitle", body(M_WPObject_wpclsQueryTitle), &M_WPObjectClassData.wpclsQueryTitle},
-          {"wpclsQueryIconData", body(M_WPObject_wpclsQueryIconData), &M_WPObjectClassData.wpclsQueryIconData},
+          {"wpclsQueryFolder", body(M_WPObject_wpclsQueryFolder),
+           &M_WPObjectClassData.wpclsQueryFolder},
+          {"wpclsQueryStyle", body(M_WPObject_wpclsQueryStyle),
+           &M_WPObjectClassData.wpclsQueryStyle},
+          {"wpclsQueryTitle", body(M_WPObject_wpclsQueryTitle),
+           &M_WPObjectClassData.wpclsQueryTitle},
+          {"wpclsQueryIconData", body(M_WPObject_wpclsQueryIconData),
+           &M_WPObjectClassData.wpclsQueryIconData},
           {"wpclsQueryDefaultHelp", body(M_WPObject_wpclsQueryDefaultHelp),
            &M_WPObjectClassData.wpclsQueryDefaultHelp},
           {"wpclsCreateDefaultTemplates", body(M_WPObject_wpclsCreateDefaultTemplates),
@@ -683,13 +702,16 @@ ClassSpec wpObjectSpec() {
       {"wpSaveString", body(WPObject_wpSaveString), &WPObjectClassData.wpSaveString},
       {"wpRestoreString", body(WPObject_wpRestoreString), &WPObjectClassData.wpRestoreString},
       {"wpSaveImmediate", body(WPObject_wpSaveImmediate), &WPObjectClassData.wpSaveImmediate},
-      {"wpCopiedFromTemplate", body(WPObject_wpCopiedFromTemplate), &WPObjectClassData.wpCopiedFromTemplate},
+      {"wpCopiedFromTemplate", body(WPObject_wpCopiedFromTemplate),
+       &WPObjectClassData.wpCopiedFromTemplate},
       {"wpOpen", body(WPObject_wpOpen), &WPObjectClassData.wpOpen},
       {"wpViewObject", body(WPObject_wpViewObject), &WPObjectClassData.wpViewObject},
       {"wpClose", body(WPObject_wpClose), &WPObjectClassData.wpClose},
-      {"wpQueryDefaultView", body(WPObject_wpQueryDefaultView), &WPObjectClassData.wpQueryDefaultView},
+      {"wpQueryDefaultView", body(WPObject_wpQueryDefaultView),
+       &WPObjectClassData.wpQueryDefaultView},
       {"wpAddToObjUseList", body(WPObject_wpAddToObjUseList), &WPObjectClassData.wpAddToObjUseList},
-      {"wpDeleteFromObjUseList", body(WPObject_wpDeleteFromObjUseList), &WPObjectClassData.wpDeleteFromObjUseList},
+      {"wpDeleteFromObjUseList", body(WPObject_wpDeleteFromObjUseList),
+       &WPObjectClassData.wpDeleteFromObjUseList},
       {"wpDelete", body(WPObject_wpDelete), &WPObjectClassData.wpDelete},
       {"wpFree", body(WPObject_wpFree), &WPObjectClassData.wpFree},
       {"wpAllocMem", body(WPObject_wpAllocMem), &WPObjectClassData.wpAllocMem},
@@ -698,11 +720,16 @@ ClassSpec wpObjectSpec() {
       {"wpQueryStyle", body(WPObject_wpQueryStyle), &WPObjectClassData.wpQueryStyle},
       {"wpFilterPopupMenu", body(WPObject_wpFilterPopupMenu), &WPObjectClassData.wpFilterPopupMenu},
       {"wpModifyPopupMenu", body(WPObject_wpModifyPopupMenu), &WPObjectClassData.wpModifyPopupMenu},
-      {"wpInsertPopupMenuItems", body(WPObject_wpInsertPopupMenuItems), &WPObjectClassData.wpInsertPopupMenuItems},
-      {"wpMenuItemSelected", body(WPObject_wpMenuItemSelected), &WPObjectClassData.wpMenuItemSelected},
-      {"wpAddSettingsPages", body(WPObject_wpAddSettingsPages), &WPObjectClassData.wpAddSettingsPages},
-      {"wpAddObjectGeneralPage", body(WPObject_wpAddObjectGeneralPage), &WPObjectClassData.wpAddObjectGeneralPage},
-      {"wpInsertSettingsPage", body(WPObject_wpInsertSettingsPage), &WPObjectClassData.wpInsertSettingsPage},
+      {"wpInsertPopupMenuItems", body(WPObject_wpInsertPopupMenuItems),
+       &WPObjectClassData.wpInsertPopupMenuItems},
+      {"wpMenuItemSelected", body(WPObject_wpMenuItemSelected),
+       &WPObjectClassData.wpMenuItemSelected},
+      {"wpAddSettingsPages", body(WPObject_wpAddSettingsPages),
+       &WPObjectClassData.wpAddSettingsPages},
+      {"wpAddObjectGeneralPage", body(WPObject_wpAddObjectGeneralPage),
+       &WPObjectClassData.wpAddObjectGeneralPage},
+      {"wpInsertSettingsPage", body(WPObject_wpInsertSettingsPage),
+       &WPObjectClassData.wpInsertSettingsPage},
       {"wpDisplayHelp", body(WPObject_wpDisplayHelp), &WPObjectClassData.wpDisplayHelp},
       {"wpDragOver", body(WPObject_wpDragOver), &WPObjectClassData.wpDragOver},
       {"wpDrop", body(WPObject_wpDrop), &WPObjectClassData.wpDrop},
@@ -710,12 +737,15 @@ ClassSpec wpObjectSpec() {
       {"wpUnlockObject", body(WPObject_wpUnlockObject), &WPObjectClassData.wpUnlockObject},
       {"wpMoveObject", body(WPObject_wpMoveObject), &WPObjectClassData.wpMoveObject},
       {"wpCopyObject", body(WPObject_wpCopyObject), &WPObjectClassData.wpCopyObject},
-      {"wpCreateShadowObject", body(WPObject_wpCreateShadowObject), &WPObjectClassData.wpCreateShadowObject},
+      {"wpCreateShadowObject", body(WPObject_wpCreateShadowObject),
+       &WPObjectClassData.wpCreateShadowObject},
   };
   // The per-index icon methods came with version 20.30 of the system; older shells have none.
   if (systemOffersIconsN()) {
-    methods.push_back({"wpSetIconDataN", body(WPObject_wpSetIconDataN), &WPObjectClassData.wpSetIconDataN});
-    methods.push_back({"wpQueryIconDataN", body(WPObject_wpQueryIconDataN), &WPObjectClassData.wpQueryIconDataN});
+    methods.push_back(
+        {"wpSetIconDataN", body(WPObject_wpSetIconDataN), &WPObjectClassData.wpSetIconDataN});
+    methods.push_back(
+        {"wpQueryIconDataN", body(WPObject_wpQueryIconDataN), &WPObjectClassData.wpQueryIconDataN});
   }
   return ClassSpec{
       "WPObject",

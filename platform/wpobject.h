@@ -39,10 +39,10 @@ struct USEITEM {
 };
 using PUSEITEM = USEITEM*;
 struct VIEWITEM {
-  ULONG view;        // OPEN_* or a class's own view number
-  HWND handle;       // the view's window
+  ULONG view;   // OPEN_* or a class's own view number
+  HWND handle;  // the view's window
   ULONG ulViewState;
-  HWND hwndCnr;      // the container the view was opened from, if any
+  HWND hwndCnr;  // the container the view was opened from, if any
 };
 using PVIEWITEM = VIEWITEM*;
 
@@ -121,7 +121,7 @@ struct PAGEINFO {
   USHORT usPageStyleFlags;   // BKA_MAJOR, BKA_MINOR
   USHORT usPageInsertFlags;  // BKA_FIRST, BKA_LAST
   USHORT usSettingsFlags;
-  PSZ pszName;               // the tab's text
+  PSZ pszName;  // the tab's text
   USHORT idDefaultHelpPanel;
   USHORT usReserved2;
   PSZ pszHelpLibraryName;
@@ -143,7 +143,8 @@ WP_DECLARE(WPObject, PSZ, wpQueryTitle, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpSetIconData, (WPObject * somSelf, PICONINFO pIconInfo))
 WP_DECLARE(WPObject, ULONG, wpQueryIconData, (WPObject * somSelf, PICONINFO pIconInfo))
 WP_DECLARE(WPObject, BOOL, wpSetIconDataN, (WPObject * somSelf, PICONINFO pIconInfo, ULONG ulIndex))
-WP_DECLARE(WPObject, ULONG, wpQueryIconDataN, (WPObject * somSelf, PICONINFO pIconInfo, ULONG ulIndex))
+WP_DECLARE(WPObject, ULONG, wpQueryIconDataN,
+           (WPObject * somSelf, PICONINFO pIconInfo, ULONG ulIndex))
 WP_DECLARE(WPObject, BOOL, wpSetIcon, (WPObject * somSelf, HPOINTER hptrNewIcon))
 WP_DECLARE(WPObject, HPOINTER, wpQueryIcon, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpSetup, (WPObject * somSelf, PSZ pszSetupString))
@@ -151,13 +152,15 @@ WP_DECLARE(WPObject, BOOL, wpScanSetupString,
            (WPObject * somSelf, PSZ pszSetupString, PSZ pszKey, PSZ pszValue, ULONG cbValue))
 WP_DECLARE(WPObject, BOOL, wpSaveState, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpRestoreState, (WPObject * somSelf, ULONG ulReserved))
-WP_DECLARE(WPObject, BOOL, wpSaveString, (WPObject * somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue))
+WP_DECLARE(WPObject, BOOL, wpSaveString,
+           (WPObject * somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue))
 WP_DECLARE(WPObject, BOOL, wpRestoreString,
            (WPObject * somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue, ULONG cbValue))
 WP_DECLARE(WPObject, BOOL, wpSaveImmediate, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpCopiedFromTemplate, (WPObject * somSelf))
 WP_DECLARE(WPObject, HWND, wpOpen, (WPObject * somSelf, HWND hwndCnr, ULONG ulView, ULONG param))
-WP_DECLARE(WPObject, HWND, wpViewObject, (WPObject * somSelf, HWND hwndCnr, ULONG ulView, ULONG param))
+WP_DECLARE(WPObject, HWND, wpViewObject,
+           (WPObject * somSelf, HWND hwndCnr, ULONG ulView, ULONG param))
 WP_DECLARE(WPObject, BOOL, wpClose, (WPObject * somSelf))
 WP_DECLARE(WPObject, ULONG, wpQueryDefaultView, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpAddToObjUseList, (WPObject * somSelf, PUSEITEM pUseItem))
@@ -166,47 +169,56 @@ WP_DECLARE(WPObject, ULONG, wpDelete, (WPObject * somSelf, ULONG fConfirmations)
 WP_DECLARE(WPObject, BOOL, wpFree, (WPObject * somSelf))
 WP_DECLARE(WPObject, PBYTE, wpAllocMem, (WPObject * somSelf, ULONG cbBytes, PULONG prc))
 WP_DECLARE(WPObject, BOOL, wpFreeMem, (WPObject * somSelf, PBYTE pByte))
-WP_DECLARE(WPObject, BOOL, wpModifyStyle, (WPObject * somSelf, ULONG ulStyleFlags, ULONG ulStyleMask))
+WP_DECLARE(WPObject, BOOL, wpModifyStyle,
+           (WPObject * somSelf, ULONG ulStyleFlags, ULONG ulStyleMask))
 WP_DECLARE(WPObject, ULONG, wpQueryStyle, (WPObject * somSelf))
-WP_DECLARE(WPObject, ULONG, wpFilterPopupMenu, (WPObject * somSelf, ULONG ulFlags, HWND hwndCnr, BOOL fMultiSelect))
-WP_DECLARE(WPObject, BOOL, wpModifyPopupMenu, (WPObject * somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition))
+WP_DECLARE(WPObject, ULONG, wpFilterPopupMenu,
+           (WPObject * somSelf, ULONG ulFlags, HWND hwndCnr, BOOL fMultiSelect))
+WP_DECLARE(WPObject, BOOL, wpModifyPopupMenu,
+           (WPObject * somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition))
 WP_DECLARE(WPObject, BOOL, wpInsertPopupMenuItems,
-           (WPObject * somSelf, HWND hwndMenu, ULONG iPosition, HMODULE hmod, ULONG MenuID, ULONG SubMenuID))
+           (WPObject * somSelf, HWND hwndMenu, ULONG iPosition, HMODULE hmod, ULONG MenuID,
+            ULONG SubMenuID))
 WP_DECLARE(WPObject, BOOL, wpMenuItemSelected, (WPObject * somSelf, HWND hwndFrame, ULONG ulMenuId))
 WP_DECLARE(WPObject, BOOL, wpAddSettingsPages, (WPObject * somSelf, HWND hwndNotebook))
 WP_DECLARE(WPObject, ULONG, wpAddObjectGeneralPage, (WPObject * somSelf, HWND hwndNotebook))
-WP_DECLARE(WPObject, ULONG, wpInsertSettingsPage, (WPObject * somSelf, HWND hwndNotebook, PPAGEINFO ppageinfo))
+WP_DECLARE(WPObject, ULONG, wpInsertSettingsPage,
+           (WPObject * somSelf, HWND hwndNotebook, PPAGEINFO ppageinfo))
 WP_DECLARE(WPObject, BOOL, wpDisplayHelp, (WPObject * somSelf, ULONG HelpPanelId, PSZ HelpLibrary))
 WP_DECLARE(WPObject, MRESULT, wpDragOver, (WPObject * somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo))
-WP_DECLARE(WPObject, MRESULT, wpDrop, (WPObject * somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem))
+WP_DECLARE(WPObject, MRESULT, wpDrop,
+           (WPObject * somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem))
 WP_DECLARE(WPObject, BOOL, wpLockObject, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpUnlockObject, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpMoveObject, (WPObject * somSelf, WPObject* Folder))
 WP_DECLARE(WPObject, WPObject*, wpCopyObject, (WPObject * somSelf, WPObject* Folder, BOOL fLock))
-WP_DECLARE(WPObject, WPObject*, wpCreateShadowObject, (WPObject * somSelf, WPObject* Folder, BOOL fLock))
+WP_DECLARE(WPObject, WPObject*, wpCreateShadowObject,
+           (WPObject * somSelf, WPObject* Folder, BOOL fLock))
 
 // Class methods (of M_WPObject, called on a class object).
 WP_DECLARE(M_WPObject, void, wpclsInitData, (M_WPObject * somSelf))
 WP_DECLARE(M_WPObject, WPObject*, wpclsNew,
            (M_WPObject * somSelf, PSZ pszTitle, PSZ pszSetupEnv, WPObject* Folder, BOOL fLock))
-WP_DECLARE(M_WPObject, WPObject*, wpclsQueryFolder, (M_WPObject * somSelf, PSZ pszLocation, BOOL fLock))
+WP_DECLARE(M_WPObject, WPObject*, wpclsQueryFolder,
+           (M_WPObject * somSelf, PSZ pszLocation, BOOL fLock))
 WP_DECLARE(M_WPObject, ULONG, wpclsQueryStyle, (M_WPObject * somSelf))
 WP_DECLARE(M_WPObject, PSZ, wpclsQueryTitle, (M_WPObject * somSelf))
 WP_DECLARE(M_WPObject, ULONG, wpclsQueryIconData, (M_WPObject * somSelf, PICONINFO pIconInfo))
-WP_DECLARE(M_WPObject, BOOL, wpclsQueryDefaultHelp, (M_WPObject * somSelf, PULONG pHelpPanelId, PSZ pszHelpLibrary))
+WP_DECLARE(M_WPObject, BOOL, wpclsQueryDefaultHelp,
+           (M_WPObject * somSelf, PULONG pHelpPanelId, PSZ pszHelpLibrary))
 WP_DECLARE(M_WPObject, BOOL, wpclsCreateDefaultTemplates, (M_WPObject * somSelf, WPObject* Folder))
 
 extern "C" {
 struct WPObjectClassDataStructure {
   SOMClass* classObject;
-  somMToken wpInitData, wpUnInitData, wpSetTitle, wpQueryTitle, wpSetIconData, wpQueryIconData, wpSetIconDataN,
-      wpQueryIconDataN, wpSetIcon, wpQueryIcon, wpSetup, wpScanSetupString, wpSaveState, wpRestoreState,
-      wpSaveString, wpRestoreString, wpSaveImmediate, wpCopiedFromTemplate, wpOpen, wpViewObject,
-      wpClose, wpQueryDefaultView, wpAddToObjUseList, wpDeleteFromObjUseList, wpDelete, wpFree, wpAllocMem,
-      wpFreeMem, wpModifyStyle, wpQueryStyle, wpFilterPopupMenu, wpModifyPopupMenu, wpInsertPopupMenuItems,
-      wpMenuItemSelected, wpAddSettingsPages, wpAddObjectGeneralPage, wpInsertSettingsPage, wpDisplayHelp,
-      wpDragOver, wpDrop, wpLockObject, wpUnlockObject, wpMoveObject, wpCopyObject,
-      wpCreateShadowObject;
+  somMToken wpInitData, wpUnInitData, wpSetTitle, wpQueryTitle, wpSetIconData, wpQueryIconData,
+      wpSetIconDataN, wpQueryIconDataN, wpSetIcon, wpQueryIcon, wpSetup, wpScanSetupString,
+      wpSaveState, wpRestoreState, wpSaveString, wpRestoreString, wpSaveImmediate,
+      wpCopiedFromTemplate, wpOpen, wpViewObject, wpClose, wpQueryDefaultView, wpAddToObjUseList,
+      wpDeleteFromObjUseList, wpDelete, wpFree, wpAllocMem, wpFreeMem, wpModifyStyle, wpQueryStyle,
+      wpFilterPopupMenu, wpModifyPopupMenu, wpInsertPopupMenuItems, wpMenuItemSelected,
+      wpAddSettingsPages, wpAddObjectGeneralPage, wpInsertSettingsPage, wpDisplayHelp, wpDragOver,
+      wpDrop, wpLockObject, wpUnlockObject, wpMoveObject, wpCopyObject, wpCreateShadowObject;
 };
 extern WPObjectClassDataStructure WPObjectClassData;
 struct WPObjectCClassDataStructure {
@@ -217,8 +229,8 @@ extern WPObjectCClassDataStructure WPObjectCClassData;
 
 struct M_WPObjectClassDataStructure {
   SOMClass* classObject;
-  somMToken wpclsInitData, wpclsNew, wpclsQueryFolder, wpclsQueryStyle, wpclsQueryTitle, wpclsQueryIconData,
-      wpclsQueryDefaultHelp, wpclsCreateDefaultTemplates;
+  somMToken wpclsInitData, wpclsNew, wpclsQueryFolder, wpclsQueryStyle, wpclsQueryTitle,
+      wpclsQueryIconData, wpclsQueryDefaultHelp, wpclsCreateDefaultTemplates;
 };
 extern M_WPObjectClassDataStructure M_WPObjectClassData;
 struct M_WPObjectCClassDataStructure {
@@ -234,9 +246,9 @@ SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor);
 
 // Call wrappers: the object's own (possibly overridden) method, found through the token. Any
 // object pointer may be passed; it is taken as an object of the method's class.
-#define WP_CALL(cls, name, ret, params, args)                                                \
-  inline ret _##name params {                                                                \
-    return SOM_Resolve(somSelf, cls, name)(static_cast<cls*>(somSelf) WP_UNPAREN args);      \
+#define WP_CALL(cls, name, ret, params, args)                                           \
+  inline ret _##name params {                                                           \
+    return SOM_Resolve(somSelf, cls, name)(static_cast<cls*>(somSelf) WP_UNPAREN args); \
   }
 #define WP_UNPAREN(...) __VA_ARGS__
 
@@ -251,11 +263,13 @@ WP_CALL(WPObject, wpQueryIconDataN, ULONG, (SOMObject * somSelf, PICONINFO p, UL
 WP_CALL(WPObject, wpSetIcon, BOOL, (SOMObject * somSelf, HPOINTER h), (, h))
 WP_CALL(WPObject, wpQueryIcon, HPOINTER, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpSetup, BOOL, (SOMObject * somSelf, PSZ s), (, s))
-WP_CALL(WPObject, wpScanSetupString, BOOL, (SOMObject * somSelf, PSZ s, PSZ k, PSZ v, ULONG cb), (, s, k, v, cb))
+WP_CALL(WPObject, wpScanSetupString, BOOL, (SOMObject * somSelf, PSZ s, PSZ k, PSZ v, ULONG cb),
+        (, s, k, v, cb))
 WP_CALL(WPObject, wpSaveState, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpRestoreState, BOOL, (SOMObject * somSelf, ULONG r), (, r))
 WP_CALL(WPObject, wpSaveString, BOOL, (SOMObject * somSelf, PSZ c, ULONG k, PSZ v), (, c, k, v))
-WP_CALL(WPObject, wpRestoreString, BOOL, (SOMObject * somSelf, PSZ c, ULONG k, PSZ v, ULONG cb), (, c, k, v, cb))
+WP_CALL(WPObject, wpRestoreString, BOOL, (SOMObject * somSelf, PSZ c, ULONG k, PSZ v, ULONG cb),
+        (, c, k, v, cb))
 WP_CALL(WPObject, wpSaveImmediate, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpCopiedFromTemplate, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpOpen, HWND, (SOMObject * somSelf, HWND c, ULONG v, ULONG p), (, c, v, p))
@@ -270,28 +284,34 @@ WP_CALL(WPObject, wpAllocMem, PBYTE, (SOMObject * somSelf, ULONG cb, PULONG rc),
 WP_CALL(WPObject, wpFreeMem, BOOL, (SOMObject * somSelf, PBYTE p), (, p))
 WP_CALL(WPObject, wpModifyStyle, BOOL, (SOMObject * somSelf, ULONG f, ULONG m), (, f, m))
 WP_CALL(WPObject, wpQueryStyle, ULONG, (SOMObject * somSelf), ())
-WP_CALL(WPObject, wpFilterPopupMenu, ULONG, (SOMObject * somSelf, ULONG f, HWND c, BOOL m), (, f, c, m))
-WP_CALL(WPObject, wpModifyPopupMenu, BOOL, (SOMObject * somSelf, HWND m, HWND c, ULONG i), (, m, c, i))
-WP_CALL(WPObject, wpInsertPopupMenuItems, BOOL, (SOMObject * somSelf, HWND m, ULONG i, HMODULE h, ULONG id, ULONG s),
-        (, m, i, h, id, s))
+WP_CALL(WPObject, wpFilterPopupMenu, ULONG, (SOMObject * somSelf, ULONG f, HWND c, BOOL m),
+        (, f, c, m))
+WP_CALL(WPObject, wpModifyPopupMenu, BOOL, (SOMObject * somSelf, HWND m, HWND c, ULONG i),
+        (, m, c, i))
+WP_CALL(WPObject, wpInsertPopupMenuItems, BOOL,
+        (SOMObject * somSelf, HWND m, ULONG i, HMODULE h, ULONG id, ULONG s), (, m, i, h, id, s))
 WP_CALL(WPObject, wpMenuItemSelected, BOOL, (SOMObject * somSelf, HWND f, ULONG id), (, f, id))
 WP_CALL(WPObject, wpAddSettingsPages, BOOL, (SOMObject * somSelf, HWND n), (, n))
 WP_CALL(WPObject, wpAddObjectGeneralPage, ULONG, (SOMObject * somSelf, HWND n), (, n))
 WP_CALL(WPObject, wpInsertSettingsPage, ULONG, (SOMObject * somSelf, HWND n, PPAGEINFO p), (, n, p))
 WP_CALL(WPObject, wpDisplayHelp, BOOL, (SOMObject * somSelf, ULONG id, PSZ lib), (, id, lib))
 WP_CALL(WPObject, wpDragOver, MRESULT, (SOMObject * somSelf, HWND c, PDRAGINFO d), (, c, d))
-WP_CALL(WPObject, wpDrop, MRESULT, (SOMObject * somSelf, HWND c, PDRAGINFO d, PDRAGITEM i), (, c, d, i))
+WP_CALL(WPObject, wpDrop, MRESULT, (SOMObject * somSelf, HWND c, PDRAGINFO d, PDRAGITEM i),
+        (, c, d, i))
 WP_CALL(WPObject, wpLockObject, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpUnlockObject, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpMoveObject, BOOL, (SOMObject * somSelf, WPObject* f), (, f))
 WP_CALL(WPObject, wpCopyObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l), (, f, l))
-WP_CALL(WPObject, wpCreateShadowObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l), (, f, l))
+WP_CALL(WPObject, wpCreateShadowObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l),
+        (, f, l))
 
 WP_CALL(M_WPObject, wpclsInitData, void, (SOMObject * somSelf), ())
-WP_CALL(M_WPObject, wpclsNew, WPObject*, (SOMObject * somSelf, PSZ t, PSZ s, WPObject* f, BOOL l), (, t, s, f, l))
+WP_CALL(M_WPObject, wpclsNew, WPObject*, (SOMObject * somSelf, PSZ t, PSZ s, WPObject* f, BOOL l),
+        (, t, s, f, l))
 WP_CALL(M_WPObject, wpclsQueryFolder, WPObject*, (SOMObject * somSelf, PSZ loc, BOOL l), (, loc, l))
 WP_CALL(M_WPObject, wpclsQueryStyle, ULONG, (SOMObject * somSelf), ())
 WP_CALL(M_WPObject, wpclsQueryTitle, PSZ, (SOMObject * somSelf), ())
 WP_CALL(M_WPObject, wpclsQueryIconData, ULONG, (SOMObject * somSelf, PICONINFO p), (, p))
-WP_CALL(M_WPObject, wpclsQueryDefaultHelp, BOOL, (SOMObject * somSelf, PULONG id, PSZ lib), (, id, lib))
+WP_CALL(M_WPObject, wpclsQueryDefaultHelp, BOOL, (SOMObject * somSelf, PULONG id, PSZ lib),
+        (, id, lib))
 WP_CALL(M_WPObject, wpclsCreateDefaultTemplates, BOOL, (SOMObject * somSelf, WPObject* f), (, f))

@@ -29,7 +29,8 @@ PSZ WPShadow_wpQueryTitle(WPObject* somSelf) {
 }
 
 ULONG WPShadow_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
-  if (WPObject* obj = objectFromHandle(stateOf(somSelf)->linked)) return _wpQueryIconData(obj, pIconInfo);
+  if (WPObject* obj = objectFromHandle(stateOf(somSelf)->linked))
+    return _wpQueryIconData(obj, pIconInfo);
   return SOM_ParentNumResolve(WPObject, 1, gShadowParent, wpQueryIconData)(somSelf, pIconInfo);
 }
 
@@ -61,7 +62,8 @@ extern "C" SOMClass* WPShadowNewClass(integer4 major, integer4 minor) {
       nullptr,
       nullptr,
       0,
-      {{"wpQueryShadowedObject", body(WPShadow_wpQueryShadowedObject), &WPShadowClassData.wpQueryShadowedObject}},
+      {{"wpQueryShadowedObject", body(WPShadow_wpQueryShadowedObject),
+        &WPShadowClassData.wpQueryShadowedObject}},
       {{"wpQueryTitle", body(WPShadow_wpQueryTitle)},
        {"wpQueryIconData", body(WPShadow_wpQueryIconData)},
        {"wpSaveState", body(WPShadow_wpSaveState)},

@@ -14,9 +14,9 @@
 //                       "0"-"9", "A"-"F" = opaque pixel of that colour, "." = transparent
 //
 // File layout: every member's headers first, one after the other (each member's array header points
-// at the next member), then every member's mask bits and colour bits. The mask is 2 x H rows of 1 bit:
-// the lower half (stored first) is the XOR mask, the upper half the AND mask; a transparent pixel has
-// AND 1, XOR 0 and colour 0. Rows are stored bottom row first and padded to 32 bits.
+// at the next member), then every member's mask bits and colour bits. The mask is 2 x H rows of 1
+// bit: the lower half (stored first) is the XOR mask, the upper half the AND mask; a transparent
+// pixel has AND 1, XOR 0 and colour 0. Rows are stored bottom row first and padded to 32 bits.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -32,10 +32,22 @@ namespace {
 using Colour = std::array<std::uint8_t, 3>;  // red, green, blue
 
 const std::array<Colour, 16> kTextColours = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0x80}, {0x00, 0x80, 0x00}, {0x00, 0x80, 0x80},
-    {0x80, 0x00, 0x00}, {0x80, 0x00, 0x80}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80},
-    {0xCC, 0xCC, 0xCC}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
-    {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0x80},
+    {0x00, 0x80, 0x00},
+    {0x00, 0x80, 0x80},
+    {0x80, 0x00, 0x00},
+    {0x80, 0x00, 0x80},
+    {0x80, 0x80, 0x00},
+    {0x80, 0x80, 0x80},
+    {0xCC, 0xCC, 0xCC},
+    {0x00, 0x00, 0xFF},
+    {0x00, 0xFF, 0x00},
+    {0x00, 0xFF, 0xFF},
+    {0xFF, 0x00, 0x00},
+    {0xFF, 0x00, 0xFF},
+    {0xFF, 0xFF, 0x00},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 struct Member {
@@ -61,7 +73,8 @@ struct Drawing {
 Colour parseColour(const std::string& where, const std::string& text) {
   if (text.size() != 7 || text[0] != '#') fail(where, "colour must be #RRGGBB: " + text);
   Colour c{};
-  for (int i = 0; i < 3; ++i) c[i] = static_cast<std::uint8_t>(std::stoul(text.substr(1 + 2 * i, 2), nullptr, 16));
+  for (int i = 0; i < 3; ++i)
+    c[i] = static_cast<std::uint8_t>(std::stoul(text.substr(1 + 2 * i, 2), nullptr, 16));
   return c;
 }
 
@@ -84,7 +97,8 @@ Drawing parse(const std::filesystem::path& file) {
     } else if (key == "icon") {
       Member m;
       words >> m.width >> m.height;
-      if (m.width < 1 || m.width > 64 || m.height < 1 || m.height > 64) fail(where, "bad icon size");
+      if (m.width < 1 || m.width > 64 || m.height < 1 || m.height > 64)
+        fail(where, "bad icon size");
       d.members.push_back(m);
     } else if (d.members.empty()) {
       fail(where, "\"" + key + "\" before the first \"icon\"");
@@ -107,10 +121,12 @@ Drawing parse(const std::filesystem::path& file) {
       while (static_cast<int>(m.rows.size()) < m.height && std::getline(in, line)) {
         ++lineNo;
         if (static_cast<int>(line.size()) != m.width)
-          fail(file.string() + ":" + std::to_string(lineNo), "pixel row must have " + std::to_string(m.width) + " characters");
+          fail(file.string() + ":" + std::to_string(lineNo),
+               "pixel row must have " + std::to_string(m.width) + " characters");
         for (char ch : line)
           if (ch != '.' && !std::isxdigit(static_cast<unsigned char>(ch)))
-            fail(file.string() + ":" + std::to_string(lineNo), std::string("bad pixel character ") + ch);
+            fail(file.string() + ":" + std::to_string(lineNo),
+                 std::string("bad pixel character ") + ch);
         m.rows.push_back(line);
       }
       if (static_cast<int>(m.rows.size()) != m.height) fail(where, "too few pixel rows");
@@ -127,9 +143,18 @@ Drawing parse(const std::filesystem::path& file) {
 class Bytes {
  public:
   void u8(unsigned v) { data_.push_back(static_cast<std::uint8_t>(v)); }
-  void u16(unsigned v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); }
-  void u32(unsigned long v) { u16(v & 0xFFFF); u16((v >> 16) & 0xFFFF); }
-  void text(const char* two) { u8(two[0]); u8(two[1]); }
+  void u16(unsigned v) {
+    u8(v & 0xFF);
+    u8((v >> 8) & 0xFF);
+  }
+  void u32(unsigned long v) {
+    u16(v & 0xFFFF);
+    u16((v >> 16) & 0xFFFF);
+  }
+  void text(const char* two) {
+    u8(two[0]);
+    u8(two[1]);
+  }
   void zeros(std::size_t n) { data_.insert(data_.end(), n, 0); }
   std::size_t size() const { return data_.size(); }
   const std::vector<std::uint8_t>& data() const { return data_; }
@@ -139,7 +164,9 @@ class Bytes {
 };
 
 int pixelIndex(char ch) { return ch == '.' ? 0 : std::stoi(std::string(1, ch), nullptr, 16); }
-std::size_t rowBytes(int width, int bits) { return static_cast<std::size_t>((width * bits + 31) / 32) * 4; }
+std::size_t rowBytes(int width, int bits) {
+  return static_cast<std::size_t>((width * bits + 31) / 32) * 4;
+}
 
 std::vector<std::uint8_t> build(const Drawing& d) {
   const bool form2 = d.form == 2;
@@ -152,7 +179,8 @@ std::vector<std::uint8_t> build(const Drawing& d) {
   std::size_t cursor = memberHeaders * d.members.size();
   for (const Member& m : d.members) {
     if (m.bitsAt >= 0) {
-      if (static_cast<std::size_t>(m.bitsAt) < cursor) fail("layout", "bits-at overlaps earlier data");
+      if (static_cast<std::size_t>(m.bitsAt) < cursor)
+        fail("layout", "bits-at overlaps earlier data");
       cursor = static_cast<std::size_t>(m.bitsAt);
     }
     maskAt.push_back(cursor);
@@ -164,16 +192,26 @@ std::vector<std::uint8_t> build(const Drawing& d) {
   Bytes out;
   auto infoHeader = [&](int width, int height, int bits, std::size_t imageBytes) {
     if (!form2) {
-      out.u32(12); out.u16(width); out.u16(height); out.u16(1); out.u16(bits);
+      out.u32(12);
+      out.u16(width);
+      out.u16(height);
+      out.u16(1);
+      out.u16(bits);
       return;
     }
-    out.u32(64); out.u32(width); out.u32(height); out.u16(1); out.u16(bits);
-    out.u32(0);            // uncompressed
+    out.u32(64);
+    out.u32(width);
+    out.u32(height);
+    out.u16(1);
+    out.u16(bits);
+    out.u32(0);  // uncompressed
     out.u32(imageBytes);
-    out.zeros(64 - 24);    // resolution, colour counts, units and the rest: defaults
+    out.zeros(64 - 24);  // resolution, colour counts, units and the rest: defaults
   };
   auto colour = [&](const Colour& c) {
-    out.u8(c[2]); out.u8(c[1]); out.u8(c[0]);
+    out.u8(c[2]);
+    out.u8(c[1]);
+    out.u8(c[0]);
     if (form2) out.u8(0);
   };
 
@@ -183,16 +221,23 @@ std::vector<std::uint8_t> build(const Drawing& d) {
     out.text("BA");
     out.u32(14 + bitmapHeader);
     out.u32(last ? 0 : memberHeaders * (k + 1));
-    out.u16(0); out.u16(0);  // any display
+    out.u16(0);
+    out.u16(0);  // any display
 
     out.text("CI");
-    out.u32(bitmapHeader); out.u16(m.hotX); out.u16(m.hotY); out.u32(maskAt[k]);
+    out.u32(bitmapHeader);
+    out.u16(m.hotX);
+    out.u16(m.hotY);
+    out.u32(maskAt[k]);
     infoHeader(m.width, 2 * m.height, 1, rowBytes(m.width, 1) * 2 * m.height);
     colour({0, 0, 0});
     colour({0xFF, 0xFF, 0xFF});
 
     out.text("CI");
-    out.u32(bitmapHeader); out.u16(m.hotX); out.u16(m.hotY); out.u32(colourAt[k]);
+    out.u32(bitmapHeader);
+    out.u16(m.hotX);
+    out.u16(m.hotY);
+    out.u32(colourAt[k]);
     infoHeader(m.width, m.height, 4, rowBytes(m.width, 4) * m.height);
     for (const Colour& c : m.palette) colour(c);
   }
@@ -233,7 +278,8 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> bytes = build(parse(source));
     const std::filesystem::path target = outDir / (source.stem().string() + ".ico");
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) fail(target.string(), "cannot write");
   }

@@ -289,9 +289,7 @@ bool loadIconBlock(PICONINFO block) {
       DosFreeResource(resource);
       break;
     }
-    case ICON_DATA:
-      result = block->cbIconData < kShellIconLimit;
-      break;
+    case ICON_DATA: result = block->cbIconData < kShellIconLimit; break;
     default:
       // The shell described no icon: nothing is there to store.
       block->cbIconData = 0;

@@ -55,8 +55,8 @@ MRESULT EXPENTRY qrxLibraryPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
     case WM_INITDLG: {
       auto* folder = static_cast<QRXFolder*>(PVOIDFROMMP(mp2));
       WinSetWindowPtr(hwnd, QWL_USER, folder);
-      WinSendDlgItemMsg(hwnd, QRX_DID_LIBRARY_PATH, EM_SETTEXTLIMIT,
-                        MPFROMSHORT(kPathFieldLimit), MPVOID);
+      WinSendDlgItemMsg(hwnd, QRX_DID_LIBRARY_PATH, EM_SETTEXTLIMIT, MPFROMSHORT(kPathFieldLimit),
+                        MPVOID);
       if (folder != nullptr) showFolderPath(hwnd, folder);
       return nullptr;
     }
@@ -69,19 +69,15 @@ MRESULT EXPENTRY qrxLibraryPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
       QRXFolder* folder = pageFolder(hwnd);
       if (folder == nullptr) return nullptr;
       switch (SHORT1FROMMP(mp1)) {
-        case QRX_DID_UNDO:
-          showFolderPath(hwnd, folder);
-          break;
+        case QRX_DID_UNDO: showFolderPath(hwnd, folder); break;
         case QRX_DID_HELP:
           _wpDisplayHelp(folder, QRX_HELP_LIBRARY_PAGE, const_cast<PSZ>(helpLibrary()));
           break;
-        default:
-          break;
+        default: break;
       }
       return nullptr;
     }
-    default:
-      break;
+    default: break;
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

@@ -10,9 +10,7 @@ namespace qrx {
 
 MRESULT EXPENTRY qrxProductInfoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_INITDLG:
-      WinSetWindowPtr(hwnd, QWL_USER, PVOIDFROMMP(mp2));
-      return nullptr;
+    case WM_INITDLG: WinSetWindowPtr(hwnd, QWL_USER, PVOIDFROMMP(mp2)); return nullptr;
     case WM_COMMAND:
       if (SHORT1FROMMP(mp1) == QRX_DID_HELP) {
         auto* folder = static_cast<WPObject*>(WinQueryWindowPtr(hwnd, QWL_USER));
@@ -22,8 +20,7 @@ MRESULT EXPENTRY qrxProductInfoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
         return nullptr;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

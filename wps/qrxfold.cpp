@@ -26,8 +26,7 @@ namespace qrx {
 
 // Defined in qrxfold_contents.cpp.
 BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL fFoldersOnly);
-MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pDragInfo,
-                         PDRAGITEM pDragItem);
+MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pDragInfo, PDRAGITEM pDragItem);
 
 namespace {
 
@@ -84,8 +83,8 @@ MRESULT QRXFolder_wpDragOver(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo
 
 HWND QRXFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
   if (ulView == QRX_MENUID_PRODUCTINFO) {
-    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, qrxProductInfoProc, moduleHandle(),
-              QRX_DLG_PRODUCT_INFO, somSelf);
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, qrxProductInfoProc, moduleHandle(), QRX_DLG_PRODUCT_INFO,
+              somSelf);
     return NULLHANDLE;
   }
   const QRXFolderData* data = folderData(somSelf);
@@ -155,8 +154,8 @@ ULONG QRXFolder_wpAddFolderView3Page(WPFolder*, HWND) { return SETTINGS_PAGE_REM
 
 ULONG QRXFolder_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr,
                                   BOOL fMultiSelect) {
-  const ULONG flags = PARENT_FOLDER(WPObject, wpFilterPopupMenu)(somSelf, ulFlags, hwndCnr,
-                                                                 fMultiSelect);
+  const ULONG flags =
+      PARENT_FOLDER(WPObject, wpFilterPopupMenu)(somSelf, ulFlags, hwndCnr, fMultiSelect);
   return (flags | kAddedMenuItems) & ~kRemovedMenuItems;
 }
 
@@ -173,8 +172,7 @@ BOOL QRXFolder_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ulMen
   return PARENT_FOLDER(WPObject, wpMenuItemSelected)(somSelf, hwndFrame, ulMenuId);
 }
 
-BOOL QRXFolder_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr,
-                                 ULONG iPosition) {
+BOOL QRXFolder_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition) {
   _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, moduleHandle(), QRX_MENU_FOLDER, SUBMENU_HELP);
   return PARENT_FOLDER(WPObject, wpModifyPopupMenu)(somSelf, hwndMenu, hwndCnr, iPosition);
 }
@@ -216,9 +214,7 @@ BOOL QRXFolder_wpDeleteFromObjUseList(WPObject* somSelf, PUSEITEM pUseItem) {
 
 // ---- Overrides of class methods ----------------------------------------------------------
 
-void M_QRXFolder_wpclsInitData(M_WPObject* somSelf) {
-  PARENT_FOLDER_CLASS(wpclsInitData)(somSelf);
-}
+void M_QRXFolder_wpclsInitData(M_WPObject* somSelf) { PARENT_FOLDER_CLASS(wpclsInitData)(somSelf); }
 
 ULONG M_QRXFolder_wpclsQueryStyle(M_WPObject* somSelf) {
   return PARENT_FOLDER_CLASS(wpclsQueryStyle)(somSelf) | kFolderClassStyle;
@@ -247,8 +243,7 @@ BOOL M_QRXFolder_wpclsCreateDefaultTemplates(M_WPObject* somSelf, WPObject*) {
   // Without the folder the class has no template; a later call tries again.
   if (icons == nullptr) return FALSE;
   if (_wpclsQueryFolder(somSelf, const_cast<PSZ>(kTemplateId), FALSE) == nullptr) {
-    _wpclsNew(somSelf, const_cast<PSZ>(kClassTitle), const_cast<PSZ>(kTemplateSetup), icons,
-              FALSE);
+    _wpclsNew(somSelf, const_cast<PSZ>(kClassTitle), const_cast<PSZ>(kTemplateSetup), icons, FALSE);
   }
   templateDone = true;
   _wpUnlockObject(icons);
@@ -327,13 +322,20 @@ void emptyFolder(QRXFolder* folder) {
 using namespace qrx;
 
 extern "C" SOMClass* M_QRXFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"M_QRXFolder", kUnit, &M_QRXFolderClassData.classObject, M_WPFolderNewClass, "M_WPFolder",
-                                    nullptr, nullptr, M_QRXFolderInitializeClass};
+  static const ClassRequest request{
+      "M_QRXFolder", kUnit,   &M_QRXFolderClassData.classObject, M_WPFolderNewClass, "M_WPFolder",
+      nullptr,       nullptr, M_QRXFolderInitializeClass};
   return createClass(request, major, minor);
 }
 
 extern "C" SOMClass* QRXFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"QRXFolder", kUnit, &QRXFolderClassData.classObject, WPFolderNewClass, "WPFolder",
-                                    M_QRXFolderNewClass, "M_QRXFolder", QRXFolderInitializeClass};
+  static const ClassRequest request{"QRXFolder",
+                                    kUnit,
+                                    &QRXFolderClassData.classObject,
+                                    WPFolderNewClass,
+                                    "WPFolder",
+                                    M_QRXFolderNewClass,
+                                    "M_QRXFolder",
+                                    QRXFolderInitializeClass};
   return createClass(request, major, minor);
 }

@@ -76,7 +76,8 @@ inline ULONG _qrxDeleteIcon(SOMObject* somSelf, ULONG ulEntryOffset, PSZ pszTitl
 namespace qrx {
 
 inline QRXFolderData* folderData(SOMObject* somSelf) {
-  return static_cast<QRXFolderData*>(somDataResolve(somSelf, QRXFolderCClassData.instanceDataToken));
+  return static_cast<QRXFolderData*>(
+      somDataResolve(somSelf, QRXFolderCClassData.instanceDataToken));
 }
 
 // Deletes every icon object in the folder without confirmation and with fKeepEntries set, so
@@ -89,8 +90,7 @@ ULONG appendIcon(QRXFolder* folder, const char* name, PICONINFO block);
 
 // Makes one icon object in the folder for the record at `offset`, with a copy of the icon of
 // `block`; answers it, or null.
-QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block,
-                                 ULONG offset);
+QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block, ULONG offset);
 
 // The name under which a dropped object's icon is stored: its title without a trailing ".ICO"
 // or ".ico", and an all-capitals name lower-cased after its first character.

@@ -36,8 +36,7 @@ bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 std::string entryNameFromTitle(const char* title) {
   std::string name = title == nullptr ? std::string() : std::string(title);
-  const bool iconFileName =
-      name.size() >= 4 && (name.ends_with(".ICO") || name.ends_with(".ico"));
+  const bool iconFileName = name.size() >= 4 && (name.ends_with(".ICO") || name.ends_with(".ico"));
   if (iconFileName) {
     name.resize(name.size() - 4);
     bool hasLower = false;
@@ -57,8 +56,7 @@ ULONG appendIcon(QRXFolder* folder, const char* name, PICONINFO block) {
   return appendIcon(folderData(folder)->szLibraryPath, name, block);
 }
 
-QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block,
-                               ULONG offset) {
+QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block, ULONG offset) {
   SOMClass* iconClass = QRXTransIconNewClass(0, 0);
   if (iconClass == nullptr) return nullptr;
   WPObject* object = _wpclsNew(iconClass, const_cast<PSZ>(name), nullptr, folder, FALSE);
@@ -74,11 +72,10 @@ BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL
   QRXFolderData* data = folderData(somSelf);
   if (!data->fPopulated && !data->fKeepEntries) {
     auto* folder = static_cast<QRXFolder*>(somSelf);
-    const bool read = readLibrary(
-        data->szLibraryPath, _wpQueryTitle(somSelf),
-        [folder](const char* name, PICONINFO block, ULONG offset) {
-          createIconObject(folder, name, block, offset);
-        });
+    const bool read = readLibrary(data->szLibraryPath, _wpQueryTitle(somSelf),
+                                  [folder](const char* name, PICONINFO block, ULONG offset) {
+                                    createIconObject(folder, name, block, offset);
+                                  });
     if (read) data->fPopulated = TRUE;
   }
   return SOM_ParentNumResolve(WPFolder, 1, QRXFolderCClassData.parentMtab, wpPopulate)(

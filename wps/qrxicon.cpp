@@ -112,8 +112,7 @@ ULONG QRXTransIcon_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwnd
 BOOL QRXTransIcon_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr,
                                     ULONG iPosition) {
   _wpInsertPopupMenuItems(somSelf, hwndMenu, 4, moduleHandle(), QRX_MENU_EXTRACT, SUBMENU_MAIN);
-  _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, moduleHandle(), QRX_MENU_ICONEDITOR,
-                          SUBMENU_OPEN);
+  _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, moduleHandle(), QRX_MENU_ICONEDITOR, SUBMENU_OPEN);
   return PARENT_ICON(wpModifyPopupMenu)(somSelf, hwndMenu, hwndCnr, iPosition);
 }
 
@@ -208,13 +207,25 @@ bool isIconObject(SOMObject* object) {
 using namespace qrx;
 
 extern "C" SOMClass* M_QRXTransIconNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"M_QRXTransIcon", kUnit, &M_QRXTransIconClassData.classObject, M_WPTransientNewClass, "M_WPTransient",
-                                    nullptr, nullptr, M_QRXTransIconInitializeClass};
+  static const ClassRequest request{"M_QRXTransIcon",
+                                    kUnit,
+                                    &M_QRXTransIconClassData.classObject,
+                                    M_WPTransientNewClass,
+                                    "M_WPTransient",
+                                    nullptr,
+                                    nullptr,
+                                    M_QRXTransIconInitializeClass};
   return createClass(request, major, minor);
 }
 
 extern "C" SOMClass* QRXTransIconNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"QRXTransIcon", kUnit, &QRXTransIconClassData.classObject, WPTransientNewClass, "WPTransient",
-                                    M_QRXTransIconNewClass, "M_QRXTransIcon", QRXTransIconInitializeClass};
+  static const ClassRequest request{"QRXTransIcon",
+                                    kUnit,
+                                    &QRXTransIconClassData.classObject,
+                                    WPTransientNewClass,
+                                    "WPTransient",
+                                    M_QRXTransIconNewClass,
+                                    "M_QRXTransIcon",
+                                    QRXTransIconInitializeClass};
   return createClass(request, major, minor);
 }

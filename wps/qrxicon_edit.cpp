@@ -70,8 +70,8 @@ constexpr ULONG kNotifyWindowId = 0x2412;
 constexpr char kTempName[] = "VNT1.ICO";
 constexpr std::size_t kTempDigitFromEnd = 5;  // the '1' of "VNT1.ICO"
 constexpr char kFirstTempDigit = '1';
-constexpr char kLastTempDigit = '~';          // 78 names in all, then the search gives up
-constexpr ULONG kMaxEditedIcon = 25000;       // the largest edited icon file that is taken back
+constexpr char kLastTempDigit = '~';     // 78 names in all, then the search gives up
+constexpr ULONG kMaxEditedIcon = 25000;  // the largest edited icon file that is taken back
 
 // What WinCreateWindow hands to the notify window's WM_CREATE.
 struct NotifyCreateData {
@@ -135,8 +135,7 @@ std::string createTemporaryIconFile(const ICONINFO& block) {
       if (errno == EEXIST) continue;
       return {};
     }
-    const bool written =
-        writeAll(fd, static_cast<const BYTE*>(block.pIconData), block.cbIconData);
+    const bool written = writeAll(fd, static_cast<const BYTE*>(block.pIconData), block.cbIconData);
     if (::close(fd) != 0 || !written) {
       ::unlink(path.c_str());
       return {};
@@ -180,8 +179,8 @@ void takeEditedIcon(const EditorWatch& watch) {
   const ULONG n = readEditedIcon(watch.pszTempFile, bytes, readable);
 
   const PICONINFO old = data->pIconInfo;
-  const bool unchanged = old != nullptr && n == old->cbIconData &&
-                         std::memcmp(bytes, old->pIconData, n) == 0;
+  const bool unchanged =
+      old != nullptr && n == old->cbIconData && std::memcmp(bytes, old->pIconData, n) == 0;
   if (n > 0 && !unchanged) {
     ULONG rc = 0;
     auto* block = reinterpret_cast<PICONINFO>(_wpAllocMem(object, sizeof(ICONINFO) + n, &rc));
@@ -258,8 +257,7 @@ MRESULT EXPENTRY notifyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

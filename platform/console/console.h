@@ -20,8 +20,22 @@ inline constexpr std::uint8_t NormalAttribute = 0x07;
 
 // The text colours, in attribute order.
 enum TextColour : std::uint8_t {
-  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
-  DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
 };
 
 constexpr std::uint8_t attributeOf(std::uint8_t foreground, std::uint8_t background) {

@@ -158,13 +158,13 @@ TerminalConsole::TerminalConsole(Streams streams) : streams_(streams) {
   if (outputIsTerminal_) {
     querySize();
     mode_ = (terminalColumns_ >= MinimumColumns && terminalRows_ >= MinimumRows) ? Mode::Positioned
-                                                                                  : Mode::Plain;
+                                                                                 : Mode::Plain;
     if (mode_ == Mode::Plain) {
-      const std::string notice =
-          "The terminal has " + std::to_string(terminalColumns_) + " columns and " +
-          std::to_string(terminalRows_) + " rows; an icon needs " +
-          std::to_string(MinimumColumns) + " columns and " + std::to_string(MinimumRows) +
-          " rows. The icons follow as plain lines of text.\n";
+      const std::string notice = "The terminal has " + std::to_string(terminalColumns_) +
+                                 " columns and " + std::to_string(terminalRows_) +
+                                 " rows; an icon needs " + std::to_string(MinimumColumns) +
+                                 " columns and " + std::to_string(MinimumRows) +
+                                 " rows. The icons follow as plain lines of text.\n";
       writeAll(streams_.output, notice.data(), notice.size());
     }
 

@@ -16,41 +16,46 @@ using tessaly::LibraryHeader;
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // The lines that `list` printed for one title.
 std::vector<std::string> listedAs(const std::string& out, const std::string& title) {
-    std::vector<std::string> found;
-    for (const std::string& line : linesOf(out)) {
-        if (line.starts_with(title + "\t")) found.push_back(line);
-    }
-    return found;
+  std::vector<std::string> found;
+  for (const std::string& line : linesOf(out)) {
+    if (line.starts_with(title + "\t")) found.push_back(line);
+  }
+  return found;
 }
 
 std::string libraryNameOf(const fs::path& library) {
-    const std::string bytes = readFile(library);
-    const auto header = LibraryHeader::parse({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    return header ? header.value.name() : "(no header)";
+  const std::string bytes = readFile(library);
+  const auto header =
+      LibraryHeader::parse({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return header ? header.value.name() : "(no header)";
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
 }
 
 // Overview steps 1 to 5: glyphbox packs an icon, the folder made from the template is bound to
 // the library on its settings page, opening it shows the icon, a program dropped on it takes the
 // icon, and deleting the icon object marks the record deleted for glyphbox to drop.
 TEST(DesktopHost, RoadOfAnIcon) {
-    Scratch scratch;
-    const fs::path disk = scratch.sampleIcon("disk", "DISK.ICO");
-    const RunOutput packed = runGlyphbox(scratch, {"mylib", "DISK.ICO"});
-    ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
-    const std::uintmax_t librarySize = fs::file_size(scratch / "mylib.qrx");
+  Scratch scratch;
+  const fs::path disk = scratch.sampleIcon("disk", "DISK.ICO");
+  const RunOutput packed = runGlyphbox(scratch, {"mylib", "DISK.ICO"});
+  ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+  const std::uintmax_t librarySize = fs::file_size(scratch / "mylib.qrx");
 
-    const std::string script = replaced(R"(# the user makes an Icon Folder from its template and binds it to the library
+  const std::string script =
+      replaced(R"(# the user makes an Icon Folder from its template and binds it to the library
 create from <QRX_TMPL> "My Icons" in <WP_DESKTOP>
 pages "My Icons"
 type "My Icons" "~Library" 103 "LIB"
@@ -63,77 +68,83 @@ drop "Editor" on "My Icons/Disk"
 list <WP_DESKTOP>
 delete "My Icons/Disk"
 list "My Icons"
-)", "LIB", (scratch / "mylib.qrx").string());
-    const RunOutput run = runHost(scratch, script);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(run.err.empty()) << run.err;
+)",
+               "LIB", (scratch / "mylib.qrx").string());
+  const RunOutput run = runHost(scratch, script);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
 
-    const std::vector<std::string> lines = linesOf(run.out);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "~Library"), lines.end()) << run.out;
-    // The icon came through glyphbox's compressor and the folder's decompressor byte for byte.
-    const std::string diskLine = "Disk\tQRXTransIcon\t" + digestOf(disk);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), diskLine), 1) << run.out;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "0xBFFF0001"), lines.end()) << run.out;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Editor\tWPProgram\t" + digestOf(disk)), lines.end()) << run.out;
+  const std::vector<std::string> lines = linesOf(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "~Library"), lines.end()) << run.out;
+  // The icon came through glyphbox's compressor and the folder's decompressor byte for byte.
+  const std::string diskLine = "Disk\tQRXTransIcon\t" + digestOf(disk);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), diskLine), 1) << run.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "0xBFFF0001"), lines.end()) << run.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Editor\tWPProgram\t" + digestOf(disk)),
+            lines.end())
+      << run.out;
 
-    // Deleting marked the record in place: the file keeps its size, the record is still there for
-    // glyphbox to undelete, and a plain run of glyphbox no longer sees it.
-    EXPECT_EQ(fs::file_size(scratch / "mylib.qrx"), librarySize);
-    fs::copy_file(scratch / "mylib.qrx", scratch / "copy.qrx");
-    const RunOutput undeleted = runGlyphbox(scratch, {"copy", "-u", "-v"});
-    EXPECT_TRUE(contains(undeleted.out, "Disk")) << undeleted.out;
-    const RunOutput listed = runGlyphbox(scratch, {"mylib", "-v"});
-    EXPECT_FALSE(contains(listed.out, "Disk")) << listed.out;
+  // Deleting marked the record in place: the file keeps its size, the record is still there for
+  // glyphbox to undelete, and a plain run of glyphbox no longer sees it.
+  EXPECT_EQ(fs::file_size(scratch / "mylib.qrx"), librarySize);
+  fs::copy_file(scratch / "mylib.qrx", scratch / "copy.qrx");
+  const RunOutput undeleted = runGlyphbox(scratch, {"copy", "-u", "-v"});
+  EXPECT_TRUE(contains(undeleted.out, "Disk")) << undeleted.out;
+  const RunOutput listed = runGlyphbox(scratch, {"mylib", "-v"});
+  EXPECT_FALSE(contains(listed.out, "Disk")) << listed.out;
 }
 
 // The README's demo, as a user would type it: a new icon file dropped on the folder joins the
 // library, a rename of the folder renames the library.
 TEST(DesktopHost, DropsAndRenamesReachTheLibrary) {
-    Scratch scratch;
-    scratch.sampleIcon("disk", "disk.ico");
-    scratch.sampleIcon("folder", "folder.ico");
-    const fs::path star = scratch.sampleIcon("star", "STAR.ICO");
-    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
+  Scratch scratch;
+  scratch.sampleIcon("disk", "disk.ico");
+  scratch.sampleIcon("folder", "folder.ico");
+  const fs::path star = scratch.sampleIcon("star", "STAR.ICO");
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
 
-    const std::string script = replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+  const std::string script =
+      replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 open "Icons"
 drop file:STAR on "Icons"
 list "Icons"
 delete "Icons/folder"
 rename "Icons" "Samples"
 list "Samples"
-)", "LIB", (scratch / "mylib.qrx").string());
-    const RunOutput run = runHost(scratch, replaced(script, "STAR", star.string()));
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    // STAR.ICO is stored as Star; the file object was made only for the drop and is gone again.
-    EXPECT_EQ(listedAs(run.out, "Star").size(), 2u) << run.out;
-    EXPECT_EQ(listedAs(run.out, "Star")[0], "Star\tQRXTransIcon\t" + digestOf(star));
-    EXPECT_EQ(listedAs(run.out, "folder").size(), 1u) << run.out;
-    EXPECT_TRUE(fs::exists(star));
+)",
+               "LIB", (scratch / "mylib.qrx").string());
+  const RunOutput run = runHost(scratch, replaced(script, "STAR", star.string()));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // STAR.ICO is stored as Star; the file object was made only for the drop and is gone again.
+  EXPECT_EQ(listedAs(run.out, "Star").size(), 2u) << run.out;
+  EXPECT_EQ(listedAs(run.out, "Star")[0], "Star\tQRXTransIcon\t" + digestOf(star));
+  EXPECT_EQ(listedAs(run.out, "folder").size(), 1u) << run.out;
+  EXPECT_TRUE(fs::exists(star));
 
-    const RunOutput listed = runGlyphbox(scratch, {"mylib", "-v"});
-    EXPECT_TRUE(contains(listed.out, "Star")) << listed.out;
-    EXPECT_TRUE(contains(listed.out, "disk")) << listed.out;
-    EXPECT_FALSE(contains(listed.out, "folder")) << listed.out;
-    EXPECT_EQ(libraryNameOf(scratch / "mylib.qrx"), "Samples") << "the library takes the folder's title";
+  const RunOutput listed = runGlyphbox(scratch, {"mylib", "-v"});
+  EXPECT_TRUE(contains(listed.out, "Star")) << listed.out;
+  EXPECT_TRUE(contains(listed.out, "disk")) << listed.out;
+  EXPECT_FALSE(contains(listed.out, "folder")) << listed.out;
+  EXPECT_EQ(libraryNameOf(scratch / "mylib.qrx"), "Samples")
+      << "the library takes the folder's title";
 }
 
 // Everything a desktop holds survives both a restart within the session and a new run: objects
 // with their classes, titles, folders, identifiers, icons and saved state, the user profile and
 // the host's settings.
 TEST(DesktopHost, DesktopPersistsAcrossRestarts) {
-    Scratch scratch;
-    scratch.sampleIcon("disk", "disk.ico");
-    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
-    const std::string lib = (scratch / "mylib.qrx").string();
-    const std::string looks = R"(list <WP_DESKTOP>
+  Scratch scratch;
+  scratch.sampleIcon("disk", "disk.ico");
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+  const std::string lib = (scratch / "mylib.qrx").string();
+  const std::string looks = R"(list <WP_DESKTOP>
 list "Projects"
 open "Icons"
 list "Icons"
 answer file cancel
 select "Icons/disk" "E~xtract..."
 )";
-    const std::string first = replaced(R"(set profile Tessaly INSTDIR "@INST@"
+  const std::string first = replaced(R"(set profile Tessaly INSTDIR "@INST@"
 set program iconedit.exe "/bin/true"
 create WPFolder "Projects" in <WP_DESKTOP>
 create WPProgram "Editor" in "Projects" setup "OBJECTID=<MY_EDITOR>"
@@ -143,97 +154,105 @@ drop <MY_EDITOR> on "Icons/disk"
 rename "Projects" "Work"
 rename "Work" "Projects"
 close "Icons"
-)", "LIB", lib);
-    const std::string withInst = replaced(first, "@INST@", (scratch / "inst").string());
-    const RunOutput before = runHost(scratch, withInst + looks + "restart\n" + looks);
-    ASSERT_EQ(before.status, 0) << before.out << before.err;
-    std::vector<std::string> lines = linesOf(before.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "\"Icons\": contents view open") << "from the first part of the script";
-    lines.erase(lines.begin());
-    ASSERT_EQ(lines.size() % 2, 0u) << before.out;
-    const std::vector<std::string> beforeRestart(lines.begin(), lines.begin() + lines.size() / 2);
-    const std::vector<std::string> afterRestart(lines.begin() + lines.size() / 2, lines.end());
-    EXPECT_EQ(beforeRestart, afterRestart);
+)",
+                                     "LIB", lib);
+  const std::string withInst = replaced(first, "@INST@", (scratch / "inst").string());
+  const RunOutput before = runHost(scratch, withInst + looks + "restart\n" + looks);
+  ASSERT_EQ(before.status, 0) << before.out << before.err;
+  std::vector<std::string> lines = linesOf(before.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "\"Icons\": contents view open") << "from the first part of the script";
+  lines.erase(lines.begin());
+  ASSERT_EQ(lines.size() % 2, 0u) << before.out;
+  const std::vector<std::string> beforeRestart(lines.begin(), lines.begin() + lines.size() / 2);
+  const std::vector<std::string> afterRestart(lines.begin() + lines.size() / 2, lines.end());
+  EXPECT_EQ(beforeRestart, afterRestart);
 
-    const std::string diskDigest = digestOf(scratch / "disk.ico");
-    const std::vector<std::string> expected = {
-        "Tessaly\tWPFolder\t-",
-        "Projects\tWPFolder\t-",
-        "Icons\tQRXFolder\t" + listedAs(before.out, "Icons").at(0).substr(std::string("Icons\tQRXFolder\t").size()),
-        "Editor\tWPProgram\t" + diskDigest,
-        "\"Icons\": contents view open",
-        "disk\tQRXTransIcon\t" + diskDigest,
-        // The installation directory came from the profile when the module was loaded.
-        "file dialog \"Save icon file as\" proposes \"" + (scratch / "inst" / "disk.ico").string() + "\": cancelled",
-    };
-    EXPECT_EQ(beforeRestart, expected) << before.out;
+  const std::string diskDigest = digestOf(scratch / "disk.ico");
+  const std::vector<std::string> expected = {
+      "Tessaly\tWPFolder\t-",
+      "Projects\tWPFolder\t-",
+      "Icons\tQRXFolder\t" +
+          listedAs(before.out, "Icons").at(0).substr(std::string("Icons\tQRXFolder\t").size()),
+      "Editor\tWPProgram\t" + diskDigest,
+      "\"Icons\": contents view open",
+      "disk\tQRXTransIcon\t" + diskDigest,
+      // The installation directory came from the profile when the module was loaded.
+      "file dialog \"Save icon file as\" proposes \"" + (scratch / "inst" / "disk.ico").string() +
+          "\": cancelled",
+  };
+  EXPECT_EQ(beforeRestart, expected) << before.out;
 
-    const RunOutput again = runHost(scratch, looks);
-    ASSERT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_EQ(linesOf(again.out), beforeRestart);
-    EXPECT_TRUE(contains(readFile(scratch / "desk" / "qrxdesk.settings"), "set program \"iconedit.exe\" \"/bin/true\""));
+  const RunOutput again = runHost(scratch, looks);
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(linesOf(again.out), beforeRestart);
+  EXPECT_TRUE(contains(readFile(scratch / "desk" / "qrxdesk.settings"),
+                       "set program \"iconedit.exe\" \"/bin/true\""));
 }
 
 // Opening an icon object hands its icon to the editor in a temporary file; what the editor saved
 // becomes the icon and a new library entry, and an editor that saved nothing changes nothing.
 TEST(DesktopHost, EditorRoundTripWithAScriptEditor) {
-    struct Case {
-        const char* name;
-        const char* editor; // shell text run as the editor, with the temporary file as $1
-        const char* after;  // sample whose icon the object shows afterwards
-        std::size_t liveEntries, allEntries;
-    };
-    const std::vector<Case> cases = {
-        {"saves a new icon", "cp \"$STAR\" \"$1\"", "star", 1, 2},
-        {"saves nothing", "exit 0", "disk", 1, 1},
-        {"saves the same bytes", "cp \"$1\" \"$1.keep\" && mv \"$1.keep\" \"$1\"", "disk", 1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scratch scratch;
-        scratch.sampleIcon("disk", "disk.ico");
-        const fs::path star = scratch.sampleIcon("star", "star-source.ico");
-        ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
-        fs::create_directory(scratch / "tmp");
-        scratch.write("editor.sh", std::string("STAR='") + star.string() + "'\n" + c.editor + "\n");
-        const std::string script = replaced(replaced(replaced(R"(set tmp "TMPDIR"
+  struct Case {
+    const char* name;
+    const char* editor;  // shell text run as the editor, with the temporary file as $1
+    const char* after;   // sample whose icon the object shows afterwards
+    std::size_t liveEntries, allEntries;
+  };
+  const std::vector<Case> cases = {
+      {"saves a new icon", "cp \"$STAR\" \"$1\"", "star", 1, 2},
+      {"saves nothing", "exit 0", "disk", 1, 1},
+      {"saves the same bytes", "cp \"$1\" \"$1.keep\" && mv \"$1.keep\" \"$1\"", "disk", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    scratch.sampleIcon("disk", "disk.ico");
+    const fs::path star = scratch.sampleIcon("star", "star-source.ico");
+    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+    fs::create_directory(scratch / "tmp");
+    scratch.write("editor.sh", std::string("STAR='") + star.string() + "'\n" + c.editor + "\n");
+    const std::string script = replaced(replaced(replaced(R"(set tmp "TMPDIR"
 set program iconedit.exe "/bin/sh EDITOR"
 create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 open "Icons"
 open "Icons/disk"
 wait
 list "Icons"
-)", "TMPDIR", (scratch / "tmp").string()), "EDITOR", (scratch / "editor.sh").string()), "LIB",
-                                            (scratch / "mylib.qrx").string());
-        const RunOutput run = runHost(scratch, script);
-        ASSERT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(listedAs(run.out, "disk"),
-                  std::vector<std::string>{"disk\tQRXTransIcon\t" + digestOf(scratch / (std::string(c.after) == "star"
-                                                                                               ? "star-source.ico"
-                                                                                               : "disk.ico"))})
-            << run.out;
-        EXPECT_TRUE(fs::is_empty(scratch / "tmp")) << "the temporary icon file is removed";
+)",
+                                                          "TMPDIR", (scratch / "tmp").string()),
+                                                 "EDITOR", (scratch / "editor.sh").string()),
+                                        "LIB", (scratch / "mylib.qrx").string());
+    const RunOutput run = runHost(scratch, script);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(
+        listedAs(run.out, "disk"),
+        std::vector<std::string>{
+            "disk\tQRXTransIcon\t" +
+            digestOf(scratch / (std::string(c.after) == "star" ? "star-source.ico" : "disk.ico"))})
+        << run.out;
+    EXPECT_TRUE(fs::is_empty(scratch / "tmp")) << "the temporary icon file is removed";
 
-        fs::copy_file(scratch / "mylib.qrx", scratch / "all.qrx");
-        const auto entries = [](const std::string& out) {
-            const std::vector<std::string> lines = linesOf(out);
-            return static_cast<std::size_t>(
-                std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("disk "); }));
-        };
-        EXPECT_EQ(entries(runGlyphbox(scratch, {"mylib", "-v"}).out), c.liveEntries);
-        EXPECT_EQ(entries(runGlyphbox(scratch, {"all", "-u", "-v"}).out), c.allEntries);
-    }
+    fs::copy_file(scratch / "mylib.qrx", scratch / "all.qrx");
+    const auto entries = [](const std::string& out) {
+      const std::vector<std::string> lines = linesOf(out);
+      return static_cast<std::size_t>(std::count_if(
+          lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("disk "); }));
+    };
+    EXPECT_EQ(entries(runGlyphbox(scratch, {"mylib", "-v"}).out), c.liveEntries);
+    EXPECT_EQ(entries(runGlyphbox(scratch, {"all", "-u", "-v"}).out), c.allEntries);
+  }
 }
 
 // The replies of drag-over, as the shell would show them to the user's pointer.
 TEST(DesktopHost, DragOverReplies) {
-    Scratch scratch;
-    scratch.sampleIcon("disk", "disk.ico");
-    scratch.sampleIcon("folder", "folder.ico");
-    const fs::path star = scratch.sampleIcon("star", "star.ico");
-    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
-    const std::string script = replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+  Scratch scratch;
+  scratch.sampleIcon("disk", "disk.ico");
+  scratch.sampleIcon("folder", "folder.ico");
+  const fs::path star = scratch.sampleIcon("star", "star.ico");
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
+  const std::string script =
+      replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 create QRXFolder "Unbound" in <WP_DESKTOP>
 create WPProgram "One" in <WP_DESKTOP>
 create WPProgram "Two" in <WP_DESKTOP>
@@ -242,43 +261,49 @@ drag "One" "Two" over "Icons/disk"
 drag "One" "Icons/folder" over "Icons/disk" copy
 drag file:STAR over "Icons/disk"
 drag "One" over "Unbound" move
-)", "LIB", (scratch / "mylib.qrx").string()), "STAR", star.string());
-    const RunOutput run = runHost(scratch, script);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::vector<std::string> expected = {"\"Icons\": contents view open", "0xBFFF0001", "0xBFFF0003",
-                                               "0xBFFF0003", "0xBFFE0003"};
-    EXPECT_EQ(linesOf(run.out), expected);
+)",
+                        "LIB", (scratch / "mylib.qrx").string()),
+               "STAR", star.string());
+  const RunOutput run = runHost(scratch, script);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> expected = {"\"Icons\": contents view open", "0xBFFF0001",
+                                             "0xBFFF0003", "0xBFFF0003", "0xBFFE0003"};
+  EXPECT_EQ(linesOf(run.out), expected);
 }
 
 // A copy drop gives a folder its second icon where the shell keeps per-index icons (version
 // 20.30 on), and its normal icon on older systems; the version a script sets before anything else
 // is the one the shell and the class library start with.
 TEST(DesktopHost, SystemVersionDecidesWhereACopiedIconGoes) {
-    for (const auto& [version, boxShowsDisk] : std::vector<std::pair<std::string, bool>>{{"20.45", false},
-                                                                                          {"20.10", true}}) {
-        SCOPED_TRACE(version);
-        Scratch scratch;
-        scratch.sampleIcon("disk", "disk.ico");
-        ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
-        const std::string script = "set version " + version + "\n" + replaced(R"(
+  for (const auto& [version, boxShowsDisk] :
+       std::vector<std::pair<std::string, bool>>{{"20.45", false}, {"20.10", true}}) {
+    SCOPED_TRACE(version);
+    Scratch scratch;
+    scratch.sampleIcon("disk", "disk.ico");
+    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+    const std::string script = "set version " + version + "\n" +
+                               replaced(R"(
 create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 create WPFolder "Box" in <WP_DESKTOP>
 open "Icons"
 drop "Box" on "Icons/disk" copy
 list <WP_DESKTOP>
-)", "LIB", (scratch / "mylib.qrx").string());
-        const RunOutput run = runHost(scratch, script);
-        ASSERT_EQ(run.status, 0) << run.out << run.err;
-        EXPECT_EQ(listedAs(run.out, "Box"),
-                  std::vector<std::string>{"Box\tWPFolder\t" + (boxShowsDisk ? digestOf(scratch / "disk.ico") : "-")});
-    }
+)",
+                                        "LIB", (scratch / "mylib.qrx").string());
+    const RunOutput run = runHost(scratch, script);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(listedAs(run.out, "Box"),
+              std::vector<std::string>{"Box\tWPFolder\t" +
+                                       (boxShowsDisk ? digestOf(scratch / "disk.ico") : "-")});
+  }
 }
 
 TEST(DesktopHost, MenusDialogsAndExtraction) {
-    Scratch scratch;
-    const fs::path disk = scratch.sampleIcon("disk", "disk.ico");
-    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
-    const std::string script = replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+  Scratch scratch;
+  const fs::path disk = scratch.sampleIcon("disk", "disk.ico");
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+  const std::string script =
+      replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 open "Icons"
 answer dialog press 106
 select "Icons" "Product information"
@@ -286,164 +311,176 @@ answer file "OUT"
 select "Icons/disk" "E~xtract..."
 answer file cancel
 select "Icons/disk" "E~xtract..."
-)", "LIB", (scratch / "mylib.qrx").string()), "OUT", (scratch / "out.ico").string());
-    const RunOutput run = runHost(scratch, script);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::vector<std::string> expected = {
-        "\"Icons\": contents view open",
-        "dialog 107 shown: \"Product Information\"",
-        "dialog 107: press 106",
-        "help: panel 9003 \"Product information\"",
-        "dialog 107 dismissed with 2",
-        "file dialog \"Save icon file as\" proposes \"disk.ico\": answered \"" + (scratch / "out.ico").string() + "\"",
-        "file dialog \"Save icon file as\" proposes \"disk.ico\": cancelled",
-    };
-    EXPECT_EQ(linesOf(run.out), expected);
-    EXPECT_EQ(readFile(scratch / "out.ico"), readFile(disk));
+)",
+                        "LIB", (scratch / "mylib.qrx").string()),
+               "OUT", (scratch / "out.ico").string());
+  const RunOutput run = runHost(scratch, script);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> expected = {
+      "\"Icons\": contents view open",
+      "dialog 107 shown: \"Product Information\"",
+      "dialog 107: press 106",
+      "help: panel 9003 \"Product information\"",
+      "dialog 107 dismissed with 2",
+      "file dialog \"Save icon file as\" proposes \"disk.ico\": answered \"" +
+          (scratch / "out.ico").string() + "\"",
+      "file dialog \"Save icon file as\" proposes \"disk.ico\": cancelled",
+  };
+  EXPECT_EQ(linesOf(run.out), expected);
+  EXPECT_EQ(readFile(scratch / "out.ico"), readFile(disk));
 }
 
 TEST(DesktopHost, ShowPaintsTheObjectsPointer) {
-    Scratch scratch;
-    scratch.sampleIcon("disk", "disk.ico");
-    scratch.sampleIcon("folder", "folder.ico");
-    ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
-    const std::string script = replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+  Scratch scratch;
+  scratch.sampleIcon("disk", "disk.ico");
+  scratch.sampleIcon("folder", "folder.ico");
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico"}).status, 0);
+  const std::string script =
+      replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 open "Icons"
 show "Icons/disk"
-)", "LIB", (scratch / "mylib.qrx").string());
-    const RunOutput plain = runHost(scratch, script);
-    ASSERT_EQ(plain.status, 0) << plain.err;
-    std::vector<std::string> lines = linesOf(plain.out);
-    ASSERT_EQ(lines.size(), 17u) << plain.out; // the open, then 32 pixel rows as 16 lines
-    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 32u) << lines[i];
-    EXPECT_NE(plain.out.find_first_not_of(" \n", plain.out.find('\n')), std::string::npos) << "something is painted";
-    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no colours when told none";
+)",
+               "LIB", (scratch / "mylib.qrx").string());
+  const RunOutput plain = runHost(scratch, script);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  std::vector<std::string> lines = linesOf(plain.out);
+  ASSERT_EQ(lines.size(), 17u) << plain.out;  // the open, then 32 pixel rows as 16 lines
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 32u) << lines[i];
+  EXPECT_NE(plain.out.find_first_not_of(" \n", plain.out.find('\n')), std::string::npos)
+      << "something is painted";
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << "no colours when told none";
 
-    // Views are not kept across runs: the folder is opened again.
-    const RunOutput coloured = runHost(scratch, "open \"Icons\"\nshow \"Icons/disk\"\n", {"--colour", "16"});
-    ASSERT_EQ(coloured.status, 0) << coloured.err;
-    EXPECT_TRUE(contains(coloured.out, "\x1b[")) << coloured.out;
-    EXPECT_TRUE(contains(coloured.out, "\u2580")) << coloured.out;
+  // Views are not kept across runs: the folder is opened again.
+  const RunOutput coloured =
+      runHost(scratch, "open \"Icons\"\nshow \"Icons/disk\"\n", {"--colour", "16"});
+  ASSERT_EQ(coloured.status, 0) << coloured.err;
+  EXPECT_TRUE(contains(coloured.out, "\x1b[")) << coloured.out;
+  EXPECT_TRUE(contains(coloured.out, "\u2580")) << coloured.out;
 
-    const RunOutput grid = runHost(scratch, "open \"Icons\"\nshow \"Icons\" all\n");
-    ASSERT_EQ(grid.status, 0) << grid.err;
-    const std::vector<std::string> gridLines = linesOf(grid.out);
-    ASSERT_FALSE(gridLines.empty());
-    EXPECT_TRUE(gridLines.back().starts_with("disk")) << grid.out;
-    EXPECT_TRUE(contains(gridLines.back(), "folder")) << grid.out;
+  const RunOutput grid = runHost(scratch, "open \"Icons\"\nshow \"Icons\" all\n");
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  const std::vector<std::string> gridLines = linesOf(grid.out);
+  ASSERT_FALSE(gridLines.empty());
+  EXPECT_TRUE(gridLines.back().starts_with("disk")) << grid.out;
+  EXPECT_TRUE(contains(gridLines.back(), "folder")) << grid.out;
 }
 
 // Mistakes in a script are reported with their line; the run stops at the first one unless told
 // to keep going, and ends with a non-zero status either way.
 TEST(DesktopHost, BadCommands) {
-    struct Case {
-        const char* line;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {"frobnicate <WP_DESKTOP>", "unknown command 'frobnicate'"},
-        {"list <NO_SUCH_ID>", "no object has the identifier <NO_SUCH_ID>"},
-        {"list \"Nowhere/Thing\"", "no object titled \"Nowhere\" on the desktop"},
-        {"list \"Tessaly/Thing\"", "no object titled \"Thing\" in \"Tessaly\""},
-        {"list \"Icons\"", "\"Icons\" is not a folder"},
-        {"create NoSuchClass \"X\" in <WP_DESKTOP>", "unknown class NoSuchClass"},
-        {"drop file:/no/such/file.ico on <QRX_ICONS>", "file:/no/such/file.ico is not a file"},
-        {"type <QRX_ICONS> \"~Nope\" 103 \"x\"", "have no page \"~Nope\""},
-        {"select <QRX_ICONS> \"Frobnicate\"", "has no item \"Frobnicate\""},
-        {"open <WP_DESKTOP> sideways", "'sideways' is not a view"},
-        {"delete <WP_DESKTOP>", "<WP_DESKTOP> belongs to the shell and cannot be deleted"},
-        {"rename \"Icons\" \"\"", "a title cannot be empty"},
-        {"list <WP_DESKTOP> extra", "unexpected 'extra'"},
-        {"rename \"Icons\" \"unterminated", "unterminated quoted text"},
-    };
-    Scratch scratch;
-    std::string script = "create WPProgram \"Icons\" in <WP_DESKTOP>\n";
-    for (const Case& c : cases) script += std::string(c.line) + "\n";
-    script += "create WPProgram \"After\" in <WP_DESKTOP>\n";
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"frobnicate <WP_DESKTOP>", "unknown command 'frobnicate'"},
+      {"list <NO_SUCH_ID>", "no object has the identifier <NO_SUCH_ID>"},
+      {"list \"Nowhere/Thing\"", "no object titled \"Nowhere\" on the desktop"},
+      {"list \"Tessaly/Thing\"", "no object titled \"Thing\" in \"Tessaly\""},
+      {"list \"Icons\"", "\"Icons\" is not a folder"},
+      {"create NoSuchClass \"X\" in <WP_DESKTOP>", "unknown class NoSuchClass"},
+      {"drop file:/no/such/file.ico on <QRX_ICONS>", "file:/no/such/file.ico is not a file"},
+      {"type <QRX_ICONS> \"~Nope\" 103 \"x\"", "have no page \"~Nope\""},
+      {"select <QRX_ICONS> \"Frobnicate\"", "has no item \"Frobnicate\""},
+      {"open <WP_DESKTOP> sideways", "'sideways' is not a view"},
+      {"delete <WP_DESKTOP>", "<WP_DESKTOP> belongs to the shell and cannot be deleted"},
+      {"rename \"Icons\" \"\"", "a title cannot be empty"},
+      {"list <WP_DESKTOP> extra", "unexpected 'extra'"},
+      {"rename \"Icons\" \"unterminated", "unterminated quoted text"},
+  };
+  Scratch scratch;
+  std::string script = "create WPProgram \"Icons\" in <WP_DESKTOP>\n";
+  for (const Case& c : cases) script += std::string(c.line) + "\n";
+  script += "create WPProgram \"After\" in <WP_DESKTOP>\n";
 
-    const RunOutput stopped = runHost(scratch, script);
-    EXPECT_EQ(stopped.status, 1);
-    const std::vector<std::string> firstError = linesOf(stopped.err);
-    ASSERT_EQ(firstError.size(), 1u) << stopped.err;
-    EXPECT_TRUE(contains(firstError[0], ":2: unknown command 'frobnicate'")) << firstError[0];
-    EXPECT_FALSE(contains(runHost(scratch, "list <WP_DESKTOP>\n").out, "After"));
+  const RunOutput stopped = runHost(scratch, script);
+  EXPECT_EQ(stopped.status, 1);
+  const std::vector<std::string> firstError = linesOf(stopped.err);
+  ASSERT_EQ(firstError.size(), 1u) << stopped.err;
+  EXPECT_TRUE(contains(firstError[0], ":2: unknown command 'frobnicate'")) << firstError[0];
+  EXPECT_FALSE(contains(runHost(scratch, "list <WP_DESKTOP>\n").out, "After"));
 
-    const RunOutput kept = runHost(scratch, script, {"--keep-going"});
-    EXPECT_EQ(kept.status, 1);
-    const std::vector<std::string> errors = linesOf(kept.err);
-    ASSERT_EQ(errors.size(), cases.size()) << kept.err;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_TRUE(contains(errors[i], ":" + std::to_string(i + 2) + ": ")) << errors[i];
-        EXPECT_TRUE(contains(errors[i], cases[i].message)) << "expected: " << cases[i].message << "\ngot: " << errors[i];
-    }
-    EXPECT_TRUE(contains(runHost(scratch, "list <WP_DESKTOP>\n").out, "After\tWPProgram"));
+  const RunOutput kept = runHost(scratch, script, {"--keep-going"});
+  EXPECT_EQ(kept.status, 1);
+  const std::vector<std::string> errors = linesOf(kept.err);
+  ASSERT_EQ(errors.size(), cases.size()) << kept.err;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(contains(errors[i], ":" + std::to_string(i + 2) + ": ")) << errors[i];
+    EXPECT_TRUE(contains(errors[i], cases[i].message))
+        << "expected: " << cases[i].message << "\ngot: " << errors[i];
+  }
+  EXPECT_TRUE(contains(runHost(scratch, "list <WP_DESKTOP>\n").out, "After\tWPProgram"));
 }
 
 TEST(DesktopHost, CommandLineMistakes) {
-    Scratch scratch;
-    scratch.write("file", "not a directory");
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {{}, 2, "--desktop DIR is required"},
-        {{"--desktop"}, 2, "--desktop needs a directory"},
-        {{"--desktop", "d", "--colour", "mauve"}, 2, "--colour takes auto, truecolour, 16 or none"},
-        {{"--desktop", "d", "--frobnicate"}, 2, "unknown option --frobnicate"},
-        {{"--desktop", "d", "a.qd", "b.qd"}, 2, "only one script"},
-        {{"--desktop", "d", "missing.qd"}, 1, "cannot read missing.qd"},
-        {{"--desktop", "file"}, 1, "cannot use file as the desktop directory"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> argv = {QRXDESK_PROGRAM};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const RunOutput run = runProgram(argv, scratch.path());
-        EXPECT_EQ(run.status, c.status) << c.message;
-        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
-    }
+  Scratch scratch;
+  scratch.write("file", "not a directory");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2, "--desktop DIR is required"},
+      {{"--desktop"}, 2, "--desktop needs a directory"},
+      {{"--desktop", "d", "--colour", "mauve"}, 2, "--colour takes auto, truecolour, 16 or none"},
+      {{"--desktop", "d", "--frobnicate"}, 2, "unknown option --frobnicate"},
+      {{"--desktop", "d", "a.qd", "b.qd"}, 2, "only one script"},
+      {{"--desktop", "d", "missing.qd"}, 1, "cannot read missing.qd"},
+      {{"--desktop", "file"}, 1, "cannot use file as the desktop directory"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {QRXDESK_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunOutput run = runProgram(argv, scratch.path());
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+  }
 }
 
 // Without a script the commands come from standard input; a blank line and comments are fine.
 TEST(DesktopHost, ReadsStandardInput) {
-    Scratch scratch;
-    const RunOutput run = runProgram({QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string()}, scratch.path(),
-                                     "# a comment\n\ncreate WPProgram \"P\" in <WP_DESKTOP>\nlist <WP_DESKTOP>\nquit\n"
-                                     "create WPProgram \"Never\" in <WP_DESKTOP>\n");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(linesOf(run.out), (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));
+  Scratch scratch;
+  const RunOutput run =
+      runProgram({QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string()}, scratch.path(),
+                 "# a comment\n\ncreate WPProgram \"P\" in <WP_DESKTOP>\nlist <WP_DESKTOP>\nquit\n"
+                 "create WPProgram \"Never\" in <WP_DESKTOP>\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(linesOf(run.out),
+            (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));
 }
 
 // The settings page as a person uses it: a path that is refused stays in the field only, Undo
 // puts the folder's path back, Help shows the page's help.
 TEST(DesktopHost, SettingsPageControls) {
-    Scratch scratch;
-    const std::string lib = (scratch / "mylib.qrx").string();
-    const std::string script = replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+  Scratch scratch;
+  const std::string lib = (scratch / "mylib.qrx").string();
+  const std::string script =
+      replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 type "Icons" "Library" 103 "/no/such/directory/x.qrx"
 leave "Icons" "~Library" 103
 page "Icons" "~Library"
 press "Icons" "~Library" 105
 page "Icons" "~Library"
 press "Icons" "~Library" 106
-)", "LIB", lib);
-    const RunOutput run = runHost(scratch, script);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::vector<std::string> expected = {
-        "dialog 102 shown",
-        "-\ttext\t\"Icon library path and file name:\"",
-        "103\tentry\t\"/no/such/directory/x.qrx\"",
-        "105\tbutton\t\"~Undo\"\tfocus",
-        "106\tbutton\t\"Help\"",
-        "-\ttext\t\"Icon library path and file name:\"",
-        "103\tentry\t\"" + lib + "\"",
-        "105\tbutton\t\"~Undo\"\tfocus",
-        "106\tbutton\t\"Help\"",
-        "help: panel 9002 \"Library page\"",
-    };
-    EXPECT_EQ(linesOf(run.out), expected);
+)",
+               "LIB", lib);
+  const RunOutput run = runHost(scratch, script);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> expected = {
+      "dialog 102 shown",
+      "-\ttext\t\"Icon library path and file name:\"",
+      "103\tentry\t\"/no/such/directory/x.qrx\"",
+      "105\tbutton\t\"~Undo\"\tfocus",
+      "106\tbutton\t\"Help\"",
+      "-\ttext\t\"Icon library path and file name:\"",
+      "103\tentry\t\"" + lib + "\"",
+      "105\tbutton\t\"~Undo\"\tfocus",
+      "106\tbutton\t\"Help\"",
+      "help: panel 9002 \"Library page\"",
+  };
+  EXPECT_EQ(linesOf(run.out), expected);
 }
 
-} // namespace
-} // namespace tessaly::desktop::testing
+}  // namespace
+}  // namespace tessaly::desktop::testing

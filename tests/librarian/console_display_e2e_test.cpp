@@ -175,7 +175,8 @@ int countColour(const ShownScreen& screen, int terminalColourWanted) {
   int count = 0;
   for (int r = 0; r < 16 && r < static_cast<int>(screen.size()); ++r) {
     for (const ShownCell& cell : screen[r]) {
-      count += (cell.foreground == terminalColourWanted) + (cell.background == terminalColourWanted);
+      count +=
+          (cell.foreground == terminalColourWanted) + (cell.background == terminalColourWanted);
     }
   }
   return count;

@@ -27,9 +27,8 @@ TEST(ConsoleAnsi, AttributesBecomeTheTerminalsSixteenColours) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[37;40m"},  {0xF0, "\x1b[30;107m"}, {0x0F, "\x1b[97;40m"},
-      {0x1E, "\x1b[93;44m"},  {0x8C, "\x1b[91;100m"}, {0x43, "\x1b[36;41m"},
-      {0x26, "\x1b[33;42m"},  {0x59, "\x1b[94;45m"},
+      {0x07, "\x1b[37;40m"},  {0xF0, "\x1b[30;107m"}, {0x0F, "\x1b[97;40m"}, {0x1E, "\x1b[93;44m"},
+      {0x8C, "\x1b[91;100m"}, {0x43, "\x1b[36;41m"},  {0x26, "\x1b[33;42m"}, {0x59, "\x1b[94;45m"},
   };
   for (const Case& c : cases) EXPECT_EQ(sgrFor(c.attribute), c.sgr) << int(c.attribute);
 }
@@ -63,9 +62,9 @@ TEST(ConsoleAnsi, PrintableCharactersFindTheirCodePageCharacter) {
     int character;
   };
   const Case cases[] = {
-      {U'A', 'A'},     {U'~', '~'},      {U'\u2584', 0xDC}, {U'\u00E9', 0x82}, {U'\u00A0', 0xFF},
-      {U'\u03B1', 0xE0}, {U'\u20AC', -1},   {0x1B, -1},        {0x7F, -1},        {0x9B, -1},
-      {U'\u263A', -1},  {U'\U0001F600', -1},
+      {U'A', 'A'},       {U'~', '~'},       {U'\u2584', 0xDC}, {U'\u00E9', 0x82},
+      {U'\u00A0', 0xFF}, {U'\u03B1', 0xE0}, {U'\u20AC', -1},   {0x1B, -1},
+      {0x7F, -1},        {0x9B, -1},        {U'\u263A', -1},   {U'\U0001F600', -1},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437For(c.codePoint), c.character) << int(c.codePoint);
   for (int c = 0xA0; c < 0x100; ++c) {
@@ -85,11 +84,11 @@ TEST(ConsoleAnsi, EscapeSequencesAreOneKeyEach) {
     int second;
   };
   const Case cases[] = {
-      {"", 0x1B, -1},        {"[A", 0xE0, 0x48},   {"OA", 0xE0, 0x48},  {"[B", 0xE0, 0x50},
-      {"[C", 0xE0, 0x4D},    {"[D", 0xE0, 0x4B},   {"[1;5A", 0xE0, 0x48}, {"[H", 0xE0, 0x47},
-      {"[4~", 0xE0, 0x4F},   {"[5~", 0xE0, 0x49},  {"[6;2~", 0xE0, 0x51}, {"[3~", 0xE0, 0x53},
-      {"OP", 0x00, 0x3B},    {"[15~", 0x00, 0x3F}, {"[24~", 0x00, 0x86},  {"[[A", 0x00, 0x3B},
-      {"x", 0x00, 'x'},      {"[99~", 0xE0, 0x00}, {"[200~", 0xE0, 0x00},
+      {"", 0x1B, -1},      {"[A", 0xE0, 0x48},   {"OA", 0xE0, 0x48},    {"[B", 0xE0, 0x50},
+      {"[C", 0xE0, 0x4D},  {"[D", 0xE0, 0x4B},   {"[1;5A", 0xE0, 0x48}, {"[H", 0xE0, 0x47},
+      {"[4~", 0xE0, 0x4F}, {"[5~", 0xE0, 0x49},  {"[6;2~", 0xE0, 0x51}, {"[3~", 0xE0, 0x53},
+      {"OP", 0x00, 0x3B},  {"[15~", 0x00, 0x3F}, {"[24~", 0x00, 0x86},  {"[[A", 0x00, 0x3B},
+      {"x", 0x00, 'x'},    {"[99~", 0xE0, 0x00}, {"[200~", 0xE0, 0x00},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.afterEscape);
@@ -102,9 +101,12 @@ TEST(ConsoleAnsi, EscapeSequencesAreOneKeyEach) {
     bool complete;
   };
   const Completion completions[] = {
-      {"", false},  {"[", false},   {"[1", false},   {"[1;", false}, {"[1;5A", true},
-      {"O", false}, {"OP", true},   {"[[", false},   {"[[A", true},  {"[15~", true},
-      {"q", true},  {"[123456789012345", true},  // too long to be a key: stop reading
+      {"", false},     {"[", false},
+      {"[1", false},   {"[1;", false},
+      {"[1;5A", true}, {"O", false},
+      {"OP", true},    {"[[", false},
+      {"[[A", true},   {"[15~", true},
+      {"q", true},     {"[123456789012345", true},  // too long to be a key: stop reading
   };
   for (const Completion& c : completions) {
     EXPECT_EQ(sequenceComplete(c.afterEscape), c.complete) << c.afterEscape;
@@ -157,7 +159,8 @@ struct Pty {
 // Carriage returns aside, which the terminal adds to line feeds as it pleases.
 bool endsWith(std::string text, const std::string& ending) {
   std::erase(text, '\r');
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 bool movesTheCursor(const std::string& text) {
@@ -194,7 +197,9 @@ TEST(ConsoleTerminal, OnATerminalCellsArePlacedAndTheTerminalIsGivenBack) {
     EXPECT_EQ(terminal.readChar(), 'q');
     pty.type("\x1b");
     EXPECT_EQ(terminal.readChar(), 0x1B);
-    pty.type("\x1bOP\xc3\xa9" "z");
+    pty.type(
+        "\x1bOP\xc3\xa9"
+        "z");
     EXPECT_EQ(terminal.readChar(), 0x00);
     EXPECT_EQ(terminal.readChar(), 0x3B);
     EXPECT_EQ(terminal.readChar(), '?');
@@ -340,14 +345,14 @@ void endChildAndCheckTerminal(const char* how, void (*end)(const Pty&, pid_t), i
 }
 
 TEST(ConsoleTerminal, TheTerminalIsGivenBackWhenARunIsInterruptedOrCrashes) {
-  endChildAndCheckTerminal("Ctrl-C typed", [](const Pty& pty, pid_t) { pty.type("\x03"); },
-                           SIGINT);
-  endChildAndCheckTerminal("SIGTERM", [](const Pty&, pid_t child) { kill(child, SIGTERM); },
-                           SIGTERM);
-  endChildAndCheckTerminal("SIGHUP", [](const Pty&, pid_t child) { kill(child, SIGHUP); },
-                           SIGHUP);
-  endChildAndCheckTerminal("a crash", [](const Pty&, pid_t child) { kill(child, SIGSEGV); },
-                           SIGSEGV);
+  endChildAndCheckTerminal(
+      "Ctrl-C typed", [](const Pty& pty, pid_t) { pty.type("\x03"); }, SIGINT);
+  endChildAndCheckTerminal(
+      "SIGTERM", [](const Pty&, pid_t child) { kill(child, SIGTERM); }, SIGTERM);
+  endChildAndCheckTerminal(
+      "SIGHUP", [](const Pty&, pid_t child) { kill(child, SIGHUP); }, SIGHUP);
+  endChildAndCheckTerminal(
+      "a crash", [](const Pty&, pid_t child) { kill(child, SIGSEGV); }, SIGSEGV);
 }
 
 }  // namespace

@@ -71,18 +71,18 @@ struct ExactCase {
   int textColour;
 };
 const std::vector<ExactCase> ExactCases{
-    {{0x40, 0x00, 0x00}, 8},   // index 0: also under the transparent band (the mask is not used)
-    {{0x80, 0x80, 0x80}, 7},   {{0xCC, 0xCC, 0xCC}, 8}, {{0x3F, 0x3F, 0x3F}, 8},
-    {{0xFF, 0xFF, 0xFF}, 15},  {{0x00, 0x00, 0x00}, 0}, {{0x00, 0x00, 0x80}, 1},
-    {{0x80, 0x00, 0x00}, 4},   {{0x80, 0x80, 0x00}, 6}, {{0x00, 0xFF, 0xFF}, 11},
-    {{0xFF, 0xFF, 0x00}, 14},  {{0xFF, 0x00, 0x00}, 12}, {{0xFF, 0x00, 0xFF}, 13},
-    {{0x00, 0x80, 0x00}, 2},   {{0x01, 0x02, 0x03}, 8}, {{0x80, 0x80, 0x81}, 8},
+    {{0x40, 0x00, 0x00}, 8},  // index 0: also under the transparent band (the mask is not used)
+    {{0x80, 0x80, 0x80}, 7},  {{0xCC, 0xCC, 0xCC}, 8},  {{0x3F, 0x3F, 0x3F}, 8},
+    {{0xFF, 0xFF, 0xFF}, 15}, {{0x00, 0x00, 0x00}, 0},  {{0x00, 0x00, 0x80}, 1},
+    {{0x80, 0x00, 0x00}, 4},  {{0x80, 0x80, 0x00}, 6},  {{0x00, 0xFF, 0xFF}, 11},
+    {{0xFF, 0xFF, 0x00}, 14}, {{0xFF, 0x00, 0x00}, 12}, {{0xFF, 0x00, 0xFF}, 13},
+    {{0x00, 0x80, 0x00}, 2},  {{0x01, 0x02, 0x03}, 8},  {{0x80, 0x80, 0x81}, 8},
 };
 
 TEST(ConsoleDisplayColours, ExactMatchAgainstTheDisplayPaletteFallsBackToEight) {
   for (const ExactCase& c : ExactCases) {
-    SCOPED_TRACE(testing::Message() << int(c.colour.red) << " " << int(c.colour.green) << " "
-                                    << int(c.colour.blue));
+    SCOPED_TRACE(testing::Message()
+                 << int(c.colour.red) << " " << int(c.colour.green) << " " << int(c.colour.blue));
     EXPECT_EQ(exactTextColour({c.colour.blue, c.colour.green, c.colour.red}), c.textColour);
   }
   for (std::size_t i = 0; i < DisplayPalette.size(); ++i) {
@@ -96,10 +96,17 @@ TEST(ConsoleDisplayColours, DecodedPixelsTakeTheNearestTextColour) {
     int textColour;
   };
   const Case cases[] = {
-      {{0, 0, 0, 0}, 0},          {{255, 255, 255, 0}, 0},  // transparent: the black screen
-      {{0x7F, 0x7F, 0x7F, 255}, 7}, {{0xC0, 0xC0, 0xC0, 255}, 8}, {{0xCC, 0xCC, 0xCC, 255}, 8},
-      {{250, 10, 10, 255}, 12},   {{120, 0, 0, 255}, 4},    {{0, 0, 0x90, 255}, 1},
-      {{240, 240, 40, 255}, 14},  {{20, 20, 20, 255}, 0},   {{255, 255, 255, 255}, 15},
+      {{0, 0, 0, 0}, 0},
+      {{255, 255, 255, 0}, 0},  // transparent: the black screen
+      {{0x7F, 0x7F, 0x7F, 255}, 7},
+      {{0xC0, 0xC0, 0xC0, 255}, 8},
+      {{0xCC, 0xCC, 0xCC, 255}, 8},
+      {{250, 10, 10, 255}, 12},
+      {{120, 0, 0, 255}, 4},
+      {{0, 0, 0x90, 255}, 1},
+      {{240, 240, 40, 255}, 14},
+      {{20, 20, 20, 255}, 0},
+      {{255, 255, 255, 255}, 15},
       {{0x40, 0x40, 0x40, 255}, 0},  // nearer black than either grey
   };
   for (const Case& c : cases) {
@@ -210,8 +217,8 @@ TEST(ConsoleDisplayPainting, OtherIconsAreDecodedAndShownInTheNearestColours) {
       for (int col = 0; col < 32; ++col) {
         const bool top = r < 8;
         const bool left = col < 16;
-        const int shown = top ? (left ? ShownRed : ShownYellow)
-                              : (left ? ShownBlue : ShownTransparent);
+        const int shown =
+            top ? (left ? ShownRed : ShownYellow) : (left ? ShownBlue : ShownTransparent);
         ASSERT_EQ(screen.cell(r, col), (Cell{0xDC, attribute(shown, shown)})) << r << "," << col;
       }
     }
@@ -221,13 +228,14 @@ TEST(ConsoleDisplayPainting, OtherIconsAreDecodedAndShownInTheNearestColours) {
 TEST(ConsoleDisplayPainting, MonoIconsShowBlackAndWhite) {
   Member mono;
   mono.type = "IC";
-  for (int y = 0; y < 32; ++y) mono.rows.push_back(y < 16 ? std::string(32, '1') : "0~" + std::string(30, '.'));
+  for (int y = 0; y < 32; ++y)
+    mono.rows.push_back(y < 16 ? std::string(32, '1') : "0~" + std::string(30, '.'));
   MemoryConsole screen;
   drawIcon(entryFor(os2_icon_drawing::iconArray({mono})), screen, 0, 0);
   EXPECT_EQ(screen.cell(0, 5), (Cell{0xDC, 0xFF}));
   EXPECT_EQ(screen.cell(7, 31), (Cell{0xDC, 0xFF}));
-  EXPECT_EQ(screen.cell(8, 0), (Cell{0xDC, 0x00}));  // black
-  EXPECT_EQ(screen.cell(8, 1), (Cell{0xDC, 0x00}));  // inverts the screen: shown black
+  EXPECT_EQ(screen.cell(8, 0), (Cell{0xDC, 0x00}));   // black
+  EXPECT_EQ(screen.cell(8, 1), (Cell{0xDC, 0x00}));   // inverts the screen: shown black
   EXPECT_EQ(screen.cell(15, 9), (Cell{0xDC, 0x00}));  // transparent: the black screen
 }
 
@@ -283,8 +291,9 @@ TEST(ConsoleDisplayNames, NamesAreWhiteOnBlackWithControlCharactersReplaced) {
       {"", "", ""},
       {std::string("a\x1b[2Jb\x07\x7f\x9b", 9), "a?[2Jb??\x9b", ""},
       {std::string("nul\0x", 5), "nul?x", ""},
-      {"Caf\xc3\xa9 \xc3\x9f\xe2\x96\x84", "Caf\x82 \xe1\xdc", ""},  // UTF-8: shown in the code page
-      {"Caf\x82", "Caf\x82", ""},                                  // not UTF-8: the code page's own
+      {"Caf\xc3\xa9 \xc3\x9f\xe2\x96\x84", "Caf\x82 \xe1\xdc",
+       ""},                                            // UTF-8: shown in the code page
+      {"Caf\x82", "Caf\x82", ""},                      // not UTF-8: the code page's own
       {"\xe2\x82\xac\xc2\x9b\xc2\xa0", "??\xff", ""},  // not in the code page; a control
       {std::string(100, 'n'), std::string(80, 'n'), std::string(20, 'n')},  // goes on below
   };
@@ -323,9 +332,9 @@ TEST(ConsoleDisplayRun, EachKeyPressShowsTheNextIconAndExtendedKeysCountOnce) {
   // A cursor key (E0 48), a letter, a function key (0 3B), then Escape (1B, one character).
   MemoryConsole console({0xE0, 0x48, 'q', 0x00, 0x3B, 0x1B});
   displayIcons(document, console, console);
-  EXPECT_EQ(console.log(), (std::vector<std::string>{"bright", "blank", "key E0", "key 48",
-                                                     "blank", "key 71", "blank", "key 00",
-                                                     "key 3B", "blank", "key 1B"}));
+  EXPECT_EQ(console.log(),
+            (std::vector<std::string>{"bright", "blank", "key E0", "key 48", "blank", "key 71",
+                                      "blank", "key 00", "key 3B", "blank", "key 1B"}));
   EXPECT_EQ(console.keysLeft(), 0u);
   // Every wait showed one icon with its name; the last stays on the screen.
   const std::vector<std::string> names{"one", "two", "three", "four"};
@@ -339,8 +348,7 @@ TEST(ConsoleDisplayRun, EachKeyPressShowsTheNextIconAndExtendedKeysCountOnce) {
     EXPECT_EQ(cells[16], cells[24]);  // rows 16 and 17 stay blank, as does the rest
     shownAtKeys.push_back(name);
   }
-  EXPECT_EQ(shownAtKeys,
-            (std::vector<std::string>{"one", "one", "two", "three", "three", "four"}));
+  EXPECT_EQ(shownAtKeys, (std::vector<std::string>{"one", "one", "two", "three", "three", "four"}));
   EXPECT_EQ(console.rowText(18).substr(0, 4), "four");
 }
 
@@ -353,8 +361,8 @@ TEST(ConsoleDisplayRun, WithoutAKeyboardEveryIconIsShownWithoutWaiting) {
                   entryFor(os2_icon_drawing::iconArray({m}), "b")});
   MemoryConsole console;  // no keys: every read gives NoKey
   displayIcons(document, console, console);
-  EXPECT_EQ(console.log(), (std::vector<std::string>{"bright", "blank", "key none", "blank",
-                                                     "key none"}));
+  EXPECT_EQ(console.log(),
+            (std::vector<std::string>{"bright", "blank", "key none", "blank", "key none"}));
 }
 
 Bytes readFile(const std::filesystem::path& path) {

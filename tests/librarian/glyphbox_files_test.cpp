@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "glyphbox_harness.h"
 #include "librarian/file_output.h"
@@ -84,7 +84,8 @@ TEST(GlyphboxFiles, WriteErrorDuringSaveKeepsTheOldLibrary) {
   dir.write("big.ico", kBig);
 
   const RunResult run = runGlyphbox(dir.path(), {"lib", "big.ico"}, RunLimits{1000});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{"Adding icon big.ico", "Could not write file lib.qrx"}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"Adding icon big.ico", "Could not write file lib.qrx"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(dir.read("lib.qrx"), old);
   EXPECT_FALSE(hasTemporaryFiles(dir));
@@ -107,7 +108,8 @@ TEST(GlyphboxFiles, PathsLongerThanTheSystemAllowsAreRefused) {
   ScratchDir dir;
   const std::string tooLong(PATH_MAX + 10, 'p');
   RunResult run = runGlyphbox(dir.path(), {"lib", tooLong + ".ico"});
-  EXPECT_EQ(run.lines, std::vector<std::string>{"Icon " + tooLong + ".ico not found: the path is too long"});
+  EXPECT_EQ(run.lines,
+            std::vector<std::string>{"Icon " + tooLong + ".ico not found: the path is too long"});
   EXPECT_FALSE(dir.exists("lib.qrx"));
 
   run = runGlyphbox(dir.path(), {tooLong, "-v"});
@@ -131,7 +133,9 @@ class FailingOutput : public tessaly::FileOutput {
     }
     return FileOutput::write(fd, data, size);
   }
-  int fsync(int fd) override { return fail_ == Fail::Fsync ? failWith(EIO) : FileOutput::fsync(fd); }
+  int fsync(int fd) override {
+    return fail_ == Fail::Fsync ? failWith(EIO) : FileOutput::fsync(fd);
+  }
   int close(int fd) override {
     const int result = FileOutput::close(fd);
     return fail_ == Fail::Close ? failWith(EIO) : result;
@@ -177,7 +181,8 @@ TEST_P(SaveFailure, LeavesTheFileAndTheDocumentAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, SaveFailure,
-                         ::testing::Values(FailingOutput::Fail::Write, FailingOutput::Fail::LateWrite,
+                         ::testing::Values(FailingOutput::Fail::Write,
+                                           FailingOutput::Fail::LateWrite,
                                            FailingOutput::Fail::Fsync, FailingOutput::Fail::Close,
                                            FailingOutput::Fail::Rename));
 
@@ -219,7 +224,8 @@ const char* const kSamples[] = {"arrow", "disk", "folder", "globe", "star"};
 TEST(Samples, TheBuilderMakesTheCommittedIconFilesFromTheirDrawings) {
   ScratchDir dir;
   std::string command = std::string(SAMPLE_ICON_BUILDER_PATH) + " " + dir.path();
-  for (const char* name : kSamples) command += std::string(" ") + TESSALY_SOURCE_DIR + "/samples/sources/" + name + ".txt";
+  for (const char* name : kSamples)
+    command += std::string(" ") + TESSALY_SOURCE_DIR + "/samples/sources/" + name + ".txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* name : kSamples)
     EXPECT_EQ(dir.read(std::string(name) + ".ico"),
@@ -231,7 +237,8 @@ TEST(Samples, BeginWithEachHeaderPrefixAndSurviveALibraryRoundTrip) {
   const std::string icons = std::string(TESSALY_SOURCE_DIR) + "/samples/icons/";
   auto startsWith = [](const Bytes& bytes, const tessaly::HeaderTemplate& prefix) {
     return bytes.size() > prefix.bytes.size() &&
-           std::equal(prefix.bytes.begin(), prefix.bytes.end(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+           std::equal(prefix.bytes.begin(), prefix.bytes.end(),
+                      reinterpret_cast<const std::uint8_t*>(bytes.data()));
   };
   EXPECT_TRUE(startsWith(readFile(icons + "folder.ico"), tessaly::SingleIconTemplate));
   EXPECT_TRUE(startsWith(readFile(icons + "disk.ico"), tessaly::IconArrayTemplate));

@@ -1,20 +1,20 @@
 #include "glyphbox_harness.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "library/icon_compressor.h"
 #include "library/library_format.h"
@@ -40,14 +40,16 @@ void ScratchDir::write(const std::string& name, const Bytes& contents) const {
 
 bool ScratchDir::exists(const std::string& name) const {
   std::error_code ignored;
-  return std::filesystem::symlink_status(*this / name, ignored).type() != std::filesystem::file_type::not_found;
+  return std::filesystem::symlink_status(*this / name, ignored).type() !=
+         std::filesystem::file_type::not_found;
 }
 
 Bytes ScratchDir::read(const std::string& name) const { return readFile(*this / name); }
 
 std::vector<std::string> ScratchDir::list() const {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -59,7 +61,8 @@ Bytes readFile(const std::string& path) {
   return all.str();
 }
 
-RunResult runGlyphbox(const std::string& directory, const std::vector<std::string>& arguments, RunLimits limits) {
+RunResult runGlyphbox(const std::string& directory, const std::vector<std::string>& arguments,
+                      RunLimits limits) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
@@ -74,12 +77,14 @@ RunResult runGlyphbox(const std::string& directory, const std::vector<std::strin
     if (limits.maxFileSize > 0) {
       // An ignored signal stays ignored across exec: the write then fails with EFBIG.
       ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(limits.maxFileSize), static_cast<rlim_t>(limits.maxFileSize)};
+      const rlimit limit{static_cast<rlim_t>(limits.maxFileSize),
+                         static_cast<rlim_t>(limits.maxFileSize)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(GLYPHBOX_PATH));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(GLYPHBOX_PATH, argv.data());
     ::_exit(127);
@@ -137,8 +142,8 @@ Bytes rawHeader(const std::string& name, int recordCount, std::uint16_t signatur
   return out + field;
 }
 
-Bytes rawRecord(std::uint16_t signature, int iconSize, const std::string& name, const Bytes& packed, int nameLength,
-                int packedSize) {
+Bytes rawRecord(std::uint16_t signature, int iconSize, const std::string& name, const Bytes& packed,
+                int nameLength, int packedSize) {
   Bytes out;
   put16(out, signature);
   put16(out, packedSize < 0 ? static_cast<int>(packed.size()) : packedSize);

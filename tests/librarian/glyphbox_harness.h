@@ -52,8 +52,8 @@ Bytes iconBytes(std::size_t size, unsigned seed);
 // A library file's bytes: the header named `name` and one record per entry.
 struct Record {
   std::string name;
-  Bytes icon;                       // packed by the real packer
-  std::uint16_t signature = 0x6963; // live; 0x69FF marks it deleted
+  Bytes icon;                        // packed by the real packer
+  std::uint16_t signature = 0x6963;  // live; 0x69FF marks it deleted
 };
 Bytes libraryBytes(const std::string& name, const std::vector<Record>& records);
 // A record with explicit fields and raw packed bytes (for damaged or odd libraries).

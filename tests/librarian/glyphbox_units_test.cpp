@@ -54,7 +54,7 @@ TEST(DeriveEntryName, FromArguments) {
       {"X.ICO", "X"},
       {"ABC-DEF_1", "Abc-def_1"},
       {".ico", ""},
-      {"dir.d/NAME", "Name"},  // only the last component is cut at a full stop
+      {"dir.d/NAME", "Name"},        // only the last component is cut at a full stop
       {"C:FOLDER.ICO", "C:folder"},  // a drive colon is not a separator here
   };
   for (const auto& c : cases) EXPECT_EQ(tessaly::deriveEntryName(c.argument), c.name) << c.argument;
@@ -65,8 +65,9 @@ TEST(LibraryPath, ExtensionAddedUnlessPresentInAnyCase) {
   const struct {
     const char* argument;
     const char* path;
-  } cases[] = {{"mylib", "mylib.qrx"},     {"MYLIB.QRX", "MYLIB.QRX"}, {"x.ico", "x.ico.qrx"},
-               {"a.Qrx", "a.Qrx"},         {"qrx", "qrx.qrx"},         {".qrx", ".qrx"},
+  } cases[] = {{"mylib", "mylib.qrx"},     {"MYLIB.QRX", "MYLIB.QRX"},
+               {"x.ico", "x.ico.qrx"},     {"a.Qrx", "a.Qrx"},
+               {"qrx", "qrx.qrx"},         {".qrx", ".qrx"},
                {"dir/lib", "dir/lib.qrx"}, {"", ".qrx"}};
   for (const auto& c : cases) EXPECT_EQ(tessaly::libraryPathFor(c.argument), c.path) << c.argument;
 }
@@ -97,7 +98,8 @@ TEST(FindIcon, AgreesWithAWalkOverTheDirectoryAfterEdits) {
       if (stored.size() != name.size()) continue;
       bool same = true;
       for (std::size_t k = 0; k < name.size() && same; ++k)
-        same = std::tolower(static_cast<unsigned char>(stored[k])) == std::tolower(static_cast<unsigned char>(name[k]));
+        same = std::tolower(static_cast<unsigned char>(stored[k])) ==
+               std::tolower(static_cast<unsigned char>(name[k]));
       if (same) return i;
     }
     return -1;
@@ -105,7 +107,8 @@ TEST(FindIcon, AgreesWithAWalkOverTheDirectoryAfterEdits) {
   std::mt19937 random(7);
   auto randomName = [&] {
     std::string name;
-    for (int i = 0, n = 1 + static_cast<int>(random() % 3); i < n; ++i) name += "aAbB"[random() % 4];
+    for (int i = 0, n = 1 + static_cast<int>(random() % 3); i < n; ++i)
+      name += "aAbB"[random() % 4];
     return name;
   };
   LibraryDocument document;
@@ -114,21 +117,14 @@ TEST(FindIcon, AgreesWithAWalkOverTheDirectoryAfterEdits) {
     switch (random() % 6) {
       case 0:
       case 1:
-      case 2:
-        document.addOrReplace(entry(randomName()));
-        break;
-      case 3:
-        tessaly::deleteIcon(document, randomName(), out);
-        break;
-      case 4:
-        tessaly::sortIcons(document, false, 9, out);
-        break;
-      case 5:
-        document.editEntries().push_back(entry(randomName()));
-        break;
+      case 2: document.addOrReplace(entry(randomName())); break;
+      case 3: tessaly::deleteIcon(document, randomName(), out); break;
+      case 4: tessaly::sortIcons(document, false, 9, out); break;
+      case 5: document.editEntries().push_back(entry(randomName())); break;
     }
     const std::string probe = randomName();
-    ASSERT_EQ(document.findIcon(probe), walk(document, probe)) << "step " << step << " probe " << probe;
+    ASSERT_EQ(document.findIcon(probe), walk(document, probe))
+        << "step " << step << " probe " << probe;
   }
 }
 
@@ -147,10 +143,14 @@ TEST(ListingLine, ColumnsAndRatio) {
       {withSizes("folder", 766, 312), "folder               766     312      60%"},
       {withSizes("grown", 100, 112), "grown                100     112     -12%"},
       {withSizes("sixteen-chars-xx", 888, 200), "sixteen-chars-xx     888     200      78%"},
-      {withSizes("twenty-characters-xx", 888, 200), "twenty-characters-xx     888     200      78%"},
+      {withSizes("twenty-characters-xx", 888, 200),
+       "twenty-characters-xx     888     200      78%"},
       {withSizes("damaged", 0, 5), "damaged                0       5       0%"},
       {withSizes("", 25000, 28126), "                   25000   28126     -12%"},
-      {withSizes("\x1b[31mred", 3, 1), "\\x1b[31mred" "     " "       3       1      67%"},
+      {withSizes("\x1b[31mred", 3, 1),
+       "\\x1b[31mred"
+       "     "
+       "       3       1      67%"},
   };
   for (const auto& c : cases) EXPECT_EQ(tessaly::formatListingLine(tessaly::viewOf(c.e)), c.line);
 }
@@ -182,9 +182,13 @@ TEST(Sorting, ContentsCompareAsUnsignedBytesWithTheShorterFirst) {
 TEST(Sorting, ByNameAndByExpandedContent) {
   LibraryDocument document;
   document.addOrReplace(entry("apple", "\x03zz"));
-  document.addOrReplace(entry("Zebra", "\x01" "bb"));
+  document.addOrReplace(entry("Zebra",
+                              "\x01"
+                              "bb"));
   document.addOrReplace(entry("abcd", "\x02"));
-  document.addOrReplace(entry("abc", "\x01" "b"));
+  document.addOrReplace(entry("abc",
+                              "\x01"
+                              "b"));
   std::ostringstream out;
 
   tessaly::sortIcons(document, false, 9, out);
@@ -227,8 +231,9 @@ TEST(Switches, FirstPassNeedsTheExactArgument) {
     bool ignoreHeader;
     bool undelete;
   } cases[] = {
-      {{"lib", "-i"}, true, false},  {{"lib", "-f"}, true, false},   {{"lib", "-u"}, false, true},
-      {{"lib", "-fx"}, false, false}, {{"lib", "-I", "-U"}, false, false}, {{"-i"}, true, false},
+      {{"lib", "-i"}, true, false},        {{"lib", "-f"}, true, false},
+      {{"lib", "-u"}, false, true},        {{"lib", "-fx"}, false, false},
+      {{"lib", "-I", "-U"}, false, false}, {{"-i"}, true, false},
       {{"lib", "-ux", "-i"}, true, false},
   };
   for (const auto& c : cases) {
@@ -242,8 +247,8 @@ TEST(Switches, CodeWidthOperandReadsLikeAtoi) {
   const struct {
     const char* operand;
     long long value;
-  } cases[] = {{"", 0},     {"9", 9},   {"  12x", 12}, {"+7", 7},          {"-3", -3},
-               {"x5", 0},   {"\t10", 10}, {"0009", 9}, {"99999999999", INT_MAX}};
+  } cases[] = {{"", 0},      {"9", 9},    {"  12x", 12},           {"+7", 7}, {"-3", -3}, {"x5", 0},
+               {"\t10", 10}, {"0009", 9}, {"99999999999", INT_MAX}};
   for (const auto& c : cases) EXPECT_EQ(tessaly::parseCodeWidth(c.operand), c.value) << c.operand;
 }
 
@@ -257,9 +262,11 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
       {std::string("a\0b", 3), "a\\x00b"},
       {"tab\there", "tab\\x09here"},
       {"del\x7F", "del\\x7f"},
-      {"\xC2\x9B" "31m", "\\xc2\\x9b31m"},  // a C1 control in UTF-8
+      {"\xC2\x9B"
+       "31m",
+       "\\xc2\\x9b31m"},                                         // a C1 control in UTF-8
       {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},  // other UTF-8 passes
-      {"\x82pfel", "\x82pfel"},            // an 8-bit code page letter passes
+      {"\x82pfel", "\x82pfel"},                                  // an 8-bit code page letter passes
   };
   for (const auto& c : cases) EXPECT_EQ(tessaly::printable(c.raw), c.shown);
 }
@@ -268,8 +275,12 @@ TEST(Extraction, StoredNamesMakeFileNamesInTheCurrentDirectory) {
   const struct {
     std::string stored;
     std::string file;
-  } cases[] = {{"Folder", "Folder"}, {"../up", ".._up"}, {"/etc/passwd", "_etc_passwd"},
-               {std::string("a\0b", 3), "a_b"}, {"..", ".."}, {"", ""}};
+  } cases[] = {{"Folder", "Folder"},
+               {"../up", ".._up"},
+               {"/etc/passwd", "_etc_passwd"},
+               {std::string("a\0b", 3), "a_b"},
+               {"..", ".."},
+               {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(tessaly::safeFileNameFor(c.stored), c.file);
 }
 
@@ -311,10 +322,11 @@ TEST(LoadedDirectory, ViewsInPlaceAgreeWithCopiedEntries) {
       const tessaly::EntryView view = inPlace.entryView(i);
       const IconEntry& copied = inPlace.entries()[static_cast<std::size_t>(i)];
       EXPECT_EQ(view.iconSize, copied.iconSize);
-      EXPECT_TRUE(std::equal(view.packedData.begin(), view.packedData.end(), copied.packedData.begin(),
-                             copied.packedData.end()));
+      EXPECT_TRUE(std::equal(view.packedData.begin(), view.packedData.end(),
+                             copied.packedData.begin(), copied.packedData.end()));
     }
-    EXPECT_EQ(savedInPlace.size(), file.size() - (undelete ? 0 : 10 + 4 + entry("gone", "icon two").packedData.size()));
+    EXPECT_EQ(savedInPlace.size(),
+              file.size() - (undelete ? 0 : 10 + 4 + entry("gone", "icon two").packedData.size()));
   }
 }
 

@@ -122,7 +122,8 @@ TEST(CodeStream, FindEntryAgreesWithTheLinearScan) {
       return static_cast<int>(rng() % static_cast<unsigned>(alphabet));
     };
     auto byte = [&] {
-      return static_cast<std::uint8_t>(rng() % static_cast<unsigned>(alphabet == 0 ? 3 : std::min(alphabet, 256)));
+      return static_cast<std::uint8_t>(
+          rng() % static_cast<unsigned>(alphabet == 0 ? 3 : std::min(alphabet, 256)));
     };
     CodeStream stream;
     for (int step = 0; step < 5000; ++step) {
@@ -146,7 +147,8 @@ TEST(CodeStream, FindEntryStaysRightOverThousandsOfFills) {
         ASSERT_EQ(stream.findEntry(probe, static_cast<std::uint8_t>(probe - shift)),
                   stream.findEntryByScan(probe, static_cast<std::uint8_t>(probe - shift)))
             << "fill " << fill;
-        ASSERT_EQ(stream.findEntry(probe + 1, 7), stream.findEntryByScan(probe + 1, 7)) << "fill " << fill;
+        ASSERT_EQ(stream.findEntry(probe + 1, 7), stream.findEntryByScan(probe + 1, 7))
+            << "fill " << fill;
       }
     }
     stream.addEntry(0, 0);  // empties the dictionary

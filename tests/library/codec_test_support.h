@@ -41,7 +41,8 @@ inline Bytes noRepeatedPair(std::size_t length) {
     if (out.size() >= length) return;
     if (t > 2) {
       if (2 % p == 0) {
-        for (int j = 1; j <= p && out.size() < length; ++j) out.push_back(static_cast<std::uint8_t>(a[j]));
+        for (int j = 1; j <= p && out.size() < length; ++j)
+          out.push_back(static_cast<std::uint8_t>(a[j]));
       }
       return;
     }

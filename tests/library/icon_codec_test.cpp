@@ -266,8 +266,8 @@ TEST(IconCodec, LargestIconWithoutRepeatedPairsReachesTheBound) {
 
 TEST(IconCodec, RandomInputsRoundTripAndMatchTheReference) {
   std::mt19937 rng(2024);
-  std::vector<std::size_t> lengths = {1, 2, 3, 7, 8, 9, 15, 16, 17, 255, 256, 257, 511, 4096,
-                                      MaxIconSize - 89, MaxIconSize - 75};
+  std::vector<std::size_t> lengths = {
+      1, 2, 3, 7, 8, 9, 15, 16, 17, 255, 256, 257, 511, 4096, MaxIconSize - 89, MaxIconSize - 75};
   std::uniform_int_distribution<std::size_t> anyLength(1, MaxIconSize - 88);
   for (int i = 0; i < 4; ++i) lengths.push_back(anyLength(rng));
 
@@ -333,7 +333,8 @@ std::vector<std::filesystem::path> realIcons() {
   std::vector<std::filesystem::path> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(TESSALY_OS2_ICONS_DIR)) {
     std::string ext = item.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (item.is_regular_file() && ext == ".ico") files.push_back(item.path());
   }
   std::sort(files.begin(), files.end());
@@ -383,7 +384,8 @@ TEST(IconCodec, DamagedStreamsStopWhereTheDamageIs) {
       {"template code later in the stream", {65, 511, 66, 0}, 1},
       // 257 literals: the reading of the 257th empties the dictionary.
       {"entry from before the reset", with(literals(257), {300, 65, 0}), 257},
-      {"reset, then an entry of the old fill as prefix", with(literals(256), {300, 65, 0}), 256 + 2},
+      {"reset, then an entry of the old fill as prefix", with(literals(256), {300, 65, 0}),
+       256 + 2},
       {"slot 255 named with a full dictionary", with(literals(256), {511, 0}), 256},
   };
   for (const Case& c : cases) {
@@ -394,7 +396,8 @@ TEST(IconCodec, DamagedStreamsStopWhereTheDamageIs) {
       const DecompressResult result = decode(packed, out, 1000);
       EXPECT_EQ(result.status, DecompressStatus::DamagedStream);
       EXPECT_EQ(result.size, c.bytesBeforeDamage);
-      EXPECT_TRUE(std::all_of(out.begin() + result.size, out.end(), [](auto b) { return b == 0xCD; }));
+      EXPECT_TRUE(
+          std::all_of(out.begin() + result.size, out.end(), [](auto b) { return b == 0xCD; }));
     }
   }
 }
@@ -446,7 +449,8 @@ TEST(IconCodec, ArbitraryBytesDecodeLikeTheReference) {
     } else {
       packed = sound;
       std::uniform_int_distribution<std::size_t> at(0, packed.size() - 1);
-      for (int n = round % 3; n >= 0; --n) packed[at(rng)] ^= static_cast<std::uint8_t>(1 << (round % 8));
+      for (int n = round % 3; n >= 0; --n)
+        packed[at(rng)] ^= static_cast<std::uint8_t>(1 << (round % 8));
     }
     Bytes out;
     Bytes expected;

@@ -20,8 +20,8 @@ Bytes hexBytes(std::initializer_list<int> values) {
 std::string asString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A record of the entry "Disk": iconSize 888, three packed bytes.
-const Bytes kDiskRecord = hexBytes({0x63, 0x69, 0x03, 0x00, 0x78, 0x03, 0x01, 0x00, 0x04, 0x00,
-                                    'D', 'i', 's', 'k', 0xFF, 0x90, 0x40});
+const Bytes kDiskRecord = hexBytes({0x63, 0x69, 0x03, 0x00, 0x78, 0x03, 0x01, 0x00, 0x04, 0x00, 'D',
+                                    'i', 's', 'k', 0xFF, 0x90, 0x40});
 
 TEST(LibraryHeader, IsWrittenFieldByFieldLittleEndian) {
   LibraryHeader header;
@@ -111,9 +111,9 @@ TEST(IconEntry, RecordRoundTripsByteForByte) {
 // One table for both readers: the byte-buffer parse and the stream readFrom must agree.
 TEST(IconEntry, ReadersCheckEveryLengthBeforeUsingIt) {
   auto record = [](int packedSize, int iconSize, int nameLength, std::size_t bytesAfterFixed) {
-    Bytes r = hexBytes({0x63, 0x69, packedSize & 0xFF, (packedSize >> 8) & 0xFF, iconSize & 0xFF,
-                        (iconSize >> 8) & 0xFF, 0x01, 0x00, nameLength & 0xFF,
-                        (nameLength >> 8) & 0xFF});
+    Bytes r =
+        hexBytes({0x63, 0x69, packedSize & 0xFF, (packedSize >> 8) & 0xFF, iconSize & 0xFF,
+                  (iconSize >> 8) & 0xFF, 0x01, 0x00, nameLength & 0xFF, (nameLength >> 8) & 0xFF});
     r.resize(r.size() + bytesAfterFixed, 'x');
     return r;
   };
@@ -192,12 +192,12 @@ TEST(IconEntry, WritersRefuseRecordsThatReadersWouldRefuse) {
       {"sound", sound, FormatError::None},
       {"name of 130", changed([](IconEntry& e) { e.name.assign(130, 'n'); }),
        FormatError::NameTooLong},
-      {"name wrapping the 16-bit field", changed([](IconEntry& e) { e.name.assign(65536 + 3, 'n'); }),
-       FormatError::NameTooLong},
-      {"packed data above the bound",
-       changed([](IconEntry& e) { e.packedData.assign(28127, 0); }),
+      {"name wrapping the 16-bit field",
+       changed([](IconEntry& e) { e.name.assign(65536 + 3, 'n'); }), FormatError::NameTooLong},
+      {"packed data above the bound", changed([](IconEntry& e) { e.packedData.assign(28127, 0); }),
        FormatError::PackedSizeOutOfRange},
-      {"icon size 0", changed([](IconEntry& e) { e.iconSize = 0; }), FormatError::IconSizeOutOfRange},
+      {"icon size 0", changed([](IconEntry& e) { e.iconSize = 0; }),
+       FormatError::IconSizeOutOfRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,7 +234,8 @@ TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
   deleted.name = "";
   IconEntry second = live;
   second.name = "Second";
-  for (const IconEntry* e : {&live, &deleted, &second}) ASSERT_EQ(e->appendTo(file), FormatError::None);
+  for (const IconEntry* e : {&live, &deleted, &second})
+    ASSERT_EQ(e->appendTo(file), FormatError::None);
 
   const auto parsedHeader = LibraryHeader::parse(file);
   ASSERT_TRUE(parsedHeader.ok());
@@ -265,7 +266,8 @@ TEST(LibraryFile, RecoveryScanFindsBothSignaturePairs) {
     std::size_t from;
     std::size_t found;
   };
-  for (const Case c : {Case{0, 4}, Case{4, 4}, Case{5, 7}, Case{8, 10}, Case{10, 10}, Case{99, 10}}) {
+  for (const Case c :
+       {Case{0, 4}, Case{4, 4}, Case{5, 7}, Case{8, 10}, Case{10, 10}, Case{99, 10}}) {
     EXPECT_EQ(findEntrySignature(bytes, c.from), c.found) << "from " << c.from;
   }
   EXPECT_EQ(findEntrySignature({}, 0), 0u);

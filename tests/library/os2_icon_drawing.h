@@ -70,8 +70,8 @@ struct PendingBits {
 // A bitmap file header, its information header and colour table; the bits go to `pending`.
 inline void appendBitmap(Bytes& file, std::vector<PendingBits>& pending, const std::string& type,
                          bool wide, int width, int height, int depth,
-                         const std::vector<Colour>& table, int hotspotX, int hotspotY,
-                         Bytes bits, int wideInfoSize = 64, int coloursUsed = 0) {
+                         const std::vector<Colour>& table, int hotspotX, int hotspotY, Bytes bits,
+                         int wideInfoSize = 64, int coloursUsed = 0) {
   file.push_back(static_cast<std::uint8_t>(type[0]));
   file.push_back(static_cast<std::uint8_t>(type[1]));
   append32(file, static_cast<std::uint32_t>(wide ? 14 + wideInfoSize : 26));
@@ -205,10 +205,10 @@ inline std::vector<std::string> filled(int side, char c) {
 
 // The sixteen colours of a VGA screen in text colour order, as icon editors give them.
 inline std::vector<Colour> vgaPalette() {
-  return {{0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 128, 128},
-          {128, 0, 0},     {128, 0, 128},   {128, 128, 0},   {128, 128, 128},
-          {204, 204, 204}, {0, 0, 255},     {0, 255, 0},     {0, 255, 255},
-          {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
+  return {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+          {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {128, 128, 128},
+          {204, 204, 204}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+          {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
 }
 
 }  // namespace os2_icon_drawing

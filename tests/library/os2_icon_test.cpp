@@ -64,9 +64,9 @@ TEST(Os2IconDecoder, DecodesEveryDepthInBothHeaderFormsBareAndInArrays) {
     bool inArray;
   };
   const Case cases[] = {
-      {"1 bit, narrow, bare", 1, false, false},   {"1 bit, wide, array", 1, true, true},
-      {"4 bits, narrow, array", 4, false, true},  {"4 bits, wide, bare", 4, true, false},
-      {"8 bits, narrow, bare", 8, false, false},  {"8 bits, wide, array", 8, true, true},
+      {"1 bit, narrow, bare", 1, false, false},    {"1 bit, wide, array", 1, true, true},
+      {"4 bits, narrow, array", 4, false, true},   {"4 bits, wide, bare", 4, true, false},
+      {"8 bits, narrow, bare", 8, false, false},   {"8 bits, wide, array", 8, true, true},
       {"24 bits, narrow, array", 24, false, true}, {"24 bits, wide, bare", 24, true, false},
   };
   for (const Case& c : cases) {
@@ -149,9 +149,9 @@ TEST(Os2IconDecoder, ListsArrayMembersAndChoosesTheOneACallerAsksFor) {
     m.displayHeight = displayWidth == 0 ? 0 : 480;
     return m;
   };
-  const Bytes file = os2_icon_drawing::iconArray({
-      member("CI", 16, 4), member("IC", 32, 1), member("CI", 32, 8), member("CI", 32, 4, 640),
-      member("CI", 32, 4), member("CI", 40, 24), member("CI", 20, 8)});
+  const Bytes file = os2_icon_drawing::iconArray(
+      {member("CI", 16, 4), member("IC", 32, 1), member("CI", 32, 8), member("CI", 32, 4, 640),
+       member("CI", 32, 4), member("CI", 40, 24), member("CI", 20, 8)});
   const auto members = listOs2IconMembers(file);
   ASSERT_TRUE(members) << describe(members.error());
   ASSERT_EQ(members->size(), 7u);
@@ -163,14 +163,11 @@ TEST(Os2IconDecoder, ListsArrayMembersAndChoosesTheOneACallerAsksFor) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {{32, 32, 4}, 4},    // the exact match for any display beats the 640-wide one
-      {{32, 32, 24}, 2},   // same size: the depth closest to 24
-      {{32, 32, 8}, 2},
-      {{40, 40, 4}, 5},    // size before depth
-      {{16, 16, 24}, 0},
-      {{18, 18, 4}, 0},    // 16 and 20 are equally close: depth decides
-      {{19, 19, 4}, 6},
-      {{1000, 1000, 24}, 5},
+      {{32, 32, 4}, 4},   // the exact match for any display beats the 640-wide one
+      {{32, 32, 24}, 2},  // same size: the depth closest to 24
+      {{32, 32, 8}, 2},  {{40, 40, 4}, 5},  // size before depth
+      {{16, 16, 24}, 0}, {{18, 18, 4}, 0},  // 16 and 20 are equally close: depth decides
+      {{19, 19, 4}, 6},  {{1000, 1000, 24}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.request.width << "x" << c.request.bitsPerPixel);
@@ -189,7 +186,9 @@ TEST(Os2IconDecoder, ListsArrayMembersAndChoosesTheOneACallerAsksFor) {
 }
 
 // Sets a 32-bit little-endian value inside a file.
-void patch32(Bytes& b, std::size_t at, std::uint32_t v) { os2_icon_drawing::detail::put32(b, at, v); }
+void patch32(Bytes& b, std::size_t at, std::uint32_t v) {
+  os2_icon_drawing::detail::put32(b, at, v);
+}
 void patch16(Bytes& b, std::size_t at, unsigned v) { os2_icon_drawing::detail::put16(b, at, v); }
 
 TEST(Os2IconDecoder, DamagedFilesGiveErrorsNotPictures) {
@@ -210,7 +209,12 @@ TEST(Os2IconDecoder, DamagedFilesGiveErrorsNotPictures) {
   };
   const Case cases[] = {
       {"empty", false, [](Bytes& b) { b.clear(); }, Os2IconError::NotAnIcon},
-      {"a plain bitmap", false, [](Bytes& b) { b[0] = 'B'; b[1] = 'M'; }, Os2IconError::NotAnIcon},
+      {"a plain bitmap", false,
+       [](Bytes& b) {
+         b[0] = 'B';
+         b[1] = 'M';
+       },
+       Os2IconError::NotAnIcon},
       {"an information header of 13 bytes", false, [](Bytes& b) { patch32(b, 14, 13); },
        Os2IconError::BadHeader},
       {"an information header of 65 bytes", true, [](Bytes& b) { patch32(b, 100, 65); },

@@ -66,13 +66,15 @@ void Animal_somInit(SOMObject* somSelf) {
 }
 const char* Animal_speak(Animal*) { return "..."; }
 unsigned Animal_legs(Animal* somSelf) {
-  return static_cast<AnimalData*>(somDataResolve(somSelf, AnimalCClassData.instanceDataToken))->legs;
+  return static_cast<AnimalData*>(somDataResolve(somSelf, AnimalCClassData.instanceDataToken))
+      ->legs;
 }
 
 std::string gDogSaid;
 const char* Dog_speak(Animal* somSelf) {
   // The override does its own work and then calls the parent's version.
-  gDogSaid = std::string("woof") + SOM_ParentNumResolve(Animal, 1, DogCClassData.parentMtab, speak)(somSelf);
+  gDogSaid = std::string("woof") +
+             SOM_ParentNumResolve(Animal, 1, DogCClassData.parentMtab, speak)(somSelf);
   return gDogSaid.c_str();
 }
 const char* Dog_fetch(Dog* somSelf, int times) {
@@ -85,8 +87,9 @@ void M_AnimalInit(SOMClass* parent, SOMClass* meta) {
   auto* cls = static_cast<SOMClass*>(_somNew(meta));
   _somInitClass(cls, "M_Animal", parent, 0, 1, 1, 2);
   M_AnimalCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  M_AnimalClassData.kingdom = _somAddStaticMethod(cls, somIdFromString("kingdom"), somIdFromString("----"),
-                                                  reinterpret_cast<somMethodPtr>(M_Animal_kingdom), nullptr, nullptr);
+  M_AnimalClassData.kingdom =
+      _somAddStaticMethod(cls, somIdFromString("kingdom"), somIdFromString("----"),
+                          reinterpret_cast<somMethodPtr>(M_Animal_kingdom), nullptr, nullptr);
   M_AnimalCClassData.parentMtab = _somGetPClsMtab(cls);
   _somSetClassData(cls, &M_AnimalClassData);
   _somClassReady(cls);
@@ -97,11 +100,14 @@ void AnimalInit(SOMClass* parent, SOMClass* meta) {
   auto* cls = static_cast<SOMClass*>(_somNew(meta));
   _somInitClass(cls, "Animal", parent, sizeof(AnimalData), 2, 1, 2);
   AnimalCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  AnimalClassData.speak = _somAddStaticMethod(cls, somIdFromString("speak"), somIdFromString("----"),
-                                              reinterpret_cast<somMethodPtr>(Animal_speak), nullptr, nullptr);
-  AnimalClassData.legs = _somAddStaticMethod(cls, somIdFromString("legs"), somIdFromString("----"),
-                                             reinterpret_cast<somMethodPtr>(Animal_legs), nullptr, nullptr);
-  _somOverrideSMethod(cls, somIdFromString("somInit"), reinterpret_cast<somMethodPtr>(Animal_somInit));
+  AnimalClassData.speak =
+      _somAddStaticMethod(cls, somIdFromString("speak"), somIdFromString("----"),
+                          reinterpret_cast<somMethodPtr>(Animal_speak), nullptr, nullptr);
+  AnimalClassData.legs =
+      _somAddStaticMethod(cls, somIdFromString("legs"), somIdFromString("----"),
+                          reinterpret_cast<somMethodPtr>(Animal_legs), nullptr, nullptr);
+  _somOverrideSMethod(cls, somIdFromString("somInit"),
+                      reinterpret_cast<somMethodPtr>(Animal_somInit));
   AnimalCClassData.parentMtab = _somGetPClsMtab(cls);
   _somSetClassData(cls, &AnimalClassData);
   _somClassReady(cls);
@@ -112,8 +118,9 @@ void DogInit(SOMClass* parent, SOMClass* meta) {
   auto* cls = static_cast<SOMClass*>(_somNew(meta));
   _somInitClass(cls, "Dog", parent, sizeof(DogData), 1, 1, 2);
   DogCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  DogClassData.fetch = _somAddStaticMethod(cls, somIdFromString("fetch"), somIdFromString("----"),
-                                           reinterpret_cast<somMethodPtr>(Dog_fetch), nullptr, nullptr);
+  DogClassData.fetch =
+      _somAddStaticMethod(cls, somIdFromString("fetch"), somIdFromString("----"),
+                          reinterpret_cast<somMethodPtr>(Dog_fetch), nullptr, nullptr);
   _somOverrideSMethod(cls, somIdFromString("speak"), reinterpret_cast<somMethodPtr>(Dog_speak));
   DogCClassData.parentMtab = _somGetPClsMtab(cls);
   _somSetClassData(cls, &DogClassData);
@@ -201,7 +208,8 @@ TEST_F(ObjectModel, InstanceDataOfEachClassLiesApartInsideTheObject) {
   auto* mine = static_cast<char*>(somDataResolve(dog, DogCClassData.instanceDataToken));
   auto* parents = static_cast<char*>(somDataResolve(dog, AnimalCClassData.instanceDataToken));
   EXPECT_GE(mine, parents + sizeof(AnimalData));
-  EXPECT_LE(mine + sizeof(DogData), reinterpret_cast<char*>(dog) + _somGetInstanceSize(DogClassData.classObject));
+  EXPECT_LE(mine + sizeof(DogData),
+            reinterpret_cast<char*>(dog) + _somGetInstanceSize(DogClassData.classObject));
   std::memset(mine, 'z', sizeof(DogData));
   EXPECT_EQ(SOM_Resolve(dog, Animal, legs)(dog), 4u);  // the parent's part is untouched
   _somFree(dog);
@@ -220,7 +228,8 @@ TEST_F(ObjectModel, ClassTestsAndNamesFollowTheFamily) {
   EXPECT_TRUE(_somRespondsTo(dog, somIdFromString("fetch")));
   EXPECT_TRUE(_somRespondsTo(dog, somIdFromString("speak")));
   EXPECT_FALSE(_somRespondsTo(animal, somIdFromString("fetch")));
-  EXPECT_FALSE(_somRespondsTo(dog, somIdFromString("kingdom")));  // a class method, not an instance one
+  EXPECT_FALSE(
+      _somRespondsTo(dog, somIdFromString("kingdom")));  // a class method, not an instance one
   EXPECT_EQ(somIdFromString("fetch"), somIdFromString("fetch"));
   _somFree(animal);
   _somFree(dog);
@@ -255,8 +264,8 @@ TEST_F(ObjectModel, ClassManagerFindsClassesByNameAndVersion) {
     bool found;
   };
   const Case cases[] = {
-      {"Dog", 0, 0, true},  {"Dog", 1, 0, true},  {"Dog", 1, 2, true},   {"Dog", 0, 2, true},
-      {"Dog", 1, 3, false}, {"Dog", 2, 0, false}, {"Dog", 0, 3, false},  {"Cat", 0, 0, false},
+      {"Dog", 0, 0, true},  {"Dog", 1, 0, true},  {"Dog", 1, 2, true},  {"Dog", 0, 2, true},
+      {"Dog", 1, 3, false}, {"Dog", 2, 0, false}, {"Dog", 0, 3, false}, {"Cat", 0, 0, false},
   };
   for (const Case& c : cases) {
     SOMClass* cls = _somFindClass(SOMClassMgrObject, somIdFromString(c.name), c.major, c.minor);
@@ -284,13 +293,16 @@ TEST_F(ObjectModel, ConstructionRunsOnceAndMisuseIsReported) {
       [](SOMClass* parent, SOMClass* meta) {
         auto* cls = static_cast<SOMClass*>(_somNew(meta));
         _somInitClass(cls, "Scratch", parent, 0, 1, 1, 0);
-        EXPECT_NE(_somAddStaticMethod(cls, somIdFromString("one"), nullptr, reinterpret_cast<somMethodPtr>(Animal_speak),
-                                      nullptr, nullptr),
-                  nullptr);
-        EXPECT_EQ(_somAddStaticMethod(cls, somIdFromString("two"), nullptr, reinterpret_cast<somMethodPtr>(Animal_speak),
-                                      nullptr, nullptr),
-                  nullptr);
-        EXPECT_FALSE(_somOverrideSMethod(cls, somIdFromString("noSuchMethod"), reinterpret_cast<somMethodPtr>(Animal_speak)));
+        EXPECT_NE(
+            _somAddStaticMethod(cls, somIdFromString("one"), nullptr,
+                                reinterpret_cast<somMethodPtr>(Animal_speak), nullptr, nullptr),
+            nullptr);
+        EXPECT_EQ(
+            _somAddStaticMethod(cls, somIdFromString("two"), nullptr,
+                                reinterpret_cast<somMethodPtr>(Animal_speak), nullptr, nullptr),
+            nullptr);
+        EXPECT_FALSE(_somOverrideSMethod(cls, somIdFromString("noSuchMethod"),
+                                         reinterpret_cast<somMethodPtr>(Animal_speak)));
         _somClassReady(cls);
         scratch = cls;
       },

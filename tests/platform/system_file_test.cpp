@@ -21,8 +21,9 @@ constexpr ULONG kShared = OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL;
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tessaly_file_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("tessaly_file_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -105,7 +106,8 @@ TEST_F(FileTest, RefusesDirectoriesAndMissingDirectories) {
   write("f", "x");
   EXPECT_EQ(open("f", kRead, OPEN_ACCESS_READONLY, hf, action), ERROR_INVALID_PARAMETER);
   auto* eas = reinterpret_cast<PEAOP2>(&action);
-  EXPECT_EQ(DosOpen(path("f").c_str(), &hf, &action, 0, FILE_NORMAL, kRead, OPEN_ACCESS_READONLY | kShared, eas),
+  EXPECT_EQ(DosOpen(path("f").c_str(), &hf, &action, 0, FILE_NORMAL, kRead,
+                    OPEN_ACCESS_READONLY | kShared, eas),
             ERROR_INVALID_PARAMETER);
 }
 
@@ -117,21 +119,30 @@ TEST_F(FileTest, ShareModesDecideWhetherASecondOpenIsAllowed) {
     APIRET expected;
   };
   const Case cases[] = {
-      {OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE, NO_ERROR},
-      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYNONE, NO_ERROR},
-      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE, OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE, ERROR_SHARING_VIOLATION},
-      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREAD, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYNONE, ERROR_SHARING_VIOLATION},
-      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREAD, OPEN_ACCESS_WRITEONLY, OPEN_SHARE_DENYNONE, NO_ERROR},
-      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREADWRITE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYNONE, ERROR_SHARING_VIOLATION},
+      {OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE,
+       NO_ERROR},
+      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYNONE,
+       NO_ERROR},
+      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE, OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE,
+       ERROR_SHARING_VIOLATION},
+      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREAD, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYNONE,
+       ERROR_SHARING_VIOLATION},
+      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREAD, OPEN_ACCESS_WRITEONLY, OPEN_SHARE_DENYNONE,
+       NO_ERROR},
+      {OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREADWRITE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYNONE,
+       ERROR_SHARING_VIOLATION},
       // The second open may not deny what the first already does.
-      {OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE, ERROR_SHARING_VIOLATION},
-      {OPEN_ACCESS_WRITEONLY, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE, ERROR_SHARING_VIOLATION},
-      {OPEN_ACCESS_WRITEONLY, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREAD, NO_ERROR},
+      {OPEN_ACCESS_READWRITE, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE,
+       ERROR_SHARING_VIOLATION},
+      {OPEN_ACCESS_WRITEONLY, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYWRITE,
+       ERROR_SHARING_VIOLATION},
+      {OPEN_ACCESS_WRITEONLY, OPEN_SHARE_DENYNONE, OPEN_ACCESS_READONLY, OPEN_SHARE_DENYREAD,
+       NO_ERROR},
   };
   write("f", "0123");
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/"
-                                      << c.secondShare);
+    SCOPED_TRACE(::testing::Message() << c.firstAccess << "/" << c.firstShare << " then "
+                                      << c.secondAccess << "/" << c.secondShare);
     HFILE first = NULLHANDLE, second = NULLHANDLE;
     ULONG action = 0;
     ASSERT_EQ(open("f", kRead, c.firstAccess | c.firstShare, first, action), NO_ERROR);
@@ -144,8 +155,10 @@ TEST_F(FileTest, ShareModesDecideWhetherASecondOpenIsAllowed) {
   // A refused "wb" leaves the file as it was.
   HFILE reader = NULLHANDLE, writer = NULLHANDLE;
   ULONG action = 0;
-  ASSERT_EQ(open("f", kRead, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, reader, action), NO_ERROR);
-  EXPECT_EQ(open("f", kCreateOrReplace, OPEN_ACCESS_WRITEONLY | kShared, writer, action), ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(open("f", kRead, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, reader, action),
+            NO_ERROR);
+  EXPECT_EQ(open("f", kCreateOrReplace, OPEN_ACCESS_WRITEONLY | kShared, writer, action),
+            ERROR_SHARING_VIOLATION);
   EXPECT_EQ(DosClose(reader), NO_ERROR);
   EXPECT_EQ(read("f"), "0123");
 }
@@ -205,7 +218,7 @@ TEST_F(FileTest, PathInfoTellsFilesDirectoriesAndWhatIsMissing) {
     APIRET expected;
   };
   const Case cases[] = {
-      {path("missing"), ERROR_FILE_NOT_FOUND},       // the directory exists: a file may be made there
+      {path("missing"), ERROR_FILE_NOT_FOUND},  // the directory exists: a file may be made there
       {path("sub/missing"), ERROR_FILE_NOT_FOUND},
       {path("nowhere/missing"), ERROR_PATH_NOT_FOUND},  // a directory on the way is missing
       {path("f/missing"), ERROR_PATH_NOT_FOUND},        // a file where a directory should be
@@ -215,7 +228,8 @@ TEST_F(FileTest, PathInfoTellsFilesDirectoriesAndWhatIsMissing) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(DosQueryPathInfo(c.path.c_str(), FIL_STANDARD, &info, sizeof info), c.expected);
   }
-  EXPECT_EQ(DosQueryPathInfo(path("f").c_str(), FIL_STANDARD, &info, sizeof info - 1), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryPathInfo(path("f").c_str(), FIL_STANDARD, &info, sizeof info - 1),
+            ERROR_BUFFER_OVERFLOW);
 }
 
 TEST_F(FileTest, DeleteRemovesClosedFilesOnly) {

@@ -59,7 +59,8 @@ TEST_F(ModuleTest, LoadsByNameCallsTheEntryOnceAndUnloadsOnTheLastFree) {
   // The entry ran with the handle it gets and could already ask for its own name.
   EXPECT_EQ(profileValue("handle"), std::to_string(hmod));
   EXPECT_EQ(profileValue("init"), name);
-  EXPECT_EQ(DosQueryModuleName(hmod, static_cast<ULONG>(std::strlen(name)), name), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryModuleName(hmod, static_cast<ULONG>(std::strlen(name)), name),
+            ERROR_BUFFER_OVERFLOW);
 
   // A second load answers the same module without running the entry again.
   PrfWriteProfileString(HINI_USERPROFILE, "TestMod", "init", nullptr);
@@ -239,14 +240,17 @@ TEST(ResourceReadingTest, DamagedModuleBytesAreReadWithinBounds) {
 
 TEST(ResourceReadingTest, TemplatesCutShortAreRefused) {
   static constexpr tessaly::pm::MenuItemTemplate kInner[] = {{MIS_TEXT, 0, 7, "In"}};
-  static constexpr tessaly::pm::MenuItemTemplate kItems[] = {{MIS_TEXT, 1, 2, "A"}, {MIS_SUBMENU, 0, 3, "B", kInner, 1}};
+  static constexpr tessaly::pm::MenuItemTemplate kItems[] = {{MIS_TEXT, 1, 2, "A"},
+                                                             {MIS_SUBMENU, 0, 3, "B", kInner, 1}};
   static constexpr tessaly::pm::MenuTemplate kMenu{437, kItems};
   constexpr std::size_t kMenuSize = tessaly::pm::detail::dataSize(kMenu);
   tessaly::pm::detail::ArraySink<kMenuSize> menuBytes;
   tessaly::pm::detail::putData(menuBytes, kMenu);
 
-  static constexpr tessaly::pm::ControlTemplate kControls[] = {{WC_BUTTON, BS_PUSHBUTTON, 5, 1, -2, 3, 4, "OK", "9.Tms"}};
-  static constexpr tessaly::pm::DialogTemplate kDialog{9, 437, WS_VISIBLE, FCF_TITLEBAR, -1, 2, 3, 4, "T", "", kControls};
+  static constexpr tessaly::pm::ControlTemplate kControls[] = {
+      {WC_BUTTON, BS_PUSHBUTTON, 5, 1, -2, 3, 4, "OK", "9.Tms"}};
+  static constexpr tessaly::pm::DialogTemplate kDialog{9, 437, WS_VISIBLE, FCF_TITLEBAR, -1, 2, 3,
+                                                       4, "T", "",         kControls};
   constexpr std::size_t kDialogSize = tessaly::pm::detail::dataSize(kDialog);
   tessaly::pm::detail::ArraySink<kDialogSize> dialogBytes;
   tessaly::pm::detail::putData(dialogBytes, kDialog);
@@ -261,16 +265,19 @@ TEST(ResourceReadingTest, TemplatesCutShortAreRefused) {
   EXPECT_EQ(dialog->controls[0].font, "9.Tms");
 
   for (std::size_t length = 0; length < kMenuSize; ++length) {
-    std::vector<BYTE> cut(menuBytes.bytes.begin(), menuBytes.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    std::vector<BYTE> cut(menuBytes.bytes.begin(),
+                          menuBytes.bytes.begin() + static_cast<std::ptrdiff_t>(length));
     EXPECT_FALSE(parseMenuTemplate(cut).has_value()) << length;
   }
   for (std::size_t length = 0; length < kDialogSize; ++length) {
-    std::vector<BYTE> cut(dialogBytes.bytes.begin(), dialogBytes.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    std::vector<BYTE> cut(dialogBytes.bytes.begin(),
+                          dialogBytes.bytes.begin() + static_cast<std::ptrdiff_t>(length));
     EXPECT_FALSE(parseDialogTemplate(cut).has_value()) << length;
   }
   // Submenus nest at most 16 deep, so that a crafted template cannot exhaust the stack.
   std::vector<BYTE> deep = {0xB5, 0x01};
-  for (int level = 0; level < 40; ++level) deep.insert(deep.end(), {1, 0, MIS_SUBMENU, 0, 0, 0, 1, 0, 0, 0});
+  for (int level = 0; level < 40; ++level)
+    deep.insert(deep.end(), {1, 0, MIS_SUBMENU, 0, 0, 0, 1, 0, 0, 0});
   deep.insert(deep.end(), {0, 0});
   EXPECT_FALSE(parseMenuTemplate(deep).has_value());
 }

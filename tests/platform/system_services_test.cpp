@@ -49,7 +49,8 @@ TEST(EnvironmentTest, ScanEnvFindsSetVariablesOnly) {
 
 TEST(SystemInfoTest, VersionIsSettableAndDefaultsTo2045) {
   ULONG version[2] = {0, 0};
-  ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version), NO_ERROR);
+  ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version),
+            NO_ERROR);
   EXPECT_EQ(version[0], 20u);
   EXPECT_EQ(version[1], 45u);
 
@@ -58,11 +59,13 @@ TEST(SystemInfoTest, VersionIsSettableAndDefaultsTo2045) {
   ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MINOR, QSV_VERSION_MINOR, &minor, sizeof minor), NO_ERROR);
   EXPECT_EQ(minor, 10u);
   version[0] = version[1] = 77;
-  EXPECT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version - 1), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version - 1),
+            ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(version[0], 77u);
   // Only the version is known to the stand-in.
   EXPECT_EQ(DosQuerySysInfo(1, 1, version, sizeof version), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(DosQuerySysInfo(QSV_VERSION_MINOR, QSV_VERSION_MAJOR, version, sizeof version), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(DosQuerySysInfo(QSV_VERSION_MINOR, QSV_VERSION_MAJOR, version, sizeof version),
+            ERROR_INVALID_PARAMETER);
   tessaly::pm::setSystemVersion(20, 45);
 }
 

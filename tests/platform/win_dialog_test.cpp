@@ -26,22 +26,18 @@ bool g_ignoreCommands = false;
 
 std::string describe(ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_INITDLG:
-      return "INITDLG";
+    case WM_INITDLG: return "INITDLG";
     case WM_CONTROL:
-      return "CONTROL " + std::to_string(SHORT1FROMMP(mp1)) + " " + std::to_string(SHORT2FROMMP(mp1));
+      return "CONTROL " + std::to_string(SHORT1FROMMP(mp1)) + " " +
+             std::to_string(SHORT2FROMMP(mp1));
     case WM_COMMAND:
-      return "COMMAND " + std::to_string(SHORT1FROMMP(mp1)) + " src " + std::to_string(SHORT1FROMMP(mp2));
-    case WM_CHAR:
-      return "CHAR " + std::to_string(SHORT2FROMMP(mp2));
-    case WM_SYSCOMMAND:
-      return "SYSCOMMAND " + std::to_string(SHORT1FROMMP(mp1));
-    case WM_CLOSE:
-      return "CLOSE";
-    case WM_DESTROY:
-      return "DESTROY";
-    default:
-      return "other " + std::to_string(msg);
+      return "COMMAND " + std::to_string(SHORT1FROMMP(mp1)) + " src " +
+             std::to_string(SHORT1FROMMP(mp2));
+    case WM_CHAR: return "CHAR " + std::to_string(SHORT2FROMMP(mp2));
+    case WM_SYSCOMMAND: return "SYSCOMMAND " + std::to_string(SHORT1FROMMP(mp1));
+    case WM_CLOSE: return "CLOSE";
+    case WM_DESTROY: return "DESTROY";
+    default: return "other " + std::to_string(msg);
   }
 }
 
@@ -65,10 +61,10 @@ MRESULT EXPENTRY pageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
     case WM_COMMAND:
       // Apply and Help do their work and leave the dialog open.
-      if (g_ignoreCommands || SHORT1FROMMP(mp1) == kApply || SHORT1FROMMP(mp1) == kHelp) return nullptr;
+      if (g_ignoreCommands || SHORT1FROMMP(mp1) == kApply || SHORT1FROMMP(mp1) == kHelp)
+        return nullptr;
       break;
-    default:
-      break;
+    default: break;
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -101,8 +97,9 @@ class DialogTest : public ::testing::Test {
 
 TEST_F(DialogTest, ModalDialogGetsItsMessagesInTheOrderAPersonCausesThem) {
   int folder = 0;
-  user_.answerNextDialog({DialogAction::type(kEntry, "abcdefghijklmnop"), DialogAction::press(kApply),
-                          DialogAction::press(kHelp), DialogAction::escape()});
+  user_.answerNextDialog({DialogAction::type(kEntry, "abcdefghijklmnop"),
+                          DialogAction::press(kApply), DialogAction::press(kHelp),
+                          DialogAction::escape()});
   ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, pageProc, hmod_, kDialog, &folder);
   EXPECT_EQ(result, ULONG{DID_CANCEL});
 
@@ -167,7 +164,8 @@ TEST_F(DialogTest, TheDefaultProcedureEndsDialogsOnEscapeCloseEnterAndButtons) {
   }
   // Nobody to act: the dialog is closed as if from its system menu.
   tessaly::pm::setUser(nullptr);
-  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, nullptr, hmod_, kDialog, nullptr), ULONG{DID_CANCEL});
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, nullptr, hmod_, kDialog, nullptr),
+            ULONG{DID_CANCEL});
 }
 
 TEST_F(DialogTest, ADialogThatRefusesToCloseEndsWhenItsPersonHasGone) {
@@ -176,13 +174,15 @@ TEST_F(DialogTest, ADialogThatRefusesToCloseEndsWhenItsPersonHasGone) {
   // waiting for ever, as the real modal loop would for a person who never comes back.
   g_ignoreCommands = true;
   user_.answerNextDialog({DialogAction::enter(), DialogAction::escape()});
-  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, pageProc, hmod_, kDialog, nullptr), ULONG{DID_ERROR});
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, pageProc, hmod_, kDialog, nullptr),
+            ULONG{DID_ERROR});
   std::vector<std::string> commands;
   for (const std::string& line : g_log) {
-    if (line.starts_with("COMMAND") || line.starts_with("SYSCOMMAND") || line == "CLOSE") commands.push_back(line);
+    if (line.starts_with("COMMAND") || line.starts_with("SYSCOMMAND") || line == "CLOSE")
+      commands.push_back(line);
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"COMMAND 1 src 3", "COMMAND 2 src 3", "SYSCOMMAND 32772", "CLOSE",
-                                                "COMMAND 2 src 0"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"COMMAND 1 src 3", "COMMAND 2 src 3",
+                                                "SYSCOMMAND 32772", "CLOSE", "COMMAND 2 src 0"}));
 }
 
 TEST_F(DialogTest, ModelessDialogIsDrivenThroughActionsAndItemCalls) {
@@ -231,7 +231,8 @@ TEST_F(DialogTest, ModelessDialogIsDrivenThroughActionsAndItemCalls) {
 TEST_F(DialogTest, MissingTemplatesGiveNoDialog) {
   EXPECT_EQ(WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, hmod_, 999, nullptr), NULLHANDLE);
   EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, nullptr, hmod_, 999, nullptr), ULONG{DID_ERROR});
-  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, kDialog, nullptr), ULONG{DID_ERROR});
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, nullptr, NULLHANDLE, kDialog, nullptr),
+            ULONG{DID_ERROR});
   EXPECT_TRUE(user_.dialogsShown().empty());
 }
 

@@ -23,8 +23,8 @@ TEST(FileDialogTest, TheUsersAnswerFillsTheStructure) {
   tessaly::pm::ScriptedUser user;
   tessaly::pm::setUser(&user);
   user.answerFileDialog("/home/user/icons/Arrow.ico");
-  user.answerFileDialog(std::nullopt);                           // Cancel
-  user.answerFileDialog(std::string(CCHMAXPATH, 'x'));           // more than the field holds
+  user.answerFileDialog(std::nullopt);                  // Cancel
+  user.answerFileDialog(std::string(CCHMAXPATH, 'x'));  // more than the field holds
   struct Case {
     LONG result;
     std::string file;

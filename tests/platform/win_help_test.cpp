@@ -41,8 +41,8 @@ TEST(HelpLibraryTest, PanelsAreReadByNumber) {
 }
 
 TEST(HelpLibraryTest, DisplayTellsTheUserWhatWasShown) {
-  const std::filesystem::path library =
-      std::filesystem::temp_directory_path() / ("tessaly_help_" + std::to_string(getpid()) + ".hlp");
+  const std::filesystem::path library = std::filesystem::temp_directory_path() /
+                                        ("tessaly_help_" + std::to_string(getpid()) + ".hlp");
   std::ofstream(library) << "TESSALY-HELP 1\n.panel 9002 Library page\nType the path.\n";
   tessaly::pm::ScriptedUser user;
   tessaly::pm::setUser(&user);

@@ -42,13 +42,11 @@ MRESULT EXPENTRY recordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CREATE:
       g_create = *static_cast<PCREATESTRUCT>(mp2);
       return MRFROMLONG(g_refuseCreate ? TRUE : FALSE);
-    case WM_PING:
-      return MRFROMLONG(LONGFROMMP(mp1) + 1);
+    case WM_PING: return MRFROMLONG(LONGFROMMP(mp1) + 1);
     case WM_ASK_BACK:
       // Sends to a window of the thread that is waiting for this very answer.
       return WinSendMsg(g_askBackTo, WM_PING, mp1, nullptr);
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -71,7 +69,8 @@ class WindowTest : public ::testing::Test {
   }
 
   HWND objectWindow(ULONG id = 1, PVOID ctlData = nullptr, HWND parent = HWND_OBJECT) const {
-    return WinCreateWindow(parent, "TestRecorder", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, id, ctlData, nullptr);
+    return WinCreateWindow(parent, "TestRecorder", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, id,
+                           ctlData, nullptr);
   }
 
   HAB hab_ = NULLHANDLE;
@@ -80,8 +79,8 @@ class WindowTest : public ::testing::Test {
 
 TEST_F(WindowTest, ObjectWindowGetsItsCreationDataAndKeepsItsWords) {
   int creationData = 42;
-  HWND hwnd = WinCreateWindow(HWND_OBJECT, "TestRecorder", "title", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0x2412,
-                              &creationData, nullptr);
+  HWND hwnd = WinCreateWindow(HWND_OBJECT, "TestRecorder", "title", 0, 0, 0, 0, 0, NULLHANDLE,
+                              HWND_BOTTOM, 0x2412, &creationData, nullptr);
   ASSERT_NE(hwnd, NULLHANDLE);
   auto log = seen();
   ASSERT_EQ(log.size(), 1u);
@@ -111,7 +110,8 @@ TEST_F(WindowTest, ObjectWindowGetsItsCreationDataAndKeepsItsWords) {
 }
 
 TEST_F(WindowTest, CreationFailsForUnknownClassesRefusedCreatesAndThreadsWithoutQueue) {
-  EXPECT_EQ(WinCreateWindow(HWND_OBJECT, "NoSuchClass", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 1, nullptr, nullptr),
+  EXPECT_EQ(WinCreateWindow(HWND_OBJECT, "NoSuchClass", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
+                            1, nullptr, nullptr),
             NULLHANDLE);
   g_refuseCreate = true;
   EXPECT_EQ(objectWindow(), NULLHANDLE);
@@ -228,7 +228,8 @@ TEST_F(WindowTest, MessagesForAnotherThreadAreHandledOnThatThread) {
     }
   }
   auto log = seen();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const Seen& s) { return s.hwnd == mine && s.msg == WM_PING; }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [&](const Seen& s) { return s.hwnd == mine && s.msg == WM_PING; }));
 }
 
 TEST_F(WindowTest, InvalidatingAWindowIsToldToTheUserAsARepaint) {

@@ -38,7 +38,8 @@ std::string readFile(const std::string& path) {
 MRESULT EXPENTRY notifyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_APPTERMINATENOTIFY) {
     std::lock_guard<std::mutex> held(g_mutex);
-    g_notices.push_back({hwnd, reinterpret_cast<HAPP>(mp1), LONGFROMMP(mp2), readFile(g_watchedFile)});
+    g_notices.push_back(
+        {hwnd, reinterpret_cast<HAPP>(mp1), LONGFROMMP(mp2), readFile(g_watchedFile)});
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -47,8 +48,9 @@ class StartAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_notices.clear();
-    dir_ = fs::temp_directory_path() / ("tessaly_app_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("tessaly_app_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "with space");
     // The "editor": waits until the test lets it go (when a file named after its argument with
@@ -71,8 +73,8 @@ class StartAppTest : public ::testing::Test {
   }
 
   HWND notifyWindow() const {
-    return WinCreateWindow(HWND_OBJECT, "TestNotify", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0x2412, nullptr,
-                           nullptr);
+    return WinCreateWindow(HWND_OBJECT, "TestNotify", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM,
+                           0x2412, nullptr, nullptr);
   }
 
   static HAPP start(HWND notify, const char* executable, const std::string& parameter) {

@@ -28,7 +28,8 @@ std::string readAll(const std::string& path) {
 }
 
 TEST_F(Desktop, SavedStateSurvivesSaveAndRestore) {
-  WPObject* notes = make(NoteFolderClassData.classObject, "Notes", "OBJECTID=<NOTES>;NOTE=kept across runs");
+  WPObject* notes =
+      make(NoteFolderClassData.classObject, "Notes", "OBJECTID=<NOTES>;NOTE=kept across runs");
   WPObject* program = make(WPProgramClassData.classObject, "Editor", "NODELETE=YES", notes);
   std::vector<BYTE> icon = realIcon("fm2/app.ico");
   ICONINFO info{};
@@ -101,13 +102,17 @@ TEST_F(Desktop, ADamagedSavedDesktopIsRefusedAndLeftAsItWas) {
 }
 
 TEST_F(Desktop, CreatingByClassNameHonoursAnExistingIdentifier) {
-  HOBJECT first = WinCreateObject("WPProgram", "First", "OBJECTID=<ONE>", "<WP_DESKTOP>", CO_FAILIFEXISTS);
+  HOBJECT first =
+      WinCreateObject("WPProgram", "First", "OBJECTID=<ONE>", "<WP_DESKTOP>", CO_FAILIFEXISTS);
   ASSERT_NE(first, 0u);
-  EXPECT_EQ(WinCreateObject("WPProgram", "Again", "OBJECTID=<ONE>", "<WP_DESKTOP>", CO_FAILIFEXISTS), 0u);
-  EXPECT_EQ(WinCreateObject("WPProgram", "Updated", "OBJECTID=<ONE>;TITLE=Updated", "<WP_DESKTOP>", CO_UPDATEIFEXISTS),
+  EXPECT_EQ(
+      WinCreateObject("WPProgram", "Again", "OBJECTID=<ONE>", "<WP_DESKTOP>", CO_FAILIFEXISTS), 0u);
+  EXPECT_EQ(WinCreateObject("WPProgram", "Updated", "OBJECTID=<ONE>;TITLE=Updated", "<WP_DESKTOP>",
+                            CO_UPDATEIFEXISTS),
             first);
   EXPECT_STREQ(_wpQueryTitle(shell::objectFromHandle(first)), "Updated");
-  HOBJECT replaced = WinCreateObject("WPFolder", "Replaced", "OBJECTID=<ONE>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS);
+  HOBJECT replaced =
+      WinCreateObject("WPFolder", "Replaced", "OBJECTID=<ONE>", "<WP_DESKTOP>", CO_REPLACEIFEXISTS);
   ASSERT_NE(replaced, 0u);
   EXPECT_NE(replaced, first);
   EXPECT_EQ(shell::objectFromHandle(first), nullptr);
@@ -125,7 +130,8 @@ TEST_F(Desktop, DropsMoveCopyAndLinkIntoAFolder) {
   WPObject* copied = make(NoteFolderClassData.classObject, "Copied", "NOTE=copy me");
   WPObject* linked = make(WPProgramClassData.classObject, "Linked");
 
-  EXPECT_EQ(LONGFROMMR(shell::dragOver({moved}, box, DO_DEFAULT)), ULONG(DOR_DROP | (DO_MOVE << 16)));
+  EXPECT_EQ(LONGFROMMR(shell::dragOver({moved}, box, DO_DEFAULT)),
+            ULONG(DOR_DROP | (DO_MOVE << 16)));
   ASSERT_TRUE(shell::drop({moved}, box, DO_MOVE));
   ASSERT_TRUE(shell::drop({copied}, box, DO_COPY));
   ASSERT_TRUE(shell::drop({linked}, box, DO_LINK));

@@ -97,7 +97,7 @@ TEST_F(ShellObject, IconsComeFromFilesAndRefusedIconsChangeNothing) {
   refused[1].fFormat = ICON_FILE;
   std::string missing = dir("missing.ico");
   refused[1].pszFileName = missing.data();
-  refused[2].fFormat = 77;         // no such form
+  refused[2].fFormat = 77;  // no such form
   for (ICONINFO& r : refused) {
     r.cb = sizeof r;
     EXPECT_FALSE(_wpSetIconData(program, &r)) << r.fFormat;
@@ -141,23 +141,25 @@ TEST_F(ShellObject, ScanningASetupStringFindsOneKeyword) {
   const Case cases[] = {
       {"A=1;GLYPHBOXRARY=/x/y.qrx", "GLYPHBOXRARY", 256, true, "/x/y.qrx"},
       {"glyphboxrary=/lower;", "GLYPHBOXRARY", 256, true, "/lower"},  // keywords ignore case
-      {"XK=1;K=2", "K", 256, true, "2"},                               // whole keywords only
+      {"XK=1;K=2", "K", 256, true, "2"},                              // whole keywords only
       {"K=;L=3", "K", 256, true, ""},
       {"TITLE=x", "GLYPHBOXRARY", 256, false, "sentinel"},
-      {"K=toolong!", "K", 8, false, "sentinel"},                       // never cut: left untouched
+      {"K=toolong!", "K", 8, false, "sentinel"},  // never cut: left untouched
       {"K=fits123", "K", 8, true, "fits123"},
       {"", "K", 256, false, "sentinel"},
   };
   for (const Case& c : cases) {
     char buffer[256] = "sentinel";
     std::string setup = c.setup, key = c.key;
-    EXPECT_EQ(_wpScanSetupString(obj, setup.data(), key.data(), buffer, c.cb) != FALSE, c.found) << c.setup;
+    EXPECT_EQ(_wpScanSetupString(obj, setup.data(), key.data(), buffer, c.cb) != FALSE, c.found)
+        << c.setup;
     EXPECT_STREQ(buffer, c.value) << c.setup;
   }
 }
 
 TEST_F(ShellObject, SetupStringsSetTitleStyleAndIdentifier) {
-  WPObject* obj = make(WPProgramClassData.classObject, "Before", "TITLE=After;OBJECTID=<MY_PROG>;NODELETE=YES;OTHER=1");
+  WPObject* obj = make(WPProgramClassData.classObject, "Before",
+                       "TITLE=After;OBJECTID=<MY_PROG>;NODELETE=YES;OTHER=1");
   EXPECT_STREQ(_wpQueryTitle(obj), "After");
   EXPECT_EQ(shell::objectFromId("<MY_PROG>"), obj);
   EXPECT_EQ(shell::objectIdOf(obj), "<MY_PROG>");
@@ -168,7 +170,8 @@ TEST_F(ShellObject, SetupStringsSetTitleStyleAndIdentifier) {
 
   // An identifier belongs to one object; a malformed one is refused.
   WPObject* other = make(WPProgramClassData.classObject, "Other");
-  for (const char* bad : {"OBJECTID=<MY_PROG>", "OBJECTID=MY_PROG", "OBJECTID=<>", "NODELETE=MAYBE"}) {
+  for (const char* bad :
+       {"OBJECTID=<MY_PROG>", "OBJECTID=MY_PROG", "OBJECTID=<>", "NODELETE=MAYBE"}) {
     std::string s = bad;
     EXPECT_FALSE(_wpSetup(other, s.data())) << bad;
   }
@@ -223,7 +226,8 @@ TEST_F(ShellObject, ObjectMemoryIsFreedOnceAndOnlyByItsObject) {
 }
 
 TEST_F(ShellObject, ACopyOfATemplateIsToldSoAndKeepsTheTemplatesData) {
-  WPObject* tmpl = make(NoteFolderClassData.classObject, "Notes", "TEMPLATE=YES;NOTE=from-template;OBJECTID=<NOTE_TMPL>");
+  WPObject* tmpl = make(NoteFolderClassData.classObject, "Notes",
+                        "TEMPLATE=YES;NOTE=from-template;OBJECTID=<NOTE_TMPL>");
   ASSERT_NE(tmpl, nullptr);
   EXPECT_STREQ(noteData(tmpl)->note, "from-template");
   WPObject* made = shell::createFromTemplate(tmpl, desktop(), "My notes");
@@ -236,7 +240,7 @@ TEST_F(ShellObject, ACopyOfATemplateIsToldSoAndKeepsTheTemplatesData) {
   EXPECT_STREQ(_wpQueryTitle(made), "My notes");
   EXPECT_EQ(_wpQueryStyle(made) & OBJSTYLE_TEMPLATE, 0u);
   EXPECT_NE(_wpQueryStyle(tmpl) & OBJSTYLE_TEMPLATE, 0u);
-  EXPECT_EQ(shell::objectIdOf(made), "");  // identifiers are not copied
+  EXPECT_EQ(shell::objectIdOf(made), "");                          // identifiers are not copied
   EXPECT_EQ(shell::createFromTemplate(made, desktop()), nullptr);  // not a template
 }
 
@@ -270,7 +274,8 @@ TEST_F(ShellObject, DeletingAsksAndRespectsNoDelete) {
 TEST_F(ShellObject, AFolderGoesWithItsContentsUnlessOneMayNotBeDeleted) {
   WPObject* folder = make(WPFolderClassData.classObject, "Box");
   WPObject* inside = make(WPProgramClassData.classObject, "Inside", nullptr, folder);
-  HOBJECT folderHandle = shell::handleOfObject(folder), insideHandle = shell::handleOfObject(inside);
+  HOBJECT folderHandle = shell::handleOfObject(folder),
+          insideHandle = shell::handleOfObject(inside);
   WPObject* guard = make(WPProgramClassData.classObject, "Guard", "NODELETE=YES", folder);
   EXPECT_EQ(shell::deleteObject(folder), NO_DELETE);
   EXPECT_EQ(shell::objectFromHandle(folderHandle), folder);
@@ -304,7 +309,8 @@ TEST_F(ShellObject, AShadowStandsForItsObjectUntilTheObjectGoes) {
   WPObject* lonely = make(WPProgramClassData.classObject, "Lonely", "NOLINK=YES");
   EXPECT_EQ(_wpCreateShadowObject(lonely, box, FALSE), nullptr);
 
-  HOBJECT shadowHandle = shell::handleOfObject(shadow), secondHandle = shell::handleOfObject(second);
+  HOBJECT shadowHandle = shell::handleOfObject(shadow),
+          secondHandle = shell::handleOfObject(second);
   EXPECT_EQ(_wpDelete(original, 0), OK_DELETE);
   EXPECT_EQ(shell::objectFromHandle(shadowHandle), nullptr);
   EXPECT_EQ(shell::objectFromHandle(secondHandle), nullptr);
@@ -340,7 +346,8 @@ TEST_F(ShellObject, SettingsPagesComeFromTheClassAndItsParents) {
   auto pages = shell::settingsPages(folder);
   std::vector<std::string> tabs;
   for (const auto& page : pages) tabs.push_back(page.tab);
-  EXPECT_EQ(tabs, (std::vector<std::string>{"~Note", "~General", "~View", "View 3", "~Include", "~Sort"}));
+  EXPECT_EQ(tabs, (std::vector<std::string>{"~Note", "~General", "~View", "View 3", "~Include",
+                                            "~Sort"}));
   EXPECT_EQ(pages[0].info.pCreateParams, folder);
   // The notebook is an open view of the settings.
   auto views = shell::openViews(folder);
@@ -357,14 +364,16 @@ TEST_F(ShellObject, SettingsPagesComeFromTheClassAndItsParents) {
 TEST_F(ShellObject, ContextMenusFollowStyleAndOpenCascadeItemsOpenViews) {
   WPObject* program = make(WPProgramClassData.classObject, "Menu", "NODELETE=YES");
   auto has = [](const std::vector<shell::MenuEntry>& menu, ULONG id) {
-    return std::any_of(menu.begin(), menu.end(), [id](const shell::MenuEntry& e) { return e.id == id; });
+    return std::any_of(menu.begin(), menu.end(),
+                       [id](const shell::MenuEntry& e) { return e.id == id; });
   };
   auto menu = shell::popupMenu(program);
   EXPECT_TRUE(has(menu, WPMENUID_OPEN));
   EXPECT_TRUE(has(menu, OPEN_SETTINGS));
   EXPECT_FALSE(has(menu, WPMENUID_DELETE));
   EXPECT_FALSE(has(menu, WPMENUID_SORT));
-  auto settings = std::find_if(menu.begin(), menu.end(), [](const auto& e) { return e.id == OPEN_SETTINGS; });
+  auto settings =
+      std::find_if(menu.begin(), menu.end(), [](const auto& e) { return e.id == OPEN_SETTINGS; });
   EXPECT_EQ(settings->depth, 1);
   EXPECT_FALSE(shell::selectMenuItem(program, WPMENUID_DELETE));  // not on this menu
 
@@ -397,11 +406,13 @@ TEST_F(ShellObject, ClassMethodsOfAMetaclassReachTheShell) {
   EXPECT_NE(_wpQueryStyle(untitled) & OBJSTYLE_NOLINK, 0u);
   EXPECT_EQ(_wpCreateShadowObject(untitled, desktop(), FALSE), nullptr);
   auto menu = shell::popupMenu(untitled);
-  EXPECT_FALSE(std::any_of(menu.begin(), menu.end(), [](const auto& e) { return e.id == WPMENUID_CREATESHADOW; }));
+  EXPECT_FALSE(std::any_of(menu.begin(), menu.end(),
+                           [](const auto& e) { return e.id == WPMENUID_CREATESHADOW; }));
 
   // General help shows the class's default panel; wpDisplayHelp shows any panel of a library.
   noteHelpLibrary = writeFile("notes.hlp", {});
-  std::ofstream(noteHelpLibrary) << "TESSALY-HELP 1\n.panel 3 Notes\nAbout notes.\n.panel 4 More\nMore.\n";
+  std::ofstream(noteHelpLibrary)
+      << "TESSALY-HELP 1\n.panel 3 Notes\nAbout notes.\n.panel 4 More\nMore.\n";
   EXPECT_TRUE(shell::selectMenuItem(untitled, WPMENUID_EXTENDEDHELP));
   std::string library = noteHelpLibrary;
   EXPECT_TRUE(_wpDisplayHelp(second, 4, library.data()));
@@ -419,7 +430,8 @@ TEST_F(ShellObject, AClassInsertsAModulesMenuAndItsOpenItemsAreViews) {
   WPObject* folder = make(NoteFolderClassData.classObject, "Menu");
   auto menu = shell::popupMenu(folder);
   auto at = [&](ULONG id) {
-    return std::find_if(menu.begin(), menu.end(), [id](const shell::MenuEntry& e) { return e.id == id; });
+    return std::find_if(menu.begin(), menu.end(),
+                        [id](const shell::MenuEntry& e) { return e.id == id; });
   };
   // Menu 400 of the module: a separator, "~First", the cascade "~Cascade" with "~Inner", "Last".
   auto open = at(WPMENUID_OPEN);
@@ -452,7 +464,8 @@ TEST_F(ShellObject, TurningToAPageMakesItsDialogWithTheCreationParameter) {
   EXPECT_EQ(WinQueryWindowPtr(page, QWL_USER), folder);
   EXPECT_EQ(shell::turnToPage(folder, pages[0].pageId), page);  // made once
   EXPECT_EQ(shell::settingsPages(folder)[0].hwndPage, page);
-  EXPECT_EQ(shell::turnToPage(folder, pages[1].pageId), NULLHANDLE);  // the shell's pages have no dialog
+  EXPECT_EQ(shell::turnToPage(folder, pages[1].pageId),
+            NULLHANDLE);  // the shell's pages have no dialog
   // Closing the notebook takes its page dialogs along.
   EXPECT_TRUE(shell::closeObject(folder));
   EXPECT_FALSE(tessaly::pm::describeDialog(page).has_value());

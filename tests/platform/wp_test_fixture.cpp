@@ -27,16 +27,19 @@ namespace {
 
 BOOL NoteFolder_wpCopiedFromTemplate(WPObject* somSelf) {
   ++noteData(somSelf)->copiedFromTemplate;
-  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpCopiedFromTemplate)(somSelf);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab,
+                              wpCopiedFromTemplate)(somSelf);
 }
 
 BOOL NoteFolder_wpDeleteFromObjUseList(WPObject* somSelf, PUSEITEM pUseItem) {
   if (pUseItem && pUseItem->type == USAGE_OPENVIEW) ++noteData(somSelf)->useListDeletes;
-  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpDeleteFromObjUseList)(somSelf, pUseItem);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpDeleteFromObjUseList)(
+      somSelf, pUseItem);
 }
 
 BOOL NoteFolder_wpSaveState(WPObject* somSelf) {
-  BOOL ok = SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpSaveState)(somSelf);
+  BOOL ok =
+      SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpSaveState)(somSelf);
   _wpSaveString(somSelf, const_cast<PSZ>(_somGetClassName(somSelf)), 7, noteData(somSelf)->note);
   return ok;
 }
@@ -44,26 +47,29 @@ BOOL NoteFolder_wpSaveState(WPObject* somSelf) {
 BOOL NoteFolder_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
   _wpRestoreString(somSelf, const_cast<PSZ>(_somGetClassName(somSelf)), 7, noteData(somSelf)->note,
                    sizeof noteData(somSelf)->note);
-  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpRestoreState)(somSelf, ulReserved);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpRestoreState)(
+      somSelf, ulReserved);
 }
 
 BOOL NoteFolder_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
   _wpScanSetupString(somSelf, pszSetupString, const_cast<PSZ>("NOTE"), noteData(somSelf)->note,
                      sizeof noteData(somSelf)->note);
-  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpSetup)(somSelf, pszSetupString);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpSetup)(
+      somSelf, pszSetupString);
 }
 
 ULONG NoteFolder_wpAddFolderView2Page(WPFolder*, HWND) { return SETTINGS_PAGE_REMOVED; }
 
 HWND NoteFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
   noteData(somSelf)->lastOpenView = ulView;
-  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpOpen)(somSelf, hwndCnr, ulView, param);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpOpen)(
+      somSelf, hwndCnr, ulView, param);
 }
 
 BOOL NoteFolder_wpModifyPopupMenu(WPObject* somSelf, HWND hwndMenu, HWND hwndCnr, ULONG iPosition) {
   _wpInsertPopupMenuItems(somSelf, hwndMenu, 0, noteModule, 400, SUBMENU_OPEN);
-  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpModifyPopupMenu)(somSelf, hwndMenu,
-                                                                                              hwndCnr, iPosition);
+  return SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpModifyPopupMenu)(
+      somSelf, hwndMenu, hwndCnr, iPosition);
 }
 
 MRESULT EXPENTRY notePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -75,7 +81,8 @@ MRESULT EXPENTRY notePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL NoteFolder_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
-  if (!SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpAddSettingsPages)(somSelf, hwndNotebook))
+  if (!SOM_ParentNumResolve(WPObject, 1, NoteFolderCClassData.parentMtab, wpAddSettingsPages)(
+          somSelf, hwndNotebook))
     return FALSE;
   PAGEINFO page{};
   page.cb = sizeof page;
@@ -97,7 +104,8 @@ void M_NoteFolder_wpclsInitData(M_WPObject* somSelf) {
   SOM_ParentNumResolve(M_WPObject, 1, gMetaParentMtab, wpclsInitData)(somSelf);
 }
 ULONG M_NoteFolder_wpclsQueryStyle(M_WPObject* somSelf) {
-  return SOM_ParentNumResolve(M_WPObject, 1, gMetaParentMtab, wpclsQueryStyle)(somSelf) | CLSSTYLE_NEVERLINK;
+  return SOM_ParentNumResolve(M_WPObject, 1, gMetaParentMtab, wpclsQueryStyle)(somSelf) |
+         CLSSTYLE_NEVERLINK;
 }
 PSZ M_NoteFolder_wpclsQueryTitle(M_WPObject*) {
   static char title[] = "Note Folder";
@@ -153,7 +161,8 @@ SOMClass* M_NoteFolderNewClass() {
   if (M_NoteFolderClassData.classObject) return M_NoteFolderClassData.classObject;
   M_WPFolderNewClass(1, 2);
   SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString("M_WPFolder"), 1, 2);
-  somConstructClass(M_NoteFolderInit, parent, _somGetClass(parent), &M_NoteFolderClassData.classObject);
+  somConstructClass(M_NoteFolderInit, parent, _somGetClass(parent),
+                    &M_NoteFolderClassData.classObject);
   return M_NoteFolderClassData.classObject;
 }
 
@@ -176,7 +185,8 @@ void Shell::SetUp() {
     ASSERT_EQ(DosLoadModule(failed, sizeof failed, "TestMod", &noteModule), NO_ERROR) << failed;
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  root = std::filesystem::path(TESSALY_BINARY_DIR) / "wp_tests" / info->test_suite_name() / info->name();
+  root = std::filesystem::path(TESSALY_BINARY_DIR) / "wp_tests" / info->test_suite_name() /
+         info->name();
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   tessaly::shell::startShell();
@@ -207,7 +217,8 @@ std::vector<BYTE> Shell::realIcon(const char* name) {
 std::string Shell::writeFile(const std::string& name, const std::vector<BYTE>& bytes) {
   std::string path = (root / name).string();
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 

@@ -60,7 +60,8 @@ class Shell : public ::testing::Test {
   // A fresh directory for this test.
   std::string dir(const std::string& name = "desktop");
   WPObject* desktop() { return tessaly::shell::objectFromId("<WP_DESKTOP>"); }
-  WPObject* make(SOMClass* cls, const char* title, const char* setup = nullptr, WPObject* folder = nullptr);
+  WPObject* make(SOMClass* cls, const char* title, const char* setup = nullptr,
+                 WPObject* folder = nullptr);
   // An icon file of the real collection (path below the collection's directory).
   static std::vector<BYTE> realIcon(const char* name);
   std::string writeFile(const std::string& name, const std::vector<BYTE>& bytes);

@@ -19,7 +19,8 @@ namespace {
   tessaly::shell::startShell();
   WPObject* obj = _wpclsNew(WPProgramClassData.classObject, nullptr, nullptr, nullptr, FALSE);
   if (!obj) std::_Exit(10);
-  bool tokens = WPObjectClassData.wpSetIconDataN != nullptr && WPObjectClassData.wpQueryIconDataN != nullptr;
+  bool tokens =
+      WPObjectClassData.wpSetIconDataN != nullptr && WPObjectClassData.wpQueryIconDataN != nullptr;
   bool answers = _somRespondsTo(obj, somIdFromString("wpSetIconDataN")) &&
                  _somRespondsTo(obj, somIdFromString("wpQueryIconDataN"));
   bool byName = somResolveByName(obj, "wpSetIconDataN") != nullptr;

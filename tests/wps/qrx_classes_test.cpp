@@ -24,17 +24,25 @@ using NewClass = SOMClass* (*)(integer4, integer4);
 
 TEST(QrxModule, ExportsExactlyItsClassesAndItsEntry) {
   std::string output;
-  ASSERT_EQ(runProgram({"/usr/bin/nm", "-D", "--defined-only", QRX_MODULE_FILE}, &output), 0) << output;
+  ASSERT_EQ(runProgram({"/usr/bin/nm", "-D", "--defined-only", QRX_MODULE_FILE}, &output), 0)
+      << output;
   std::set<std::string> names;
   std::istringstream lines(output);
   std::string address, kind, name;
   while (lines >> address >> kind >> name) names.insert(name);
-  const std::set<std::string> expected = {
-      "QRXTransIconCClassData", "M_QRXTransIconNewClass", "M_QRXTransIconClassData",
-      "M_QRXTransIconCClassData", "QRXFolderNewClass", "QRXFolderClassData",
-      "QRXFolderCClassData", "M_QRXFolderNewClass", "QRXTransIconClassData",
-      "M_QRXFolderCClassData", "M_QRXFolderClassData", "QRXTransIconNewClass",
-      "_DLL_InitTerm"};
+  const std::set<std::string> expected = {"QRXTransIconCClassData",
+                                          "M_QRXTransIconNewClass",
+                                          "M_QRXTransIconClassData",
+                                          "M_QRXTransIconCClassData",
+                                          "QRXFolderNewClass",
+                                          "QRXFolderClassData",
+                                          "QRXFolderCClassData",
+                                          "M_QRXFolderNewClass",
+                                          "QRXTransIconClassData",
+                                          "M_QRXFolderCClassData",
+                                          "M_QRXFolderClassData",
+                                          "QRXTransIconNewClass",
+                                          "_DLL_InitTerm"};
   EXPECT_EQ(names, expected);
 }
 
@@ -70,19 +78,22 @@ TEST(QrxModule, CreationFunctionsCheckTheVersionAndAnswerTheSameClass) {
   const struct {
     const char* function;
     const char* unit;
-  } functions[] = {{"QRXTransIconNewClass", "qrxicon"}, {"M_QRXTransIconNewClass", "qrxicon"},
-                   {"QRXFolderNewClass", "qrxfold"}, {"M_QRXFolderNewClass", "qrxfold"}};
+  } functions[] = {{"QRXTransIconNewClass", "qrxicon"},
+                   {"M_QRXTransIconNewClass", "qrxicon"},
+                   {"QRXFolderNewClass", "qrxfold"},
+                   {"M_QRXFolderNewClass", "qrxfold"}};
   const struct {
     integer4 major, minor;
     bool accepted;
-  } versions[] = {{0, 0, true}, {1, 0, true}, {1, 2, true}, {0, 2, true}, {1, -1, true},
+  } versions[] = {{0, 0, true},  {1, 0, true},  {1, 2, true},  {0, 2, true},  {1, -1, true},
                   {2, 0, false}, {1, 3, false}, {0, 3, false}, {-1, 0, false}};
   for (const auto& f : functions) {
     const auto create = reinterpret_cast<NewClass>(moduleExport(f.function));
     SOMClass* cls = create(0, 0);
     ASSERT_NE(cls, nullptr) << f.function;
     for (const auto& v : versions) {
-      SCOPED_TRACE(std::string(f.function) + " " + std::to_string(v.major) + "." + std::to_string(v.minor));
+      SCOPED_TRACE(std::string(f.function) + " " + std::to_string(v.major) + "." +
+                   std::to_string(v.minor));
       ObjectModelReports reports;
       EXPECT_EQ(create(v.major, v.minor), cls);
       if (v.accepted) {
@@ -109,8 +120,10 @@ TEST(QrxModule, ClassesHaveTheirParentsMetaclassesDataAndClassData) {
   qrxui::desk();
   const auto* iconData = moduleExportAs<QRXTransIconClassDataStructure>("QRXTransIconClassData");
   const auto* iconCData = moduleExportAs<QRXTransIconCClassDataStructure>("QRXTransIconCClassData");
-  const auto* iconMeta = moduleExportAs<M_QRXTransIconClassDataStructure>("M_QRXTransIconClassData");
-  const auto* iconMetaC = moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
+  const auto* iconMeta =
+      moduleExportAs<M_QRXTransIconClassDataStructure>("M_QRXTransIconClassData");
+  const auto* iconMetaC =
+      moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
   const auto* folderData = moduleExportAs<QRXFolderClassDataStructure>("QRXFolderClassData");
   const auto* folderCData = moduleExportAs<QRXFolderCClassDataStructure>("QRXFolderCClassData");
   const auto* folderMeta = moduleExportAs<M_QRXFolderClassDataStructure>("M_QRXFolderClassData");
@@ -123,14 +136,26 @@ TEST(QrxModule, ClassesHaveTheirParentsMetaclassesDataAndClassData) {
     somDToken dataToken;
     const void* classData;
   } classes[] = {
-      {iconData->classObject, {"QRXTransIcon", "WPTransient", "M_QRXTransIcon", sizeof(QRXTransIconData)},
-       iconCData->parentMtab, iconCData->instanceDataToken, iconData},
-      {iconMeta->classObject, {"M_QRXTransIcon", "M_WPTransient", "M_WPTransient's metaclass", 0},
-       iconMetaC->parentMtab, iconMetaC->instanceDataToken, iconMeta},
-      {folderData->classObject, {"QRXFolder", "WPFolder", "M_QRXFolder", sizeof(QRXFolderData)},
-       folderCData->parentMtab, folderCData->instanceDataToken, folderData},
-      {folderMeta->classObject, {"M_QRXFolder", "M_WPFolder", "M_WPFolder's metaclass", 0},
-       folderMetaC->parentMtab, folderMetaC->instanceDataToken, folderMeta},
+      {iconData->classObject,
+       {"QRXTransIcon", "WPTransient", "M_QRXTransIcon", sizeof(QRXTransIconData)},
+       iconCData->parentMtab,
+       iconCData->instanceDataToken,
+       iconData},
+      {iconMeta->classObject,
+       {"M_QRXTransIcon", "M_WPTransient", "M_WPTransient's metaclass", 0},
+       iconMetaC->parentMtab,
+       iconMetaC->instanceDataToken,
+       iconMeta},
+      {folderData->classObject,
+       {"QRXFolder", "WPFolder", "M_QRXFolder", sizeof(QRXFolderData)},
+       folderCData->parentMtab,
+       folderCData->instanceDataToken,
+       folderData},
+      {folderMeta->classObject,
+       {"M_QRXFolder", "M_WPFolder", "M_WPFolder's metaclass", 0},
+       folderMetaC->parentMtab,
+       folderMetaC->instanceDataToken,
+       folderMeta},
   };
   for (const auto& c : classes) {
     SCOPED_TRACE(c.shape.name);
@@ -141,7 +166,8 @@ TEST(QrxModule, ClassesHaveTheirParentsMetaclassesDataAndClassData) {
     EXPECT_STREQ(_somGetName(parent), c.shape.parent);
     const std::string metaclass = _somGetName(_somGetClass(c.cls));
     if (c.shape.name[0] == 'M') {
-      EXPECT_EQ(_somGetClass(c.cls), _somGetClass(parent)) << "a metaclass takes its parent's metaclass";
+      EXPECT_EQ(_somGetClass(c.cls), _somGetClass(parent))
+          << "a metaclass takes its parent's metaclass";
     } else {
       EXPECT_EQ(metaclass, c.shape.metaclass);
     }
@@ -179,15 +205,28 @@ struct Token {
 
 std::vector<Token> objectTokens() {
   const auto& d = WPObjectClassData;
-  return {{"wpInitData", d.wpInitData}, {"wpSetTitle", d.wpSetTitle}, {"wpQueryTitle", d.wpQueryTitle},
-          {"wpSetIconData", d.wpSetIconData}, {"wpQueryIconData", d.wpQueryIconData},
-          {"wpSetIcon", d.wpSetIcon}, {"wpSetup", d.wpSetup}, {"wpSaveState", d.wpSaveState},
-          {"wpRestoreState", d.wpRestoreState}, {"wpCopiedFromTemplate", d.wpCopiedFromTemplate},
-          {"wpOpen", d.wpOpen}, {"wpViewObject", d.wpViewObject}, {"wpClose", d.wpClose},
-          {"wpDeleteFromObjUseList", d.wpDeleteFromObjUseList}, {"wpDelete", d.wpDelete},
-          {"wpFree", d.wpFree}, {"wpFilterPopupMenu", d.wpFilterPopupMenu},
-          {"wpModifyPopupMenu", d.wpModifyPopupMenu}, {"wpMenuItemSelected", d.wpMenuItemSelected},
-          {"wpAddSettingsPages", d.wpAddSettingsPages}, {"wpDragOver", d.wpDragOver}, {"wpDrop", d.wpDrop},
+  return {{"wpInitData", d.wpInitData},
+          {"wpSetTitle", d.wpSetTitle},
+          {"wpQueryTitle", d.wpQueryTitle},
+          {"wpSetIconData", d.wpSetIconData},
+          {"wpQueryIconData", d.wpQueryIconData},
+          {"wpSetIcon", d.wpSetIcon},
+          {"wpSetup", d.wpSetup},
+          {"wpSaveState", d.wpSaveState},
+          {"wpRestoreState", d.wpRestoreState},
+          {"wpCopiedFromTemplate", d.wpCopiedFromTemplate},
+          {"wpOpen", d.wpOpen},
+          {"wpViewObject", d.wpViewObject},
+          {"wpClose", d.wpClose},
+          {"wpDeleteFromObjUseList", d.wpDeleteFromObjUseList},
+          {"wpDelete", d.wpDelete},
+          {"wpFree", d.wpFree},
+          {"wpFilterPopupMenu", d.wpFilterPopupMenu},
+          {"wpModifyPopupMenu", d.wpModifyPopupMenu},
+          {"wpMenuItemSelected", d.wpMenuItemSelected},
+          {"wpAddSettingsPages", d.wpAddSettingsPages},
+          {"wpDragOver", d.wpDragOver},
+          {"wpDrop", d.wpDrop},
           {"wpPopulate", WPFolderClassData.wpPopulate},
           {"wpAddFolderSortPage", WPFolderClassData.wpAddFolderSortPage},
           {"wpAddFolderIncludePage", WPFolderClassData.wpAddFolderIncludePage},
@@ -199,18 +238,23 @@ std::vector<Token> objectTokens() {
 
 std::vector<Token> classTokens() {
   const auto& d = M_WPObjectClassData;
-  return {{"wpclsInitData", d.wpclsInitData}, {"wpclsNew", d.wpclsNew},
-          {"wpclsQueryFolder", d.wpclsQueryFolder}, {"wpclsQueryStyle", d.wpclsQueryStyle},
-          {"wpclsQueryTitle", d.wpclsQueryTitle}, {"wpclsQueryIconData", d.wpclsQueryIconData},
+  return {{"wpclsInitData", d.wpclsInitData},
+          {"wpclsNew", d.wpclsNew},
+          {"wpclsQueryFolder", d.wpclsQueryFolder},
+          {"wpclsQueryStyle", d.wpclsQueryStyle},
+          {"wpclsQueryTitle", d.wpclsQueryTitle},
+          {"wpclsQueryIconData", d.wpclsQueryIconData},
           {"wpclsQueryDefaultHelp", d.wpclsQueryDefaultHelp},
           {"wpclsCreateDefaultTemplates", d.wpclsCreateDefaultTemplates}};
 }
 
-std::set<std::string> overridden(SOMObject* object, somMethodTabs parentMtab, const std::vector<Token>& tokens) {
+std::set<std::string> overridden(SOMObject* object, somMethodTabs parentMtab,
+                                 const std::vector<Token>& tokens) {
   std::set<std::string> names;
   for (const Token& t : tokens) {
     if (!_somSupportsMethod(_somGetClass(object), somIdFromString(t.name))) continue;
-    if (somResolveByName(object, t.name) != somParentNumResolve(parentMtab, 1, t.token)) names.insert(t.name);
+    if (somResolveByName(object, t.name) != somParentNumResolve(parentMtab, 1, t.token))
+      names.insert(t.name);
   }
   return names;
 }
@@ -219,7 +263,8 @@ TEST(QrxModule, EachClassOverridesExactlyItsMethods) {
   qrxui::desk();
   const auto* iconData = moduleExportAs<QRXTransIconClassDataStructure>("QRXTransIconClassData");
   const auto* iconCData = moduleExportAs<QRXTransIconCClassDataStructure>("QRXTransIconCClassData");
-  const auto* iconMetaC = moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
+  const auto* iconMetaC =
+      moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
   const auto* folderData = moduleExportAs<QRXFolderClassDataStructure>("QRXFolderClassData");
   const auto* folderCData = moduleExportAs<QRXFolderCClassDataStructure>("QRXFolderCClassData");
   const auto* folderMetaC = moduleExportAs<M_QRXFolderCClassDataStructure>("M_QRXFolderCClassData");
@@ -236,12 +281,28 @@ TEST(QrxModule, EachClassOverridesExactlyItsMethods) {
                                    "wpQueryIconData", "wpFilterPopupMenu", "wpModifyPopupMenu",
                                    "wpMenuItemSelected"}));
   EXPECT_EQ(overridden(folder, folderCData->parentMtab, objectTokens()),
-            (std::set<std::string>{"wpDragOver", "wpDrop", "wpOpen", "wpClose", "wpSaveState",
-                                   "wpRestoreState", "wpSetup", "wpInitData", "wpAddSettingsPages",
-                                   "wpAddFolderSortPage", "wpAddFolderIncludePage", "wpAddFolderView2Page",
-                                   "wpAddFolderView3Page", "wpFilterPopupMenu", "wpViewObject",
-                                   "wpMenuItemSelected", "wpModifyPopupMenu", "wpSetTitle", "wpPopulate",
-                                   "wpDelete", "wpCopiedFromTemplate", "wpDeleteFromObjUseList"}));
+            (std::set<std::string>{"wpDragOver",
+                                   "wpDrop",
+                                   "wpOpen",
+                                   "wpClose",
+                                   "wpSaveState",
+                                   "wpRestoreState",
+                                   "wpSetup",
+                                   "wpInitData",
+                                   "wpAddSettingsPages",
+                                   "wpAddFolderSortPage",
+                                   "wpAddFolderIncludePage",
+                                   "wpAddFolderView2Page",
+                                   "wpAddFolderView3Page",
+                                   "wpFilterPopupMenu",
+                                   "wpViewObject",
+                                   "wpMenuItemSelected",
+                                   "wpModifyPopupMenu",
+                                   "wpSetTitle",
+                                   "wpPopulate",
+                                   "wpDelete",
+                                   "wpCopiedFromTemplate",
+                                   "wpDeleteFromObjUseList"}));
   EXPECT_EQ(overridden(_somGetClass(icon), iconMetaC->parentMtab, classTokens()),
             (std::set<std::string>{"wpclsQueryIconData", "wpclsQueryStyle"}));
   EXPECT_EQ(overridden(_somGetClass(folder), folderMetaC->parentMtab, classTokens()),
@@ -259,16 +320,18 @@ namespace {
 TEST(QrxModule, ClassMethodsAnswerTitleStyleAndHelp) {
   qrxui::desk();
   const auto* iconData = moduleExportAs<QRXTransIconClassDataStructure>("QRXTransIconClassData");
-  const auto* iconMetaC = moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
+  const auto* iconMetaC =
+      moduleExportAs<M_QRXTransIconCClassDataStructure>("M_QRXTransIconCClassData");
   const auto* folderData = moduleExportAs<QRXFolderClassDataStructure>("QRXFolderClassData");
   const auto* folderMetaC = moduleExportAs<M_QRXFolderCClassDataStructure>("M_QRXFolderCClassData");
   auto parentStyle = [](SOMClass* cls, somMethodTabs parentMtab) {
-    return reinterpret_cast<somTD_M_WPObject_wpclsQueryStyle>(
-        somParentNumResolve(parentMtab, 1, M_WPObjectClassData.wpclsQueryStyle))(static_cast<M_WPObject*>(cls));
+    return reinterpret_cast<somTD_M_WPObject_wpclsQueryStyle>(somParentNumResolve(
+        parentMtab, 1, M_WPObjectClassData.wpclsQueryStyle))(static_cast<M_WPObject*>(cls));
   };
   SOMClass* folderClass = folderData->classObject;
   SOMClass* iconClass = iconData->classObject;
-  EXPECT_EQ(_wpclsQueryStyle(folderClass), parentStyle(folderClass, folderMetaC->parentMtab) | 0x10u);
+  EXPECT_EQ(_wpclsQueryStyle(folderClass),
+            parentStyle(folderClass, folderMetaC->parentMtab) | 0x10u);
   EXPECT_EQ(_wpclsQueryStyle(iconClass), parentStyle(iconClass, iconMetaC->parentMtab) | 0x84u);
   EXPECT_STREQ(_wpclsQueryTitle(folderClass), "Icon Folder");
 
@@ -278,7 +341,8 @@ TEST(QrxModule, ClassMethodsAnswerTitleStyleAndHelp) {
   EXPECT_EQ(panel, 9001u);
   const std::string module = QRX_MODULE_FILE;
   EXPECT_EQ(fs::path(library).filename(), "QRX.hlp");
-  EXPECT_EQ(fs::canonical(fs::path(library).parent_path()), fs::canonical(fs::path(module).parent_path()));
+  EXPECT_EQ(fs::canonical(fs::path(library).parent_path()),
+            fs::canonical(fs::path(module).parent_path()));
   EXPECT_TRUE(_wpclsQueryDefaultHelp(folderClass, nullptr, nullptr));
 }
 

@@ -21,7 +21,8 @@ Bytes readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 TestDirectory::TestDirectory() {
@@ -88,8 +89,8 @@ LibraryView viewLibrary(const fs::path& path) {
     record.offset = at;
     record.signature = entry.value.signature;
     record.name = entry.value.name;
-    const auto expanded = tessaly::expandIcon(entry.value.packedData,
-                                              static_cast<std::size_t>(entry.value.iconSize));
+    const auto expanded =
+        tessaly::expandIcon(entry.value.packedData, static_cast<std::size_t>(entry.value.iconSize));
     if (expanded.ok()) record.icon = expanded.bytes;
     view.records.push_back(record);
     at += entry.size;
@@ -106,7 +107,8 @@ std::vector<std::string> liveNames(const LibraryView& view) {
   return names;
 }
 
-int runProgram(const std::vector<std::string>& argv, std::string* output, const fs::path& directory) {
+int runProgram(const std::vector<std::string>& argv, std::string* output,
+               const fs::path& directory) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return -1;
   const pid_t pid = fork();
@@ -127,7 +129,8 @@ int runProgram(const std::vector<std::string>& argv, std::string* output, const 
   std::string text;
   char buffer[4096];
   ssize_t n = 0;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(pipeFds[0]);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;

@@ -14,7 +14,8 @@ using qrx::FileStream;
 
 Bytes pattern(std::size_t size) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xFF);
   return bytes;
 }
 
@@ -22,8 +23,8 @@ struct ModeCase {
   const char* mode;
   bool filePresent;
   bool opens;
-  bool reads;       // the first byte of the file can be read
-  bool writes;      // a byte can be written at the start
+  bool reads;                                // the first byte of the file can be read
+  bool writes;                               // a byte can be written at the start
   std::optional<std::size_t> sizeAfterOpen;  // the file's size right after the open
 };
 

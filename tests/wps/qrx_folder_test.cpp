@@ -29,7 +29,8 @@ QRXFolderData* dataOfFolder(WPObject* folder) {
   return static_cast<QRXFolderData*>(somDataResolve(folder, cdata->instanceDataToken));
 }
 QRXTransIconData* dataOfIcon(WPObject* icon) {
-  static const auto* cdata = moduleExportAs<QRXTransIconCClassDataStructure>("QRXTransIconCClassData");
+  static const auto* cdata =
+      moduleExportAs<QRXTransIconCClassDataStructure>("QRXTransIconCClassData");
   return static_cast<QRXTransIconData*>(somDataResolve(icon, cdata->instanceDataToken));
 }
 
@@ -66,7 +67,8 @@ class QrxFolder : public ::testing::Test {
       if (entry.path().extension() != ".qrx") continue;
       std::string output;
       EXPECT_EQ(runProgram({glyphboxProgram(), entry.path().string(), "-v"}, &output), 0)
-          << entry.path() << "\n" << output;
+          << entry.path() << "\n"
+          << output;
     }
   }
   fs::path library(const std::vector<RecordSpec>& records, const char* name = "lib.qrx") {
@@ -78,7 +80,8 @@ class QrxFolder : public ::testing::Test {
 };
 
 TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) {
-  const fs::path path = library({{"Skull", skull()}, {"Gone", note(), true}, {"Note", note()}, {"Floppy", floppy()}});
+  const fs::path path =
+      library({{"Skull", skull()}, {"Gone", note(), true}, {"Note", note()}, {"Floppy", floppy()}});
   const LibraryView view = viewLibrary(path);
   WPObject* folder = qrxui::openIconFolder(path);
   ASSERT_NE(folder, nullptr);
@@ -110,7 +113,8 @@ TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) 
   std::memcpy(info->pIconData, skull().data(), skull().size());
   ASSERT_NE(qrx::appendIcon(path.c_str(), "Later", info), 0u);
   _wpPopulate(folder, 0, nullptr, FALSE);
-  EXPECT_EQ(titles(qrxui::iconObjects(folder)), (std::vector<std::string>{"Skull", "Note", "Floppy"}));
+  EXPECT_EQ(titles(qrxui::iconObjects(folder)),
+            (std::vector<std::string>{"Skull", "Note", "Floppy"}));
   EXPECT_EQ(dataOfFolder(folder)->ulObjectCount, 3u);
 }
 
@@ -190,7 +194,8 @@ TEST_F(QrxFolder, RenamingTheFolderRenamesItsLibraryOnly) {
   TestDirectory empty;
   const fs::path cwd = fs::current_path();
   fs::current_path(empty.path());
-  const HOBJECT unbound = WinCreateObject("QRXFolder", "Unbound", "", "<WP_DESKTOP>", CO_FAILIFEXISTS);
+  const HOBJECT unbound =
+      WinCreateObject("QRXFolder", "Unbound", "", "<WP_DESKTOP>", CO_FAILIFEXISTS);
   ASSERT_NE(unbound, 0u);
   EXPECT_TRUE(shell::renameObject(shell::objectFromHandle(unbound), "Still unbound"));
   fs::current_path(cwd);
@@ -222,7 +227,8 @@ TEST_F(QrxFolder, DroppedIconFileObjectsAreAppendedUnderTheirName) {
   fs::create_directory(dir_ / "drop");
   const fs::path file = dir_ / "drop" / "FOLDER.ICO";
   writeFile(file, folderIcon);
-  WPObject* fileObject = shell::createFileObject(file.string(), shell::objectFromId("<WP_NOWHERE>"));
+  WPObject* fileObject =
+      shell::createFileObject(file.string(), shell::objectFromId("<WP_NOWHERE>"));
   ASSERT_NE(fileObject, nullptr);
 
   EXPECT_TRUE(shell::drop({fileObject}, folder, DO_DEFAULT));
@@ -246,7 +252,8 @@ TEST_F(QrxFolder, CopyDropsTakeTheSecondIconAndShadowsStandForTheirObject) {
   WPObject* folder = qrxui::openIconFolder(path);
   ASSERT_NE(folder, nullptr);
   WPObject* desktop = shell::objectFromId("<WP_DESKTOP>");
-  WPObject* program = shell::objectFromHandle(WinCreateObject("WPProgram", "EDITOR.ICO", "", "<WP_DESKTOP>", 0));
+  WPObject* program =
+      shell::objectFromHandle(WinCreateObject("WPProgram", "EDITOR.ICO", "", "<WP_DESKTOP>", 0));
   ASSERT_NE(program, nullptr);
   auto setIcon = [&](const Bytes& icon, std::optional<ULONG> index) {
     std::vector<std::uint8_t> block(sizeof(ICONINFO) + icon.size());
@@ -274,7 +281,8 @@ TEST_F(QrxFolder, CopyDropsTakeTheSecondIconAndShadowsStandForTheirObject) {
   EXPECT_EQ(view.records[1].icon, skull());
   EXPECT_EQ(view.records[2].icon, note());
   EXPECT_EQ(view.records[3].icon, skull());
-  EXPECT_NE(shell::objectFromHandle(shell::handleOfObject(program)), nullptr) << "only icon objects move";
+  EXPECT_NE(shell::objectFromHandle(shell::handleOfObject(program)), nullptr)
+      << "only icon objects move";
 }
 
 TEST_F(QrxFolder, AnIconTooLargeToTakeSoundsTheToneAndChangesNothing) {
@@ -287,7 +295,8 @@ TEST_F(QrxFolder, AnIconTooLargeToTakeSoundsTheToneAndChangesNothing) {
   fs::create_directory(dir_ / "drop");
   const fs::path file = dir_ / "drop" / "BIG.ICO";
   writeFile(file, big);
-  WPObject* fileObject = shell::createFileObject(file.string(), shell::objectFromId("<WP_NOWHERE>"));
+  WPObject* fileObject =
+      shell::createFileObject(file.string(), shell::objectFromId("<WP_NOWHERE>"));
   ASSERT_NE(fileObject, nullptr);
   const std::size_t beepsBefore = qrxui::desk().user->beeps().size();
   shell::drop({fileObject}, folder, DO_DEFAULT);
@@ -324,10 +333,12 @@ TEST_F(QrxFolder, MovingAnIconObjectMovesItsIconAndCopyingDoesNot) {
 }
 
 TEST_F(QrxFolder, AFolderWithoutLibraryRefusesDropsAndOpensItsSettings) {
-  const HOBJECT handle = WinCreateObject("QRXFolder", "Unbound", "", "<WP_DESKTOP>", CO_FAILIFEXISTS);
+  const HOBJECT handle =
+      WinCreateObject("QRXFolder", "Unbound", "", "<WP_DESKTOP>", CO_FAILIFEXISTS);
   WPObject* folder = shell::objectFromHandle(handle);
   ASSERT_NE(folder, nullptr);
-  const HOBJECT program = WinCreateObject("WPProgram", "Program", "", "<WP_DESKTOP>", CO_FAILIFEXISTS);
+  const HOBJECT program =
+      WinCreateObject("WPProgram", "Program", "", "<WP_DESKTOP>", CO_FAILIFEXISTS);
   WPObject* programObject = shell::objectFromHandle(program);
   EXPECT_EQ(LONGFROMMR(shell::dragOver({programObject}, folder, DO_DEFAULT)), 0xBFFE0003u);
   EXPECT_FALSE(shell::drop({programObject}, folder, DO_DEFAULT));
@@ -368,17 +379,21 @@ TEST_F(QrxFolder, MenusCarryTheirItemsAndFilters) {
   for (const ULONG flags : {0x0u, 0xFFFFFFFFu, 0x00006000u, 0x00400411u}) {
     SCOPED_TRACE(flags);
     const ULONG folderParent = reinterpret_cast<somTD_WPObject_wpFilterPopupMenu>(
-        somParentNumResolve(folderCData->parentMtab, 1, WPObjectClassData.wpFilterPopupMenu))(folder, flags, NULLHANDLE, FALSE);
-    EXPECT_EQ(_wpFilterPopupMenu(folder, flags, NULLHANDLE, FALSE), (folderParent | 0x0001u) & ~0x6000u);
+        somParentNumResolve(folderCData->parentMtab, 1, WPObjectClassData.wpFilterPopupMenu))(
+        folder, flags, NULLHANDLE, FALSE);
+    EXPECT_EQ(_wpFilterPopupMenu(folder, flags, NULLHANDLE, FALSE),
+              (folderParent | 0x0001u) & ~0x6000u);
     const ULONG iconParent = reinterpret_cast<somTD_WPObject_wpFilterPopupMenu>(
-        somParentNumResolve(iconCData->parentMtab, 1, WPObjectClassData.wpFilterPopupMenu))(icon, flags, NULLHANDLE, FALSE);
+        somParentNumResolve(iconCData->parentMtab, 1, WPObjectClassData.wpFilterPopupMenu))(
+        icon, flags, NULLHANDLE, FALSE);
     EXPECT_EQ(_wpFilterPopupMenu(icon, flags, NULLHANDLE, FALSE), iconParent & ~0x00400410u);
   }
 
   // The folder: "~Product information" after a separator at the top of the Help cascade.
   const std::vector<shell::MenuEntry> folderMenu = shell::popupMenu(folder);
-  auto help = std::find_if(folderMenu.begin(), folderMenu.end(),
-                           [](const shell::MenuEntry& e) { return e.cascade && e.id == WPMENUID_HELP; });
+  auto help = std::find_if(folderMenu.begin(), folderMenu.end(), [](const shell::MenuEntry& e) {
+    return e.cascade && e.id == WPMENUID_HELP;
+  });
   ASSERT_NE(help, folderMenu.end());
   ASSERT_GE(folderMenu.end() - help, 3);
   EXPECT_TRUE(help[1].separator);
@@ -403,8 +418,9 @@ TEST_F(QrxFolder, MenusCarryTheirItemsAndFilters) {
   ASSERT_GE(main.size(), 5u);
   EXPECT_EQ(main[4].text, "E~xtract...");
   EXPECT_EQ(main[4].id, 0x6502u);
-  auto open = std::find_if(iconMenu.begin(), iconMenu.end(),
-                           [](const shell::MenuEntry& e) { return e.cascade && e.id == WPMENUID_OPEN; });
+  auto open = std::find_if(iconMenu.begin(), iconMenu.end(), [](const shell::MenuEntry& e) {
+    return e.cascade && e.id == WPMENUID_OPEN;
+  });
   ASSERT_NE(open, iconMenu.end());
   ASSERT_GE(iconMenu.end() - open, 2);
   EXPECT_EQ(open[1].text, "Icon Editor");
@@ -517,27 +533,28 @@ void initializeCollector(SOMClass* parent, SOMClass* metaclass) {
 
 TEST_F(QrxFolder, DeskManagerCollectsTheLibraryPathByName) {
   if (collectorClass == nullptr) {
-    somConstructClass(initializeCollector, SOMObjectClassData.classObject, SOMClassClassData.classObject,
-                      &collectorClass);
+    somConstructClass(initializeCollector, SOMObjectClassData.classObject,
+                      SOMClassClassData.classObject, &collectorClass);
   }
   ASSERT_NE(collectorClass, nullptr);
   SOMObject* collector = _somNew(collectorClass);
   const auto* classData = moduleExportAs<QRXFolderClassDataStructure>("QRXFolderClassData");
   auto query = [&](WPObject* folder) {
-    return reinterpret_cast<somTD_QRXFolder_DeskMan2QuerySetup>(somResolve(folder, classData->DeskMan2QuerySetup))(
-        static_cast<QRXFolder*>(folder), collector);
+    return reinterpret_cast<somTD_QRXFolder_DeskMan2QuerySetup>(somResolve(
+        folder, classData->DeskMan2QuerySetup))(static_cast<QRXFolder*>(folder), collector);
   };
 
   const fs::path path = library({});
   WPObject* bound = qrxui::openIconFolder(path);
-  WPObject* unbound = shell::objectFromHandle(WinCreateObject("QRXFolder", "Unbound", "", "<WP_DESKTOP>", 0));
+  WPObject* unbound =
+      shell::objectFromHandle(WinCreateObject("QRXFolder", "Unbound", "", "<WP_DESKTOP>", 0));
   ASSERT_NE(bound, nullptr);
   ASSERT_NE(unbound, nullptr);
   collected.clear();
   EXPECT_EQ(query(bound), 0u);
   EXPECT_EQ(query(unbound), 0u);
-  EXPECT_EQ(collected, (std::vector<std::pair<std::string, std::string>>{{"GLYPHBOXRARY", path.string()},
-                                                                          {"GLYPHBOXRARY", ""}}));
+  EXPECT_EQ(collected, (std::vector<std::pair<std::string, std::string>>{
+                           {"GLYPHBOXRARY", path.string()}, {"GLYPHBOXRARY", ""}}));
   _somFree(collector);
 }
 
@@ -547,10 +564,17 @@ TEST(QrxEntryName, TitlesBecomeEntryNames) {
     const char* title;
     std::string name;
   } cases[] = {
-      {"FOLDER.ICO", "Folder"}, {"Folder.ico", "Folder"}, {"MyIcon.ICO", "MyIcon"},
-      {"README", "README"},     {"Disk.Ico", "Disk.Ico"}, {".ico", ""},
-      {"ICO", "ICO"},           {"A1B-C.ICO", "A1b-c"},   {"DISK.ICO.ICO", "Disk.ico"},
-      {"", ""},                 {longTitle.c_str(), longTitle.substr(0, 129)},
+      {"FOLDER.ICO", "Folder"},
+      {"Folder.ico", "Folder"},
+      {"MyIcon.ICO", "MyIcon"},
+      {"README", "README"},
+      {"Disk.Ico", "Disk.Ico"},
+      {".ico", ""},
+      {"ICO", "ICO"},
+      {"A1B-C.ICO", "A1b-c"},
+      {"DISK.ICO.ICO", "Disk.ico"},
+      {"", ""},
+      {longTitle.c_str(), longTitle.substr(0, 129)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(qrx::entryNameFromTitle(c.title), c.name) << c.title;
@@ -588,7 +612,9 @@ TEST_F(QrxFolder, LibrariesPassBetweenGlyphboxAndTheFolderBothWays) {
     for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
     fs::copy_file(sampleIconPath(std::string(name) + ".ico"), dir_ / (upper + ".ICO"));
   }
-  ASSERT_EQ(runProgram({glyphboxProgram(), "mylib", "ARROW.ICO", "DISK.ICO", "STAR.ICO"}, &output, dir_.path()), 0)
+  ASSERT_EQ(runProgram({glyphboxProgram(), "mylib", "ARROW.ICO", "DISK.ICO", "STAR.ICO"}, &output,
+                       dir_.path()),
+            0)
       << output;
 
   // Read by the folder: every icon, in order, byte for byte.
@@ -602,7 +628,8 @@ TEST_F(QrxFolder, LibrariesPassBetweenGlyphboxAndTheFolderBothWays) {
 
   // Changed in place: one deleted, one dropped in, the folder renamed.
   EXPECT_EQ(_wpDelete(icons[1], 0), OK_DELETE);
-  WPObject* globe = shell::createFileObject(sampleIconPath("globe.ico").string(), shell::objectFromId("<WP_NOWHERE>"));
+  WPObject* globe = shell::createFileObject(sampleIconPath("globe.ico").string(),
+                                            shell::objectFromId("<WP_NOWHERE>"));
   ASSERT_NE(globe, nullptr);
   EXPECT_TRUE(shell::drop({globe}, folder, DO_DEFAULT));
   ASSERT_TRUE(shell::renameObject(folder, "Renamed"));
@@ -610,7 +637,8 @@ TEST_F(QrxFolder, LibrariesPassBetweenGlyphboxAndTheFolderBothWays) {
   // glyphbox lists it, extracts every icon unchanged, and cleans out the deleted record.
   EXPECT_EQ(glyphboxListing(library), (std::vector<std::string>{"Arrow", "Star", "globe"}));
   fs::create_directory(dir_ / "out");
-  ASSERT_EQ(runProgram({glyphboxProgram(), library.string(), "-xa"}, &output, dir_ / "out"), 0) << output;
+  ASSERT_EQ(runProgram({glyphboxProgram(), library.string(), "-xa"}, &output, dir_ / "out"), 0)
+      << output;
   EXPECT_EQ(readFile(dir_ / "out" / "Arrow.ICO"), readFile(sampleIconPath("arrow.ico")));
   EXPECT_EQ(readFile(dir_ / "out" / "Star.ICO"), readFile(sampleIconPath("star.ico")));
   EXPECT_EQ(readFile(dir_ / "out" / "globe.ICO"), readFile(sampleIconPath("globe.ico")));

@@ -88,7 +88,8 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   EXPECT_EQ(shell::objectFromId("<QRX_TMPL>"), nullptr);
   SOMClass* folderClass = shell::classFromName("QRXFolder");
   ASSERT_NE(folderClass, nullptr);
-  ASSERT_NE(WinCreateObject("WPFolder", "QRX Icons", "OBJECTID=<QRX_ICONS>", "<WP_DESKTOP>", 0), 0u);
+  ASSERT_NE(WinCreateObject("WPFolder", "QRX Icons", "OBJECTID=<QRX_ICONS>", "<WP_DESKTOP>", 0),
+            0u);
   WPObject* icons = shell::objectFromId("<QRX_ICONS>");
   const int locks = shell::lockCountOf(icons);
   EXPECT_FALSE(_wpclsCreateDefaultTemplates(folderClass, nullptr));
@@ -120,7 +121,8 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   ASSERT_EQ(pages[0].tab, "~Library");
   const HWND page = shell::turnToPage(folder, pages[0].pageId);
   ASSERT_NE(page, NULLHANDLE);
-  ASSERT_TRUE(tessaly::pm::actOnDialog(page, tessaly::pm::DialogAction::type(103, library.string())));
+  ASSERT_TRUE(
+      tessaly::pm::actOnDialog(page, tessaly::pm::DialogAction::type(103, library.string())));
   ASSERT_TRUE(tessaly::pm::actOnDialog(page, tessaly::pm::DialogAction::focus(105)));
   EXPECT_EQ(std::string(dataOfFolder(folder)->szLibraryPath), library.string());
   shell::closeObject(folder);
@@ -136,9 +138,11 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
 
   // A second folder's icon objects make no second "Dummy".
   const fs::path second = root / "work" / "second.qrx";
-  writeFile(second, libraryBytes("Second", {{"Skull", realIcon("fm2/skull0.ico")}, {"Note", realIcon("fm2/thrdnote.ico")}}));
+  writeFile(second, libraryBytes("Second", {{"Skull", realIcon("fm2/skull0.ico")},
+                                            {"Note", realIcon("fm2/thrdnote.ico")}}));
   const std::string setup = "GLYPHBOXRARY=" + second.string();
-  WPObject* other = shell::objectFromHandle(WinCreateObject("QRXFolder", "Second", setup.c_str(), "<WP_DESKTOP>", 0));
+  WPObject* other = shell::objectFromHandle(
+      WinCreateObject("QRXFolder", "Second", setup.c_str(), "<WP_DESKTOP>", 0));
   ASSERT_NE(other, nullptr);
   shell::openView(other, OPEN_CONTENTS);
   EXPECT_EQ(objectsOfClass(other, "QRXTransIcon").size(), 2u);
@@ -152,7 +156,8 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   folder = shell::objectFromHandle(handle);
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(std::string(dataOfFolder(folder)->szLibraryPath), library.string());
-  EXPECT_EQ(liveNames(viewLibrary(library)), (std::vector<std::string>{"Disk"})) << "a restart deletes nothing";
+  EXPECT_EQ(liveNames(viewLibrary(library)), (std::vector<std::string>{"Disk"}))
+      << "a restart deletes nothing";
   shell::openView(folder, OPEN_CONTENTS);
   shown = objectsOfClass(folder, "QRXTransIcon");
   ASSERT_EQ(titlesOf(shown), (std::vector<std::string>{"Disk"}));

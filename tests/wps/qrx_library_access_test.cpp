@@ -25,24 +25,25 @@ struct Received {
 std::vector<Received> readAll(const fs::path& path, bool* answer = nullptr,
                               const char* title = "Title") {
   std::vector<Received> got;
-  const bool ok = qrx::readLibrary(path.c_str(), title, [&](const char* name, PICONINFO block,
-                                                            ULONG offset) {
-    // Every block handed over is a proper icon block: data right behind the header.
-    EXPECT_EQ(block->fFormat, static_cast<ULONG>(ICON_DATA));
-    EXPECT_EQ(block->cb, block->cbIconData + sizeof(ICONINFO));
-    EXPECT_EQ(block->pIconData, reinterpret_cast<PBYTE>(block) + sizeof(ICONINFO));
-    EXPECT_EQ(block->pszFileName, nullptr);
-    EXPECT_EQ(block->hmod, NULLHANDLE);
-    const auto* data = static_cast<const std::uint8_t*>(block->pIconData);
-    got.push_back({name, Bytes(data, data + block->cbIconData), offset});
-  });
+  const bool ok =
+      qrx::readLibrary(path.c_str(), title, [&](const char* name, PICONINFO block, ULONG offset) {
+        // Every block handed over is a proper icon block: data right behind the header.
+        EXPECT_EQ(block->fFormat, static_cast<ULONG>(ICON_DATA));
+        EXPECT_EQ(block->cb, block->cbIconData + sizeof(ICONINFO));
+        EXPECT_EQ(block->pIconData, reinterpret_cast<PBYTE>(block) + sizeof(ICONINFO));
+        EXPECT_EQ(block->pszFileName, nullptr);
+        EXPECT_EQ(block->hmod, NULLHANDLE);
+        const auto* data = static_cast<const std::uint8_t*>(block->pIconData);
+        got.push_back({name, Bytes(data, data + block->cbIconData), offset});
+      });
   if (answer != nullptr) *answer = ok;
   return got;
 }
 
 // An icon block holding `icon` as data, as the shell hands one over.
 struct Block {
-  explicit Block(const Bytes& icon, ULONG room = 0) : memory(sizeof(ICONINFO) + std::max<std::size_t>(icon.size(), room)) {
+  explicit Block(const Bytes& icon, ULONG room = 0)
+      : memory(sizeof(ICONINFO) + std::max<std::size_t>(icon.size(), room)) {
     header()->cb = static_cast<ULONG>(sizeof(ICONINFO) + icon.size());
     header()->fFormat = ICON_DATA;
     header()->cbIconData = static_cast<ULONG>(icon.size());
@@ -99,7 +100,8 @@ TEST(QrxReadLibrary, AnswersFalseWhereNothingCanBeReadOrCreated) {
   TestDirectory dir;
   fs::create_directory(dir / "folder");
   writeFile(dir / "plain", {'x'});
-  const fs::path cases[] = {dir / "missing" / "lib.qrx", dir / "folder", dir / "plain" / "lib.qrx", ""};
+  const fs::path cases[] = {dir / "missing" / "lib.qrx", dir / "folder", dir / "plain" / "lib.qrx",
+                            ""};
   for (const fs::path& path : cases) {
     SCOPED_TRACE(path.string());
     bool answer = true;
@@ -117,7 +119,9 @@ TEST(QrxReadLibrary, HandsOverLiveRecordsInFileOrderWhateverTheRecordCount) {
     std::vector<RecordSpec> records;
     int recordCount;
   } cases[] = {
-      {"live after deleted", {{"Gone", skull(), true}, {"Skull", skull()}, {"Old", note(), true}, {"Note", note()}}, -1},
+      {"live after deleted",
+       {{"Gone", skull(), true}, {"Skull", skull()}, {"Old", note(), true}, {"Note", note()}},
+       -1},
       {"count too small", {{"Skull", skull()}, {"Note", note()}, {"Floppy", floppy()}}, 1},
       {"count too large", {{"Skull", skull()}, {"Note", note()}}, 30},
       {"only deleted", {{"A", skull(), true}, {"B", note(), true}}, -1},
@@ -137,7 +141,8 @@ TEST(QrxReadLibrary, HandsOverLiveRecordsInFileOrderWhateverTheRecordCount) {
     EXPECT_TRUE(answer);
     std::vector<Received> expected;
     for (const RecordView& r : view.records) {
-      if (r.signature == tessaly::LiveEntrySignature) expected.push_back({r.name, r.icon, static_cast<ULONG>(r.offset)});
+      if (r.signature == tessaly::LiveEntrySignature)
+        expected.push_back({r.name, r.icon, static_cast<ULONG>(r.offset)});
     }
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -270,7 +275,8 @@ TEST(QrxAppendIcon, RefusesWithoutChangingTheFile) {
   Bytes fullCount = library;
   fullCount[8] = 0xFF;
   fullCount[9] = 0x7F;
-  const Bytes onlyTemplate(tessaly::SingleIconTemplate.bytes.begin(), tessaly::SingleIconTemplate.bytes.end());
+  const Bytes onlyTemplate(tessaly::SingleIconTemplate.bytes.begin(),
+                           tessaly::SingleIconTemplate.bytes.end());
   const struct {
     const char* what;
     std::optional<Bytes> file;  // nothing: no file at the path
@@ -336,7 +342,8 @@ TEST(QrxAppendIcon, AFailedWriteLeavesTheLibraryAsItWas) {
 TEST(QrxMarkIconDeleted, ChangesExactlyTheFirstByteOfALiveRecord) {
   TestDirectory dir;
   const fs::path path = dir / "lib.qrx";
-  writeFile(path, libraryBytes("Lib", {{"Skull", skull()}, {"Note", note()}, {"Floppy", floppy()}}));
+  writeFile(path,
+            libraryBytes("Lib", {{"Skull", skull()}, {"Note", note()}, {"Floppy", floppy()}}));
   const Bytes before = readFile(path);
   const std::size_t offset = viewLibrary(path).records[1].offset;
   qrx::markIconDeleted(path.c_str(), static_cast<ULONG>(offset));
@@ -354,12 +361,12 @@ TEST(QrxMarkIconDeleted, LeavesEverythingAloneWhereNoLiveRecordStarts) {
   const LibraryView view = viewLibrary(path);
   const Bytes before = readFile(path);
   const ULONG cases[] = {
-      0,                                                   // the header
+      0,                                                               // the header
       static_cast<ULONG>(10 + std::string("Magic icons").find("ci")),  // "ci" in the name
-      static_cast<ULONG>(view.records[0].offset + 1),      // inside a record (a stale offset)
+      static_cast<ULONG>(view.records[0].offset + 1),  // inside a record (a stale offset)
       static_cast<ULONG>(view.records[0].offset + 20),
-      static_cast<ULONG>(view.records[1].offset),          // a record deleted already
-      static_cast<ULONG>(before.size()),                   // the end of the file
+      static_cast<ULONG>(view.records[1].offset),  // a record deleted already
+      static_cast<ULONG>(before.size()),           // the end of the file
       static_cast<ULONG>(before.size() + 100),
   };
   for (const ULONG offset : cases) {
@@ -419,7 +426,8 @@ TEST(QrxWriteLibraryName, NeverWritesAHeaderItCouldNotReadAsALibrarys) {
 // ---- loadIconBlock -----------------------------------------------------------------------
 
 TEST(QrxLoadIconBlock, TakesIconDataBelowTheLimit) {
-  for (const auto& [size, accepted] : {std::pair{24971u, true}, std::pair{24972u, false}, std::pair{1u, true}}) {
+  for (const auto& [size, accepted] :
+       {std::pair{24971u, true}, std::pair{24972u, false}, std::pair{1u, true}}) {
     SCOPED_TRACE(size);
     Block block(Bytes(size, 0x42), 24972);
     block.header()->pIconData = nullptr;  // the block's own data area is taken in any case
@@ -470,7 +478,8 @@ TEST(QrxLoadIconBlock, CopiesAPointerResourceOfAModule) {
   ULONG size = 0;
   ASSERT_EQ(DosQueryResourceSize(module, RT_POINTER, 101, &size), NO_ERROR);
   ASSERT_EQ(DosGetResource(module, RT_POINTER, 101, &resource), NO_ERROR);
-  const Bytes expected(static_cast<const std::uint8_t*>(resource), static_cast<const std::uint8_t*>(resource) + size);
+  const Bytes expected(static_cast<const std::uint8_t*>(resource),
+                       static_cast<const std::uint8_t*>(resource) + size);
   DosFreeResource(resource);
 
   Block block({}, 24972);

@@ -41,7 +41,8 @@ class InstallDirectory {
  public:
   explicit InstallDirectory(const char* value) {
     char old[512] = "";
-    had_ = PrfQueryProfileString(HINI_USERPROFILE, "Tessaly", "INSTDIR", nullptr, old, sizeof old) > 0;
+    had_ =
+        PrfQueryProfileString(HINI_USERPROFILE, "Tessaly", "INSTDIR", nullptr, old, sizeof old) > 0;
     saved_ = old;
     PrfWriteProfileString(HINI_USERPROFILE, "Tessaly", "INSTDIR", value);
   }
@@ -62,7 +63,8 @@ TEST(QrxStartup, HelpLibraryIsTheModuleNameEndingInHlpAndExists) {
   const std::string expected = moduleFile.substr(0, moduleFile.size() - 3) + "hlp";
   EXPECT_EQ(fs::canonical(qrx::helpLibrary()).string(), expected);
   EXPECT_EQ(std::string(qrx::helpLibrary()).size(), std::string(QRX_MODULE_FILE).size());
-  EXPECT_TRUE(fs::is_regular_file(qrx::helpLibrary())) << "a real help library lies beside the module";
+  EXPECT_TRUE(fs::is_regular_file(qrx::helpLibrary()))
+      << "a real help library lies beside the module";
 
   ASSERT_EQ(qrx::initTerm(NULLHANDLE, 0), 1u);
   EXPECT_STREQ(qrx::helpLibrary(), "") << "no module, no name";

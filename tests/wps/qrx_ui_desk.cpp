@@ -7,8 +7,8 @@
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,11 +145,13 @@ std::vector<BYTE> readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::vector<BYTE>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 fs::path drawnIconPath(int id) {
-  return fs::path(TESSALY_BINARY_DIR) / "wps" / "pointers" / ("pointer_" + std::to_string(id) + ".ico");
+  return fs::path(TESSALY_BINARY_DIR) / "wps" / "pointers" /
+         ("pointer_" + std::to_string(id) + ".ico");
 }
 
 std::vector<BYTE> drawnIcon(int id) { return readFile(drawnIconPath(id)); }
@@ -202,8 +204,8 @@ std::vector<LibraryRecord> libraryRecords(const fs::path& library) {
 WPObject* openIconFolder(const fs::path& library, const std::string& title) {
   desk();
   const std::string setup = "GLYPHBOXRARY=" + library.string();
-  HOBJECT handle = WinCreateObject("QRXFolder", title.c_str(), setup.c_str(), "<WP_DESKTOP>",
-                                   CO_FAILIFEXISTS);
+  HOBJECT handle =
+      WinCreateObject("QRXFolder", title.c_str(), setup.c_str(), "<WP_DESKTOP>", CO_FAILIFEXISTS);
   WPObject* folder = tessaly::shell::objectFromHandle(handle);
   EXPECT_NE(folder, nullptr);
   if (folder != nullptr) tessaly::shell::openView(folder, OPEN_CONTENTS);

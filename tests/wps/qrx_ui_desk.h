@@ -21,9 +21,9 @@ namespace qrxui {
 namespace fs = std::filesystem;
 
 struct Desk {
-  fs::path root;         // everything the tests write lives below it
-  fs::path instDir;      // the product's installation directory in the profile
-  fs::path desktopDir;   // where the stand-in keeps its desktop
+  fs::path root;        // everything the tests write lives below it
+  fs::path instDir;     // the product's installation directory in the profile
+  fs::path desktopDir;  // where the stand-in keeps its desktop
   tessaly::pm::ScriptedUser* user = nullptr;
 };
 

@@ -15,8 +15,8 @@ namespace qrxui {
 namespace {
 
 using tessaly::pm::actOnDialog;
-using tessaly::pm::DialogAction;
 using tessaly::pm::describeDialog;
+using tessaly::pm::DialogAction;
 
 std::optional<tessaly::pm::ControlView> control(HWND dialog, ULONG id) {
   auto view = describeDialog(dialog);
@@ -115,12 +115,12 @@ TEST_F(QrxUiLibraryPageTest, RefusedOrSamePathChangesNothingAndUndoRestoresTheFi
   writeFile(dir_ / "almost.qrx", {'L', 'X', 0, 1});
   const std::vector<BYTE> oldLibrary = readFile(libraryA_);
   const std::string cases[] = {
-      (dir_ / "notes.txt").string(),              // a text file
-      (dir_ / "almost.qrx").string(),             // starts with anything but "LI"
-      (dir_ / "a").string(),                      // a directory
-      (dir_ / "missing" / "new.qrx").string(),    // a directory that does not exist
-      "",                                         // the field cleared
-      libraryA_.string(),                         // the path the folder has
+      (dir_ / "notes.txt").string(),            // a text file
+      (dir_ / "almost.qrx").string(),           // starts with anything but "LI"
+      (dir_ / "a").string(),                    // a directory
+      (dir_ / "missing" / "new.qrx").string(),  // a directory that does not exist
+      "",                                       // the field cleared
+      libraryA_.string(),                       // the path the folder has
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);

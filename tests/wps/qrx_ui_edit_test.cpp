@@ -290,7 +290,8 @@ TEST_F(QrxUiEditorTest, ExtractionWritesTheIconWhereTheUserSaysAndNothingOnCance
 // While one extraction's dialog is open, an extraction on another thread does nothing.
 class ExtractionInTheMiddle : public tessaly::pm::ScriptedUser {
  public:
-  ExtractionInTheMiddle(WPObject* icon, fs::path second) : icon_(icon), second_(std::move(second)) {}
+  ExtractionInTheMiddle(WPObject* icon, fs::path second)
+      : icon_(icon), second_(std::move(second)) {}
 
   std::optional<std::string> chooseFile(const tessaly::pm::FileDialogRequest& request) override {
     ScriptedUser::chooseFile(request);

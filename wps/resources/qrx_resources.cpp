@@ -43,8 +43,8 @@ constexpr ULONG kVisible = WS_VISIBLE;
 constexpr ControlTemplate kLibraryPageControls[] = {
     {WC_STATIC, kVisible | SS_TEXT | DT_LEFT | DT_VCENTER, 0xFFFF, 12, 96, 133, 10,
      "Icon library path and file name:", ""},
-    {WC_ENTRYFIELD, kVisible | ES_AUTOSCROLL | WS_TABSTOP, QRX_DID_LIBRARY_PATH, 11, 82, 101, 12, "",
-     ""},
+    {WC_ENTRYFIELD, kVisible | ES_AUTOSCROLL | WS_TABSTOP, QRX_DID_LIBRARY_PATH, 11, 82, 101, 12,
+     "", ""},
     {WC_BUTTON, kVisible | BS_PUSHBUTTON, QRX_DID_UNDO, 4, 10, 40, 14, "~Undo", ""},
     {WC_BUTTON, kVisible | BS_PUSHBUTTON, QRX_DID_HELP, 50, 10, 40, 14, "Help", ""},
 };
@@ -73,8 +73,8 @@ TESSALY_RESOURCE(RT_DIALOG, QRX_DLG_LIBRARY_PAGE,
                                  WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_NOBYTEALIGN, 0, 0,
                                  177, 144, "", "", kLibraryPageControls}))
 TESSALY_RESOURCE(RT_DIALOG, QRX_DLG_PRODUCT_INFO,
-                 (DialogTemplate{QRX_DLG_PRODUCT_INFO, 437,
-                                 WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER |
-                                     FS_NOBYTEALIGN,
-                                 FCF_TITLEBAR | FCF_SYSMENU, 75, 75, 208, 172,
-                                 "Product Information", "", kProductInfoControls}))
+                 (DialogTemplate{
+                     QRX_DLG_PRODUCT_INFO, 437,
+                     WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER | FS_NOBYTEALIGN,
+                     FCF_TITLEBAR | FCF_SYSMENU, 75, 75, 208, 172, "Product Information", "",
+                     kProductInfoControls}))

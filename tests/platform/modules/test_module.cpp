@@ -52,8 +52,9 @@ TESSALY_RESOURCE_FILE(RT_POINTER, 300, TEST_ICON_FILE)
 TESSALY_RESOURCE(RT_POINTER, 301, kNotAnIcon)
 TESSALY_RESOURCE(RT_MENU, 400, (tessaly::pm::MenuTemplate{850, kMenu}))
 TESSALY_RESOURCE(RT_DIALOG, 200,
-                 (tessaly::pm::DialogTemplate{200, 437, WS_VISIBLE | FS_DLGBORDER, FCF_TITLEBAR | FCF_SYSMENU, 30, 40,
-                                              160, 110, "Test dialog", "8.Helv", kDialogControls}))
+                 (tessaly::pm::DialogTemplate{200, 437, WS_VISIBLE | FS_DLGBORDER,
+                                              FCF_TITLEBAR | FCF_SYSMENU, 30, 40, 160, 110,
+                                              "Test dialog", "8.Helv", kDialogControls}))
 TESSALY_RESOURCE(RT_DIALOG, 210,
                  (tessaly::pm::DialogTemplate{210, 437, WS_VISIBLE, 0, 0, 0, 160, 110, "", "",
                                               kDefaultButtonControls}))
@@ -76,4 +77,6 @@ extern "C" __attribute__((visibility("default"))) ULONG _DLL_InitTerm(HMODULE hm
 }
 
 // An ordinary export, found by DosQueryProcAddr.
-extern "C" __attribute__((visibility("default"))) ULONG TestModAnswer(ULONG value) { return value * 2 + 1; }
+extern "C" __attribute__((visibility("default"))) ULONG TestModAnswer(ULONG value) {
+  return value * 2 + 1;
+}
