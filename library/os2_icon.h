@@ -40,6 +40,8 @@
 #include <variant>
 #include <vector>
 
+#include "library/picture.h"
+
 namespace tessaly {
 
 enum class Os2IconKind : std::uint8_t {
@@ -100,21 +102,9 @@ struct Os2IconMember {
   }
 };
 
-struct Rgba {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  std::uint8_t alpha = 0;  // 0 transparent, 255 opaque; nothing in between
-  friend bool operator==(const Rgba&, const Rgba&) = default;
-};
-
-struct Os2IconImage {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgba> pixels;  // width * height, top row first, left to right
-  Os2IconMember member;      // the member the picture came from
-
-  const Rgba& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+// A decoded member. The decoder's alpha is only ever 0 or 255.
+struct Os2IconImage : Picture {
+  Os2IconMember member;  // the member the picture came from
 };
 
 // What a caller wants when a file holds several members.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/os2_icon.h"
+#include "library/picture.h"
 #include "platform/os2def.h"
 
 #include <chrono>
@@ -38,12 +39,9 @@ void setSystemVersion(ULONG major, ULONG minor);
 bool waitForStartedPrograms(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // A pointer's picture, to paint it: top row first, hot spot from the left and the bottom edge.
-struct PointerImage {
-  int width = 0;
-  int height = 0;
+struct PointerImage : Picture {
   int hotspotX = 0;
   int hotspotY = 0;
-  std::vector<Rgba> pixels;
 };
 // Nothing when hptr is not a live pointer (never built, or destroyed).
 std::optional<PointerImage> queryPointerImage(HPOINTER hptr);
