@@ -5,14 +5,14 @@
 //
 // one line per value. In the three fields a backslash, a tab, a carriage return and a line feed
 // are written as "\\", "\t", "\r" and "\n". Lines that do not have three fields are ignored.
-// The file is replaced whole (written beside it, then renamed) on every change.
+// The file is replaced whole on every change (platform/file_replace.h).
+#include "platform/file_replace.h"
 #include "platform/pm_host.h"
 #include "platform/prf_calls.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -62,22 +62,12 @@ std::string unescape(const std::string& s) {
 
 bool save(const Profile& p) {
   if (p.path.empty()) return true;
-  std::string temporary = p.path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << kHeader << '\n';
-    for (const auto& [app, keys] : p.apps) {
-      for (const auto& [key, value] : keys)
-        out << escape(app) << '\t' << escape(key) << '\t' << escape(value) << '\n';
-    }
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  std::string text = std::string(kHeader) + '\n';
+  for (const auto& [app, keys] : p.apps) {
+    for (const auto& [key, value] : keys)
+      text += escape(app) + '\t' + escape(key) + '\t' + escape(value) + '\n';
   }
-  return std::rename(temporary.c_str(), p.path.c_str()) == 0;
+  return tessaly::pm::replaceFile(p.path, text);
 }
 
 }  // namespace

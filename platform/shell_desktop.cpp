@@ -3,6 +3,7 @@
 #include "platform/shell_desktop.h"
 
 #include "platform/dos_calls.h"
+#include "platform/file_replace.h"
 #include "platform/pm_resource.h"
 #include "platform/shell_object.h"
 #include "platform/shell_saved.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -770,23 +770,8 @@ bool saveDesktop(std::string* whyNot) {
                              st->saved});
   }
   std::string text = formatSavedDesktop(saved);
-  // Written beside the old file and renamed over it, so a failed save loses nothing.
-  std::string path = directory + "/" + kDesktopFile;
-  std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      if (whyNot) *whyNot = temp + ": cannot be written";
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (whyNot) *whyNot = path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  // A failed save loses nothing: the old file stays until the new one is whole on disk.
+  return tessaly::pm::replaceFile(directory + "/" + kDesktopFile, text, whyNot);
 }
 
 }  // namespace tessaly::shell

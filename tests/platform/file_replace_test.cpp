@@ -1,0 +1,211 @@
+// Replacing a file: the file holds its old contents or the whole new ones, whichever system call
+// fails and wherever the writing process dies; its mode stays; nothing is left beside it.
+#include "platform/file_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaly::pm::FileCalls;
+using tessaly::pm::replaceFile;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FileReplaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("tessaly_replace_" + std::to_string(getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "settings";
+    std::ofstream(file_) << "old contents\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_, file_;
+};
+
+// The new contents are big enough to take several writes when a write is cut short.
+const std::string kNew = std::string(100000, 'n') + "\n";
+
+TEST_F(FileReplaceTest, ReplacesTheContentsAndKeepsTheMode) {
+  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+  std::string whyNot;
+  ASSERT_TRUE(replaceFile(file_.string(), kNew, &whyNot)) << whyNot;
+  EXPECT_EQ(readFile(file_), kNew);
+  struct stat st {};
+  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
+}
+
+TEST_F(FileReplaceTest, MakesANewFileWithTheUsualMode) {
+  const fs::path fresh = dir_ / "fresh";
+  ASSERT_TRUE(replaceFile(fresh.string(), "new\n"));
+  EXPECT_EQ(readFile(fresh), "new\n");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+}
+
+TEST_F(FileReplaceTest, ALinkStaysAndItsTargetChanges) {
+  const fs::path link = dir_ / "link";
+  fs::create_symlink("settings", link);
+  ASSERT_TRUE(replaceFile(link.string(), "through the link\n"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(file_), "through the link\n");
+}
+
+// Makes one of the system calls fail; a write is cut short first, so that a part of the new
+// contents is on disk when the failure comes.
+class FailingCalls : public FileCalls {
+ public:
+  enum class Step { Write, Fsync, Close, Rename };
+  explicit FailingCalls(Step step) : step_(step) {}
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (step_ == Step::Write && written_ > 0) return fail(ENOSPC);
+    const ssize_t n = FileCalls::write(fd, data, std::min<std::size_t>(size, 4096));
+    if (n > 0) written_ += static_cast<std::size_t>(n);
+    return n;
+  }
+  int fsync(int fd) override { return step_ == Step::Fsync ? fail(EIO) : FileCalls::fsync(fd); }
+  int close(int fd) override {
+    const int result = FileCalls::close(fd);
+    return step_ == Step::Close ? fail(EIO) : result;
+  }
+  int rename(const char* from, const char* to) override {
+    return step_ == Step::Rename ? fail(EXDEV) : FileCalls::rename(from, to);
+  }
+
+ private:
+  static int fail(int error) {
+    errno = error;
+    return -1;
+  }
+  Step step_;
+  std::size_t written_ = 0;
+};
+
+TEST_F(FileReplaceTest, AFailedStepLeavesTheOldFileAndNothingBesideIt) {
+  struct Case {
+    FailingCalls::Step step;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {FailingCalls::Step::Write, "No space left on device"},
+      {FailingCalls::Step::Fsync, "Input/output error"},
+      {FailingCalls::Step::Close, "Input/output error"},
+      {FailingCalls::Step::Rename, "Invalid cross-device link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    FailingCalls calls(c.step);
+    std::string whyNot;
+    EXPECT_FALSE(replaceFile(file_.string(), kNew, &whyNot, calls));
+    EXPECT_EQ(whyNot, file_.string() + ": " + c.reason);
+    EXPECT_EQ(readFile(file_), "old contents\n");
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
+  }
+}
+
+TEST_F(FileReplaceTest, ContentsThatCannotBeMadeReplaceNothing) {
+  std::string whyNot;
+  EXPECT_FALSE(replaceFile(
+      file_.string(),
+      [](const tessaly::pm::FileWriter& put) {
+        const std::uint8_t part[] = {'x'};
+        return put(part) && false;
+      },
+      &whyNot));
+  EXPECT_EQ(whyNot, file_.string() + ": its contents could not be made");
+  EXPECT_EQ(readFile(file_), "old contents\n");
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
+}
+
+TEST_F(FileReplaceTest, AFolderThatCannotTakeFilesIsReported) {
+  std::string whyNot;
+  EXPECT_FALSE(replaceFile((dir_ / "missing" / "settings").string(), "x", &whyNot));
+  EXPECT_NE(whyNot.find("cannot create a file beside it"), std::string::npos) << whyNot;
+}
+
+// The process that writes dies at each step of the replacement in turn (in the middle of the
+// contents, before the flush, before and after the rename): the file holds the old contents or
+// the whole new ones, never a part.
+class DyingCalls : public FileCalls {
+ public:
+  enum class Death { MidWrite, AtFsync, AtRename, AfterRename };
+  explicit DyingCalls(Death death) : death_(death) {}
+
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (death_ == Death::MidWrite && wrote_) ::_exit(0);
+    wrote_ = true;
+    return FileCalls::write(fd, data, std::min<std::size_t>(size, 4096));
+  }
+  int fsync(int fd) override {
+    if (death_ == Death::AtFsync) ::_exit(0);
+    return FileCalls::fsync(fd);
+  }
+  int rename(const char* from, const char* to) override {
+    if (death_ == Death::AtRename) ::_exit(0);
+    const int result = FileCalls::rename(from, to);
+    if (death_ == Death::AfterRename) ::_exit(0);
+    return result;
+  }
+
+ private:
+  Death death_;
+  bool wrote_ = false;
+};
+
+TEST_F(FileReplaceTest, AWriterThatDiesLeavesTheOldOrTheNewFile) {
+  struct Case {
+    DyingCalls::Death death;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {{DyingCalls::Death::MidWrite, false},
+                                   {DyingCalls::Death::AtFsync, false},
+                                   {DyingCalls::Death::AtRename, false},
+                                   {DyingCalls::Death::AfterRename, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.death));
+    std::ofstream(file_, std::ios::trunc) << "old contents\n";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      DyingCalls calls(c.death);
+      replaceFile(file_.string(), kNew, nullptr, calls);
+      ::_exit(1);  // the death above did not come
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(file_), c.replaced ? kNew : "old contents\n");
+  }
+}
+
+}  // namespace
