@@ -2,10 +2,15 @@
 #include "platform/dos_calls.h"
 #include "platform/pm_host.h"
 #include "platform/pm_user.h"
+#include "platform/win_internal.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -21,12 +26,63 @@ Memory& memory() {
   return *m;
 }
 
+// What the host set in place of the process environment. DosScanEnv hands out pointers into
+// `values`, which keeps every distinct value for the life of the process, as the environment
+// itself would.
+struct Environment {
+  std::mutex mutex;
+  std::map<std::string, std::optional<const char*>> overrides;  // nothing: "not set"
+  std::deque<std::string> values;
+
+  const char* keep(const std::string& value) {
+    for (const std::string& kept : values) {
+      if (kept == value) return kept.c_str();
+    }
+    return values.emplace_back(value).c_str();
+  }
+};
+
+Environment& environment() {
+  static auto* e = new Environment;
+  return *e;
+}
+
 std::atomic<ULONG> g_versionMajor{20};
 std::atomic<ULONG> g_versionMinor{45};
 
 }  // namespace
 
 namespace tessaly::pm {
+
+void setEnvironmentValue(const std::string& name, std::optional<std::string> value) {
+  Environment& e = environment();
+  std::lock_guard<std::mutex> held(e.mutex);
+  e.overrides[name] = value ? std::optional<const char*>(e.keep(*value)) : std::nullopt;
+}
+
+void inheritEnvironmentValue(const std::string& name) {
+  Environment& e = environment();
+  std::lock_guard<std::mutex> held(e.mutex);
+  e.overrides.erase(name);
+}
+
+namespace internal {
+
+std::vector<std::string> programEnvironment() {
+  Environment& e = environment();
+  std::lock_guard<std::mutex> held(e.mutex);
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (!e.overrides.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+  }
+  for (const auto& [name, value] : e.overrides) {
+    if (value) entries.push_back(name + "=" + *value);
+  }
+  return entries;
+}
+
+}  // namespace internal
 
 void setSystemVersion(ULONG major, ULONG minor) {
   g_versionMajor = major;
@@ -60,7 +116,17 @@ APIRET APIENTRY DosFreeMem(PVOID pb) {
 
 APIRET APIENTRY DosScanEnv(PCSZ pszName, PCSZ* ppszValue) {
   if (pszName == nullptr || ppszValue == nullptr) return ERROR_INVALID_PARAMETER;
-  const char* value = std::getenv(pszName);
+  const char* value = nullptr;
+  {
+    Environment& e = environment();
+    std::lock_guard<std::mutex> held(e.mutex);
+    if (auto set = e.overrides.find(pszName); set != e.overrides.end()) {
+      if (!set->second) return ERROR_ENVVAR_NOT_FOUND;
+      value = *set->second;
+    } else {
+      value = std::getenv(pszName);
+    }
+  }
   if (value == nullptr) return ERROR_ENVVAR_NOT_FOUND;
   *ppszValue = value;
   return NO_ERROR;

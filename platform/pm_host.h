@@ -29,6 +29,13 @@ bool setUserProfilePath(const std::string& path);
 // command removes the mapping.
 void setProgram(const std::string& executable, std::vector<std::string> command);
 
+// What DosScanEnv answers for an environment variable in place of the process environment, and
+// what programs started by WinStartApp find in theirs: a value, or nothing for "not set". The
+// process environment itself is never changed (other threads may be reading it).
+void setEnvironmentValue(const std::string& name, std::optional<std::string> value);
+// The variable follows the process environment again.
+void inheritEnvironmentValue(const std::string& name);
+
 // The version DosQuerySysInfo reports (QSV_VERSION_MAJOR, QSV_VERSION_MINOR); 20.45 unless set.
 void setSystemVersion(ULONG major, ULONG minor);
 

@@ -103,6 +103,10 @@ void dispatchPending();
 HPOINTER buildPointer(const void* bytes, ULONG count);
 std::optional<std::vector<BYTE>> moduleResource(HMODULE hmod, ULONG type, ULONG id);
 
+// The environment a started program gets ("NAME=value" entries): the process's, with what the
+// host set through setEnvironmentValue (dos_system.cpp).
+std::vector<std::string> programEnvironment();
+
 // Started programs (win_startapp.cpp): the notice of program `happ` was handled or dropped.
 // Called with lock() held.
 void appNoticeDone(LHANDLE happ);

@@ -12,8 +12,6 @@
 #include <map>
 #include <set>
 
-extern char** environ;
-
 using namespace tessaly::pm::internal;
 
 namespace {
@@ -125,6 +123,10 @@ HAPP APIENTRY WinStartApp(HWND hwndNotifyWindow, PPROGDETAILS pDetails, PCSZ psz
   std::vector<char*> argv;
   for (std::string& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = programEnvironment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -134,7 +136,7 @@ HAPP APIENTRY WinStartApp(HWND hwndNotifyWindow, PPROGDETAILS pDetails, PCSZ psz
     posix_spawn_file_actions_addchdir_np(&actions, pDetails->pszStartupDir);
   }
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return NULLHANDLE;
 

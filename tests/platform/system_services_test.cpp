@@ -47,6 +47,31 @@ TEST(EnvironmentTest, ScanEnvFindsSetVariablesOnly) {
   EXPECT_STREQ(value, "sentinel");
 }
 
+// The host's value wins over the process environment, which stays as it was; "not set" hides a
+// variable the process has, and inheriting again shows it.
+TEST(EnvironmentTest, HostValuesStandInForTheProcessEnvironment) {
+  ::setenv("TESSALY_SCAN_TEST", "/from/process", 1);
+  PCSZ value = nullptr;
+  tessaly::pm::setEnvironmentValue("TESSALY_SCAN_TEST", "/from/host");
+  ASSERT_EQ(DosScanEnv("TESSALY_SCAN_TEST", &value), NO_ERROR);
+  EXPECT_STREQ(value, "/from/host");
+  EXPECT_STREQ(std::getenv("TESSALY_SCAN_TEST"), "/from/process");
+
+  PCSZ earlier = value;
+  tessaly::pm::setEnvironmentValue("TESSALY_SCAN_TEST", "/elsewhere");
+  EXPECT_STREQ(earlier, "/from/host") << "a value handed out stays readable";
+
+  tessaly::pm::setEnvironmentValue("TESSALY_SCAN_TEST", std::nullopt);
+  value = "sentinel";
+  EXPECT_EQ(DosScanEnv("TESSALY_SCAN_TEST", &value), ERROR_ENVVAR_NOT_FOUND);
+  EXPECT_STREQ(value, "sentinel");
+
+  tessaly::pm::inheritEnvironmentValue("TESSALY_SCAN_TEST");
+  ASSERT_EQ(DosScanEnv("TESSALY_SCAN_TEST", &value), NO_ERROR);
+  EXPECT_STREQ(value, "/from/process");
+  ::unsetenv("TESSALY_SCAN_TEST");
+}
+
 TEST(SystemInfoTest, VersionIsSettableAndDefaultsTo2045) {
   ULONG version[2] = {0, 0};
   ASSERT_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, version, sizeof version),

@@ -114,6 +114,26 @@ TEST_F(StartAppTest, TheProgramGetsTheFileAsOneArgumentAndItsEndIsNoticed) {
   EXPECT_TRUE(WinDestroyWindow(notify));
 }
 
+// A started program sees the environment as DosScanEnv answers it: the host's values, without
+// the variables the host unset.
+TEST_F(StartAppTest, TheProgramGetsTheHostsEnvironment) {
+  const std::string file = (dir_ / "env.txt").string();
+  tessaly::pm::setProgram("envdump.exe", {"/bin/sh", "-c",
+                                          "printf '%s|%s' \"$TESSALY_APP_TMP\" "
+                                          "\"${TESSALY_APP_GONE-unset}\" > \"$0\""});
+  ::setenv("TESSALY_APP_GONE", "present", 1);
+  tessaly::pm::setEnvironmentValue("TESSALY_APP_TMP", "/host/tmp");
+  tessaly::pm::setEnvironmentValue("TESSALY_APP_GONE", std::nullopt);
+  const HAPP happ = start(NULLHANDLE, "envdump.exe", file);
+  tessaly::pm::inheritEnvironmentValue("TESSALY_APP_TMP");
+  tessaly::pm::inheritEnvironmentValue("TESSALY_APP_GONE");
+  ::unsetenv("TESSALY_APP_GONE");
+  tessaly::pm::setProgram("envdump.exe", {});
+  ASSERT_NE(happ, NULLHANDLE);
+  ASSERT_TRUE(tessaly::pm::waitForStartedPrograms());
+  EXPECT_EQ(readFile(file), "/host/tmp|unset");
+}
+
 TEST_F(StartAppTest, EachProgramEndsWithItsOwnNotice) {
   const std::string first = (dir_ / "a.ico").string(), second = (dir_ / "fail.ico").string();
   g_watchedFile = first;
