@@ -38,6 +38,7 @@ struct Registry {
   std::vector<std::pair<std::string, std::string>> classes;  // registered: class name, module name
   std::set<SOMClass*> initialised;
   std::function<bool(WPObject*)> confirm;
+  std::function<void(WPObject*)> iconWatcher;
   std::string directory;
 };
 
@@ -115,6 +116,15 @@ bool confirmDelete(WPObject* obj) {
   return confirm ? confirm(obj) : true;
 }
 
+void iconChanged(WPObject* obj) {
+  std::function<void(WPObject*)> watcher;
+  {
+    Lock lock(reg().mutex);
+    watcher = reg().iconWatcher;
+  }
+  if (watcher) watcher(obj);
+}
+
 void ensureClassInitialised(SOMClass* cls) {
   {
     Lock lock(reg().mutex);
@@ -126,6 +136,11 @@ void ensureClassInitialised(SOMClass* cls) {
 void setDeleteConfirmation(std::function<bool(WPObject* obj)> confirm) {
   Lock lock(reg().mutex);
   reg().confirm = std::move(confirm);
+}
+
+void setIconWatcher(std::function<void(WPObject* obj)> watcher) {
+  Lock lock(reg().mutex);
+  reg().iconWatcher = std::move(watcher);
 }
 
 WPObject* objectFromHandle(HOBJECT handle) {

@@ -121,6 +121,10 @@ ULONG deleteObject(WPObject* obj);
 // confirmation is answered yes.
 void setDeleteConfirmation(std::function<bool(WPObject* obj)> confirm);
 
+// Called after an object took another icon (wpSetIcon, wpSetIconData, wpSetIconDataN), on the
+// thread that gave it, so that a host can show the new one; nullptr: nobody is told.
+void setIconWatcher(std::function<void(WPObject* obj)> watcher);
+
 bool renameObject(WPObject* obj, const std::string& title);  // wpSetTitle
 bool applySetup(WPObject* obj, const std::string& setup);    // wpSetup
 

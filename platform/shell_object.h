@@ -112,6 +112,7 @@ bool isFolder(SOMObject* obj);
 std::vector<HOBJECT> handlesOf(const std::vector<WPObject*>& objects);
 std::vector<HOBJECT> shadowsOf(HOBJECT handle);  // the shadows that stand for that object
 bool confirmDelete(WPObject* obj);
+void iconChanged(WPObject* obj);  // tells the host's icon watcher
 // Runs the class's wpclsInitData the first time the shell takes the class into use.
 void ensureClassInitialised(SOMClass* cls);
 

@@ -137,6 +137,7 @@ BOOL WPObject_wpSetIconData(WPObject* somSelf, PICONINFO pIconInfo) {
   st->icon = std::move(bytes);
   dropBuiltPointer(st);
   st->style |= OBJSTYLE_NOTDEFAULTICON;
+  iconChanged(somSelf);
   return TRUE;
 }
 
@@ -166,6 +167,7 @@ BOOL WPObject_wpSetIconDataN(WPObject* somSelf, PICONINFO pIconInfo, ULONG ulInd
   std::vector<BYTE> bytes = readIconSource(*pIconInfo);
   if (bytes.empty()) return FALSE;
   stateOf(somSelf)->icon1 = std::move(bytes);
+  iconChanged(somSelf);
   return TRUE;
 }
 
@@ -178,6 +180,7 @@ ULONG WPObject_wpQueryIconDataN(WPObject* somSelf, PICONINFO pIconInfo, ULONG ul
 
 BOOL WPObject_wpSetIcon(WPObject* somSelf, HPOINTER hptrNewIcon) {
   stateOf(somSelf)->shown = hptrNewIcon;
+  iconChanged(somSelf);
   return TRUE;
 }
 
