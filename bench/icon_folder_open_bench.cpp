@@ -108,8 +108,8 @@ void BM_OpenIconFolder(benchmark::State& state) {
   const fs::path library = d.directory / ("lib" + std::to_string(count) + ".qrx");
   writeLibrary(library, count);
   const std::string title = "Library of " + std::to_string(count);
-  const ObjectName folder{ObjectName::Kind::TitlePath, title};
-  if (!d.model->create("QRXFolder", title, {ObjectName::Kind::ObjectId, "<WP_DESKTOP>"},
+  const ObjectName folder = ObjectName::titlePath(title);
+  if (!d.model->create("QRXFolder", title, ObjectName::objectId("<WP_DESKTOP>"),
                        "GLYPHBOXRARY=" + library.string())) {
     state.SkipWithError("cannot create the folder");
     return;

@@ -1,8 +1,7 @@
 #include "desktop/command_parser.h"
 
-#include "desktop/command_lexer.h"
+#include "desktop/quoted_words.h"
 
-#include <charconv>
 #include <map>
 
 namespace tessaly::desktop {
@@ -64,7 +63,6 @@ class Cursor {
       : words_(std::move(words)), verb_(std::move(verb)) {}
 
   bool atEnd() const { return at_ >= words_.size(); }
-  const Word& peek() const { return words_[at_]; }
   bool peekKeyword(std::string_view keyword) const {
     return !atEnd() && !words_[at_].quoted() && words_[at_].text == keyword;
   }
@@ -87,22 +85,18 @@ class Cursor {
 
   ObjectName object() {
     const Word& word = take("object");
-    return objectFrom(word);
-  }
-
-  ObjectName objectFrom(const Word& word) const {
     if (word.whollyQuoted()) {
       if (word.text.empty()) fail("an empty title names no object");
-      return {ObjectName::Kind::TitlePath, word.text};
+      return ObjectName::titlePath(word.text);
     }
     if (word.text.starts_with("file:") &&
         (word.quotedFrom == std::string::npos || word.quotedFrom >= 5)) {
       if (word.text.size() == 5) fail("file: needs a path");
-      return {ObjectName::Kind::File, word.text.substr(5)};
+      return ObjectName::file(word.text.substr(5));
     }
     if (!word.quoted() && word.text.size() > 2 && word.text.front() == '<' &&
         word.text.back() == '>') {
-      return {ObjectName::Kind::ObjectId, word.text};
+      return ObjectName::objectId(word.text);
     }
     fail("'" + word.text +
          "' is not an object: write a title path in quotes, an identifier such as "
@@ -111,20 +105,9 @@ class Cursor {
 
   std::uint32_t number(std::string_view what) {
     const Word& word = take(what);
-    std::uint32_t value = 0;
-    if (!parseNumber(word.text, value)) fail("'" + word.text + "' is not a number");
-    return value;
-  }
-
-  static bool parseNumber(std::string_view text, std::uint32_t& value) {
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-      text.remove_prefix(2);
-      base = 16;
-    }
-    if (text.empty()) return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    return error == std::errc{} && end == text.data() + text.size();
+    const std::optional<std::uint32_t> value = wordNumber(word.text);
+    if (!value) fail("'" + word.text + "' is not a number");
+    return *value;
   }
 
   void end() const {
@@ -149,7 +132,9 @@ DragOperation optionalOperation(Cursor& in) {
 }
 
 // drag A B C over T [op]: every object up to the keyword is dragged.
-void draggedObjects(Cursor& in, Command& command, std::string_view keyword) {
+template <typename DragOrDrop>
+DragOrDrop draggedObjects(Cursor& in, std::string_view keyword) {
+  DragOrDrop command;
   while (!in.peekKeyword(keyword)) {
     if (in.atEnd()) in.fail("expected '" + std::string(keyword) + "'");
     command.objects.push_back(in.object());
@@ -159,12 +144,12 @@ void draggedObjects(Cursor& in, Command& command, std::string_view keyword) {
   in.keyword(keyword);
   command.target = in.object();
   command.operation = optionalOperation(in);
+  return command;
 }
 
-void parseOpen(Cursor& in, Command& command) {
-  command.objects.push_back(in.object());
-  command.number = kViewDefault;
-  if (in.atEnd()) return;
+commands::Open parseOpen(Cursor& in) {
+  commands::Open command{in.object()};
+  if (in.atEnd()) return command;
   static const std::map<std::string, std::uint32_t, std::less<>> kViews = {
       {"contents", kViewContents},
       {"settings", kViewSettings},
@@ -172,196 +157,191 @@ void parseOpen(Cursor& in, Command& command) {
       {"details", kViewDetails}};
   const Word& word = in.take("view");
   if (const auto found = kViews.find(word.text); found != kViews.end() && !word.quoted()) {
-    command.number = found->second;
-  } else if (!Cursor::parseNumber(word.text, command.number)) {
+    command.view = found->second;
+  } else if (const auto number = wordNumber(word.text)) {
+    command.view = *number;
+  } else {
     in.fail("'" + word.text + "' is not a view");
   }
+  return command;
 }
 
-void parseCreate(Cursor& in, Command& command) {
+Command parseCreate(Cursor& in) {
   if (in.peekKeyword("from")) {
     in.keyword("from");
-    command.verb = Verb::CreateFromTemplate;
-    command.objects.push_back(in.object());
-    if (!in.peekKeyword("in")) {
-      command.text = in.text("title");
-      command.hasExtra = true;
-    }
+    commands::CreateFromTemplate command;
+    command.templateObject = in.object();
+    if (!in.peekKeyword("in")) command.title = in.text("title");
     in.keyword("in");
-    command.target = in.object();
-    return;
+    command.folder = in.object();
+    return command;
   }
-  command.name = in.text("class");
+  commands::Create command;
+  command.className = in.text("class");
   const Word& title = in.take("title");
   if (!title.quoted()) in.fail("the title goes in double quotes");
-  command.text = title.text;
+  command.title = title.text;
   in.keyword("in");
-  command.target = in.object();
+  command.folder = in.object();
   if (in.peekKeyword("setup")) {
     in.keyword("setup");
-    command.extra = in.text("setup string");
-    command.hasExtra = true;
+    command.setup = in.text("setup string");
   }
+  return command;
 }
 
-void parseAnswer(Cursor& in, Command& command) {
+Command parseAnswer(Cursor& in) {
   const std::string kind = in.text("file or dialog");
   if (kind == "file") {
     const Word& answer = in.take("path or cancel");
-    if (!answer.quoted() && answer.text == "cancel") {
-      command.verb = Verb::AnswerFileCancel;
-    } else {
-      command.verb = Verb::AnswerFile;
-      command.text = answer.text;
-    }
-  } else if (kind == "dialog") {
-    const std::string how = in.text("escape or press");
-    if (how == "escape") {
-      command.verb = Verb::AnswerDialogEscape;
-    } else if (how == "press") {
-      command.verb = Verb::AnswerDialogPress;
-      command.number = in.number("button id");
-    } else {
-      in.fail("'" + how + "' is not escape or press");
-    }
-  } else {
-    in.fail("'" + kind + "' is not file or dialog");
+    if (!answer.quoted() && answer.text == "cancel") return commands::AnswerFile{};
+    return commands::AnswerFile{answer.text};
   }
+  if (kind == "dialog") {
+    const std::string how = in.text("escape or press");
+    if (how == "escape") return commands::AnswerDialogEscape{};
+    if (how == "press") return commands::AnswerDialogPress{in.number("button id")};
+    in.fail("'" + how + "' is not escape or press");
+  }
+  in.fail("'" + kind + "' is not file or dialog");
 }
 
-void parseSet(Cursor& in, Command& command) {
+Command parseSet(Cursor& in) {
   const std::string what = in.text("version, tmp, profile or program");
   if (what == "version") {
-    command.verb = Verb::SetVersion;
     const std::string text = in.text("MAJOR.MINOR");
     const std::size_t dot = text.find('.');
-    std::uint32_t major = 0, minor = 0;
-    if (dot == std::string::npos || !Cursor::parseNumber(text.substr(0, dot), major) ||
-        !Cursor::parseNumber(text.substr(dot + 1), minor) || major > 255 || minor > 255) {
+    const auto major = wordNumber(std::string_view(text).substr(0, dot));
+    const auto minor = dot == std::string::npos
+                           ? std::nullopt
+                           : wordNumber(std::string_view(text).substr(dot + 1));
+    if (!major || !minor || *major > 255 || *minor > 255) {
       in.fail("'" + text + "' is not a version such as 20.45");
     }
-    command.major = static_cast<int>(major);
-    command.minor = static_cast<int>(minor);
-  } else if (what == "tmp") {
-    command.verb = Verb::SetTmp;
-    const Word& dir = in.take("directory or none");
-    if (!dir.quoted() && dir.text == "none") {
-      command.none = true;
-    } else {
-      command.text = dir.text;
-    }
-  } else if (what == "profile") {
-    command.verb = Verb::SetProfile;
-    command.name = in.text("application");
-    command.extra = in.text("key");
-    command.text = in.text("value");
-  } else if (what == "program") {
-    command.verb = Verb::SetProgram;
-    command.name = in.text("program name");
-    command.text = in.text("command");
-  } else {
-    in.fail("'" + what + "' cannot be set");
+    return commands::SetVersion{static_cast<int>(*major), static_cast<int>(*minor)};
   }
+  if (what == "tmp") {
+    const Word& dir = in.take("directory or none");
+    if (!dir.quoted() && dir.text == "none") return commands::SetTmp{};
+    return commands::SetTmp{dir.text};
+  }
+  if (what == "profile") {
+    commands::SetProfile command;
+    command.application = in.text("application");
+    command.key = in.text("key");
+    command.value = in.text("value");
+    return command;
+  }
+  if (what == "program") {
+    commands::SetProgram command;
+    command.name = in.text("program name");
+    command.command = in.text("command");
+    return command;
+  }
+  in.fail("'" + what + "' cannot be set");
 }
 
 // A settings-notebook control: OBJECT "PAGE TAB" ID
-void parseControl(Cursor& in, Command& command) {
-  command.objects.push_back(in.object());
-  command.text = in.text("page tab");
-  command.number = in.number("control id");
+template <typename OnControl>
+OnControl parseControl(Cursor& in) {
+  OnControl command;
+  command.object = in.object();
+  command.tab = in.text("page tab");
+  command.control = in.number("control id");
+  return command;
+}
+
+// The verbs, each with how the rest of its line is read.
+using Reader = Command (*)(Cursor&);
+const std::map<std::string, Reader, std::less<>>& readers() {
+  static const std::map<std::string, Reader, std::less<>> kReaders = {
+      {"create", parseCreate},
+      {"open", [](Cursor& in) -> Command { return parseOpen(in); }},
+      {"close", [](Cursor& in) -> Command { return commands::Close{in.object()}; }},
+      {"list", [](Cursor& in) -> Command { return commands::List{in.object()}; }},
+      {"show",
+       [](Cursor& in) -> Command {
+         commands::Show command{in.object()};
+         if (in.peekKeyword("all")) {
+           in.keyword("all");
+           command.all = true;
+         }
+         return command;
+       }},
+      {"drag", [](Cursor& in) -> Command { return draggedObjects<commands::Drag>(in, "over"); }},
+      {"drop", [](Cursor& in) -> Command { return draggedObjects<commands::Drop>(in, "on"); }},
+      {"delete", [](Cursor& in) -> Command { return commands::Delete{in.object()}; }},
+      {"rename",
+       [](Cursor& in) -> Command {
+         ObjectName object = in.object();
+         return commands::Rename{std::move(object), in.text("title")};
+       }},
+      {"setup",
+       [](Cursor& in) -> Command {
+         ObjectName object = in.object();
+         return commands::Setup{std::move(object), in.text("setup string")};
+       }},
+      {"menu", [](Cursor& in) -> Command { return commands::Menu{in.object()}; }},
+      {"select",
+       [](Cursor& in) -> Command {
+         ObjectName object = in.object();
+         return commands::Select{std::move(object), in.text("item text")};
+       }},
+      {"pages", [](Cursor& in) -> Command { return commands::Pages{in.object()}; }},
+      {"page",
+       [](Cursor& in) -> Command {
+         ObjectName object = in.object();
+         return commands::Page{std::move(object), in.text("page tab")};
+       }},
+      {"type",
+       [](Cursor& in) -> Command {
+         commands::Type command = parseControl<commands::Type>(in);
+         command.text = in.text("text");
+         return command;
+       }},
+      {"leave", [](Cursor& in) -> Command { return parseControl<commands::Leave>(in); }},
+      {"press", [](Cursor& in) -> Command { return parseControl<commands::Press>(in); }},
+      {"answer", parseAnswer},
+      {"wait", [](Cursor&) -> Command { return commands::Wait{}; }},
+      {"set", parseSet},
+      {"restart", [](Cursor&) -> Command { return commands::Restart{}; }},
+      {"help", [](Cursor&) -> Command { return commands::Help{}; }},
+      {"quit", [](Cursor&) -> Command { return commands::Quit{}; }},
+      {"exit", [](Cursor&) -> Command { return commands::Quit{}; }},
+  };
+  return kReaders;
 }
 
 }  // namespace
-
-std::string ObjectName::spelling() const {
-  switch (kind) {
-    case Kind::TitlePath: return "\"" + text + "\"";
-    case Kind::ObjectId: return text;
-    case Kind::File: return "file:" + text;
-  }
-  return text;
-}
 
 std::string_view commandSummary() { return kSummary; }
 
 ParseResult parseLine(std::string_view line) {
   ParseResult result;
-  LexResult lexed = lexLine(line);
-  if (lexed.error) {
-    result.error = *lexed.error;
+  SplitWords split = splitWords(line);
+  if (split.error) {
+    result.error = *split.error;
     return result;
   }
-  if (lexed.words.empty()) return result;
-  if (lexed.words[0].quoted()) {
+  if (split.words.empty()) return result;
+  if (split.words[0].quoted()) {
     result.error = "a command starts with a command word, not quoted text";
     return result;
   }
-  const std::string verb = lexed.words[0].text;
-  Cursor in(std::move(lexed.words), verb);
-  Command command;
-  try {
-    static const std::map<std::string, Verb, std::less<>> kSimple = {
-        {"close", Verb::Close},     {"list", Verb::List},   {"delete", Verb::Delete},
-        {"menu", Verb::Menu},       {"pages", Verb::Pages}, {"wait", Verb::Wait},
-        {"restart", Verb::Restart}, {"help", Verb::Help},   {"quit", Verb::Quit},
-        {"exit", Verb::Quit},
-    };
-    if (const auto simple = kSimple.find(verb); simple != kSimple.end()) {
-      command.verb = simple->second;
-      const bool takesObject = command.verb != Verb::Wait && command.verb != Verb::Restart &&
-                               command.verb != Verb::Help && command.verb != Verb::Quit;
-      if (takesObject) command.objects.push_back(in.object());
-    } else if (verb == "create") {
-      command.verb = Verb::Create;
-      parseCreate(in, command);
-    } else if (verb == "open") {
-      command.verb = Verb::Open;
-      parseOpen(in, command);
-    } else if (verb == "show") {
-      command.verb = Verb::Show;
-      command.objects.push_back(in.object());
-      if (in.peekKeyword("all")) {
-        in.keyword("all");
-        command.all = true;
-      }
-    } else if (verb == "drag") {
-      command.verb = Verb::Drag;
-      draggedObjects(in, command, "over");
-    } else if (verb == "drop") {
-      command.verb = Verb::Drop;
-      draggedObjects(in, command, "on");
-    } else if (verb == "rename" || verb == "setup" || verb == "select") {
-      command.verb = verb == "rename" ? Verb::Rename : verb == "setup" ? Verb::Setup : Verb::Select;
-      command.objects.push_back(in.object());
-      command.text = in.text(verb == "rename"  ? "title"
-                             : verb == "setup" ? "setup string"
-                                               : "item text");
-    } else if (verb == "page") {
-      command.verb = Verb::Page;
-      command.objects.push_back(in.object());
-      command.text = in.text("page tab");
-    } else if (verb == "type") {
-      command.verb = Verb::Type;
-      parseControl(in, command);
-      command.extra = in.text("text");
-      command.hasExtra = true;
-    } else if (verb == "leave" || verb == "press") {
-      command.verb = verb == "leave" ? Verb::Leave : Verb::Press;
-      parseControl(in, command);
-    } else if (verb == "answer") {
-      parseAnswer(in, command);
-    } else if (verb == "set") {
-      parseSet(in, command);
-    } else {
-      result.error = "unknown command '" + verb + "' (type help for the list)";
-      return result;
-    }
-    in.end();
-  } catch (const BadCommand& bad) {
-    result.error = bad.message;
+  const std::string verb = split.words[0].text;
+  const auto reader = readers().find(verb);
+  if (reader == readers().end()) {
+    result.error = "unknown command '" + verb + "' (type help for the list)";
     return result;
   }
-  result.command = std::move(command);
+  Cursor in(std::move(split.words), verb);
+  try {
+    Command command = reader->second(in);
+    in.end();
+    result.command = std::move(command);
+  } catch (const BadCommand& bad) {
+    result.error = bad.message;
+  }
   return result;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The desktop host's command language: one command per line, parsed into a `Command` that names
-// the desktop model function to call and its arguments. Parsing knows nothing of the desktop:
-// whether an object exists is the model's question.
+// The desktop host's command language: one command per line, parsed into the command of its verb,
+// which holds exactly the arguments of the desktop model function it stands for. Parsing knows
+// nothing of the desktop: whether an object exists is the model's question.
+
+#include "desktop/desktop_model.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,82 +14,118 @@
 
 namespace tessaly::desktop {
 
-// How a command names an object.
-struct ObjectName {
-  enum class Kind {
-    TitlePath,  // "My Icons/Disk": titles from the desktop down, separated by '/'
-    ObjectId,   // <QRX_ICONS>
-    File,       // file:PATH, an icon file on disk, standing in as an icon file object
-  };
-  Kind kind = Kind::TitlePath;
-  std::string text;  // the path, the identifier with its brackets, or the file path
+namespace commands {
 
-  // As the user would write it, for messages.
-  std::string spelling() const;
+struct Create {
+  std::string className;
+  std::string title;
+  ObjectName folder;
+  std::optional<std::string> setup;
 };
-
-enum class DragOperation { Default, Copy, Move, Link };
-
-enum class Verb {
-  Create,
-  CreateFromTemplate,
-  Open,
-  Close,
-  List,
-  Show,
-  Drag,
-  Drop,
-  Delete,
-  Rename,
-  Setup,
-  Menu,
-  Select,
-  Pages,
-  Page,
-  Type,
-  Leave,
-  Press,
-  AnswerFile,
-  AnswerFileCancel,
-  AnswerDialogEscape,
-  AnswerDialogPress,
-  Wait,
-  SetVersion,
-  SetTmp,
-  SetProfile,
-  SetProgram,
-  Restart,
-  Help,
-  Quit,
+struct CreateFromTemplate {
+  ObjectName templateObject;
+  std::optional<std::string> title;
+  ObjectName folder;
 };
-
-// The shell's view numbers; a bare number in `open` is passed as it is.
-inline constexpr std::uint32_t kViewDefault = 0;
-inline constexpr std::uint32_t kViewContents = 1;
-inline constexpr std::uint32_t kViewSettings = 2;
-inline constexpr std::uint32_t kViewTree = 101;
-inline constexpr std::uint32_t kViewDetails = 102;
-
-struct Command {
-  Verb verb = Verb::Help;
-  // The object acted on; for drag and drop every dragged object, in order.
+struct Open {
+  ObjectName object;
+  std::uint32_t view = kViewDefault;
+};
+struct Close {
+  ObjectName object;
+};
+struct List {
+  ObjectName folder;
+};
+struct Show {
+  ObjectName object;
+  bool all = false;  // the whole folder as a grid
+};
+struct Drag {
   std::vector<ObjectName> objects;
-  // The folder of `create`, the target of `drag`/`drop`.
-  std::optional<ObjectName> target;
-  // Class of `create`; application of `set profile`; program name of `set program`.
-  std::string name;
-  // Title, setup string, item text, page tab, path, value or command, by verb.
-  std::string text;
-  // Setup string of `create`, text typed by `type`, key of `set profile`.
-  std::string extra;
-  bool hasExtra = false;
-  // View of `open`, control of `type`/`leave`/`press`, button of `answer dialog press`.
-  std::uint32_t number = 0;
-  bool all = false;  // `show OBJECT all`
+  ObjectName target;
   DragOperation operation = DragOperation::Default;
-  int major = 0, minor = 0;  // `set version`
-  bool none = false;         // `set tmp none`
 };
+struct Drop {
+  std::vector<ObjectName> objects;
+  ObjectName target;
+  DragOperation operation = DragOperation::Default;
+};
+struct Delete {
+  ObjectName object;
+};
+struct Rename {
+  ObjectName object;
+  std::string title;
+};
+struct Setup {
+  ObjectName object;
+  std::string setupString;
+};
+struct Menu {
+  ObjectName object;
+};
+struct Select {
+  ObjectName object;
+  std::string item;
+};
+struct Pages {
+  ObjectName object;
+};
+struct Page {
+  ObjectName object;
+  std::string tab;
+};
+struct Type {
+  ObjectName object;
+  std::string tab;
+  std::uint32_t control = 0;
+  std::string text;
+};
+struct Leave {
+  ObjectName object;
+  std::string tab;
+  std::uint32_t control = 0;
+};
+struct Press {
+  ObjectName object;
+  std::string tab;
+  std::uint32_t control = 0;
+};
+struct AnswerFile {
+  std::optional<std::string> path;  // nothing: Cancel
+};
+struct AnswerDialogEscape {};
+struct AnswerDialogPress {
+  std::uint32_t button = 0;
+};
+struct Wait {};
+struct SetVersion {
+  int major = 0, minor = 0;
+};
+struct SetTmp {
+  std::optional<std::string> directory;  // nothing: no TMP at all
+};
+struct SetProfile {
+  std::string application, key, value;
+};
+struct SetProgram {
+  std::string name, command;
+};
+struct Restart {};
+struct Help {};
+struct Quit {};
+
+}  // namespace commands
+
+using Command =
+    std::variant<commands::Create, commands::CreateFromTemplate, commands::Open, commands::Close,
+                 commands::List, commands::Show, commands::Drag, commands::Drop, commands::Delete,
+                 commands::Rename, commands::Setup, commands::Menu, commands::Select,
+                 commands::Pages, commands::Page, commands::Type, commands::Leave, commands::Press,
+                 commands::AnswerFile, commands::AnswerDialogEscape, commands::AnswerDialogPress,
+                 commands::Wait, commands::SetVersion, commands::SetTmp, commands::SetProfile,
+                 commands::SetProgram, commands::Restart, commands::Help, commands::Quit>;
 
 struct ParseResult {
   std::optional<Command> command;  // empty for a blank or comment line and on error

@@ -1,6 +1,6 @@
 #include "desktop/command_runner.h"
 
-#include "desktop/host_settings.h"
+#include "desktop/quoted_words.h"
 
 #include <cstdio>
 #include <istream>
@@ -15,10 +15,153 @@ std::string hex32(std::uint32_t value) {
   return text;
 }
 
-std::optional<std::string> optionalText(const Command& command) {
-  if (!command.hasExtra) return std::nullopt;
-  return command.verb == Verb::CreateFromTemplate ? command.text : command.extra;
-}
+// Carries out one command of each kind and prints what it shows.
+class Carrier {
+ public:
+  Carrier(DesktopModel& model, std::ostream& out, const RunSettings& settings, std::string& error)
+      : model_(model), out_(out), settings_(settings), error_(error) {}
+
+  CommandOutcome operator()(const commands::Create& c) {
+    return check(model_.create(c.className, c.title, c.folder, c.setup));
+  }
+  CommandOutcome operator()(const commands::CreateFromTemplate& c) {
+    return check(model_.createFromTemplate(c.templateObject, c.title, c.folder));
+  }
+  CommandOutcome operator()(const commands::Open& c) {
+    const auto opened = model_.open(c.object, c.view);
+    if (opened) out_ << c.object.spelling() << ": " << opened.value().description << "\n";
+    return check(opened);
+  }
+  CommandOutcome operator()(const commands::Close& c) { return check(model_.close(c.object)); }
+  CommandOutcome operator()(const commands::List& c) {
+    const auto listed = model_.list(c.folder);
+    if (listed) {
+      for (const ListedObject& entry : listed.value())
+        out_ << entry.title << '\t' << entry.className << '\t' << entry.digest << "\n";
+    }
+    return check(listed);
+  }
+  CommandOutcome operator()(const commands::Show& c) {
+    if (c.all) {
+      const auto pictures = model_.folderPictures(c.object);
+      if (pictures) {
+        std::vector<GridItem> items;
+        for (const ObjectPicture& item : pictures.value())
+          items.push_back({item.title, item.picture});
+        out_ << paintGrid(items, settings_.colours, settings_.columns);
+      }
+      return check(pictures);
+    }
+    const auto picture = model_.picture(c.object);
+    if (picture) {
+      if (picture.value()) {
+        for (const std::string& line : paintPicture(*picture.value(), settings_.colours))
+          out_ << line << "\n";
+      } else {
+        out_ << "(no icon)\n";
+      }
+    }
+    return check(picture);
+  }
+  CommandOutcome operator()(const commands::Drag& c) {
+    const auto reply = model_.drag(c.objects, c.target, c.operation);
+    if (reply) out_ << hex32(reply.value().value) << "\n";
+    return check(reply);
+  }
+  CommandOutcome operator()(const commands::Drop& c) {
+    return check(model_.drop(c.objects, c.target, c.operation));
+  }
+  CommandOutcome operator()(const commands::Delete& c) { return check(model_.remove(c.object)); }
+  CommandOutcome operator()(const commands::Rename& c) {
+    return check(model_.rename(c.object, c.title));
+  }
+  CommandOutcome operator()(const commands::Setup& c) {
+    return check(model_.setup(c.object, c.setupString));
+  }
+  CommandOutcome operator()(const commands::Menu& c) {
+    const auto entries = model_.menu(c.object);
+    if (entries) {
+      for (const MenuEntry& entry : entries.value()) {
+        out_ << std::string(static_cast<std::size_t>(entry.depth) * 2, ' ');
+        if (entry.separator) {
+          out_ << "--------\n";
+        } else {
+          out_ << entry.text << (entry.cascade ? " >" : "") << "\n";
+        }
+      }
+    }
+    return check(entries);
+  }
+  CommandOutcome operator()(const commands::Select& c) {
+    return check(model_.select(c.object, c.item));
+  }
+  CommandOutcome operator()(const commands::Pages& c) {
+    const auto tabs = model_.pages(c.object);
+    if (tabs) {
+      for (const std::string& tab : tabs.value()) out_ << tab << "\n";
+    }
+    return check(tabs);
+  }
+  CommandOutcome operator()(const commands::Page& c) {
+    const auto page = model_.page(c.object, c.tab);
+    if (page) {
+      for (const Control& control : page.value().controls) {
+        out_ << (control.id == 0xFFFF ? std::string("-") : std::to_string(control.id)) << '\t'
+             << control.kind << '\t' << quoted(control.text) << (control.focused ? "\tfocus" : "")
+             << "\n";
+      }
+    }
+    return check(page);
+  }
+  CommandOutcome operator()(const commands::Type& c) {
+    return check(model_.type(c.object, c.tab, c.control, c.text));
+  }
+  CommandOutcome operator()(const commands::Leave& c) {
+    return check(model_.leave(c.object, c.tab, c.control));
+  }
+  CommandOutcome operator()(const commands::Press& c) {
+    return check(model_.press(c.object, c.tab, c.control));
+  }
+  CommandOutcome operator()(const commands::AnswerFile& c) {
+    return check(c.path ? model_.answerFile(*c.path) : model_.answerFileCancel());
+  }
+  CommandOutcome operator()(const commands::AnswerDialogEscape&) {
+    return check(model_.answerDialogEscape());
+  }
+  CommandOutcome operator()(const commands::AnswerDialogPress& c) {
+    return check(model_.answerDialogPress(c.button));
+  }
+  CommandOutcome operator()(const commands::Wait&) { return check(model_.waitForPrograms()); }
+  CommandOutcome operator()(const commands::SetVersion& c) {
+    return check(model_.setVersion(c.major, c.minor));
+  }
+  CommandOutcome operator()(const commands::SetTmp& c) { return check(model_.setTmp(c.directory)); }
+  CommandOutcome operator()(const commands::SetProfile& c) {
+    return check(model_.setProfile(c.application, c.key, c.value));
+  }
+  CommandOutcome operator()(const commands::SetProgram& c) {
+    return check(model_.setProgram(c.name, c.command));
+  }
+  CommandOutcome operator()(const commands::Restart&) { return check(model_.restart()); }
+  CommandOutcome operator()(const commands::Help&) {
+    out_ << commandSummary();
+    return CommandOutcome::Done;
+  }
+  CommandOutcome operator()(const commands::Quit&) { return CommandOutcome::Quit; }
+
+ private:
+  template <typename R>
+  CommandOutcome check(const R& result) {
+    if (result.ok()) return CommandOutcome::Done;
+    error_ = result.error();
+    return CommandOutcome::Failed;
+  }
+
+  DesktopModel& model_;
+  std::ostream& out_;
+  const RunSettings& settings_;
+  std::string& error_;
+};
 
 }  // namespace
 
@@ -27,114 +170,7 @@ CommandRunner::CommandRunner(DesktopModel& model, std::ostream& out, std::ostrea
     : model_(model), out_(out), err_(err), settings_(std::move(settings)) {}
 
 CommandOutcome CommandRunner::run(const Command& command, std::string& error) {
-  auto check = [&](const auto& result) {
-    if (result.ok()) return CommandOutcome::Done;
-    error = result.error();
-    return CommandOutcome::Failed;
-  };
-  const std::vector<ObjectName>& objects = command.objects;
-  switch (command.verb) {
-    case Verb::Create:
-      return check(
-          model_.create(command.name, command.text, *command.target, optionalText(command)));
-    case Verb::CreateFromTemplate:
-      return check(model_.createFromTemplate(objects[0], optionalText(command), *command.target));
-    case Verb::Open: {
-      const auto opened = model_.open(objects[0], command.number);
-      if (opened) out_ << objects[0].spelling() << ": " << opened.value().description << "\n";
-      return check(opened);
-    }
-    case Verb::Close: return check(model_.close(objects[0]));
-    case Verb::List: {
-      const auto listed = model_.list(objects[0]);
-      if (listed) {
-        for (const ListedObject& entry : listed.value()) {
-          out_ << entry.title << '\t' << entry.className << '\t' << entry.digest << "\n";
-        }
-      }
-      return check(listed);
-    }
-    case Verb::Show: {
-      if (command.all) {
-        const auto pictures = model_.folderPictures(objects[0]);
-        if (pictures) out_ << paintGrid(pictures.value(), settings_.colours, settings_.columns);
-        return check(pictures);
-      }
-      const auto picture = model_.picture(objects[0]);
-      if (picture) {
-        if (picture.value()) {
-          for (const std::string& line : paintPicture(*picture.value(), settings_.colours))
-            out_ << line << "\n";
-        } else {
-          out_ << "(no icon)\n";
-        }
-      }
-      return check(picture);
-    }
-    case Verb::Drag: {
-      const auto reply = model_.drag(objects, *command.target, command.operation);
-      if (reply) out_ << hex32(reply.value()) << "\n";
-      return check(reply);
-    }
-    case Verb::Drop: return check(model_.drop(objects, *command.target, command.operation));
-    case Verb::Delete: return check(model_.remove(objects[0]));
-    case Verb::Rename: return check(model_.rename(objects[0], command.text));
-    case Verb::Setup: return check(model_.setup(objects[0], command.text));
-    case Verb::Menu: {
-      const auto entries = model_.menu(objects[0]);
-      if (entries) {
-        for (const MenuEntry& entry : entries.value()) {
-          out_ << std::string(static_cast<std::size_t>(entry.depth) * 2, ' ');
-          if (entry.separator) {
-            out_ << "--------\n";
-          } else {
-            out_ << entry.text << (entry.cascade ? " >" : "") << "\n";
-          }
-        }
-      }
-      return check(entries);
-    }
-    case Verb::Select: return check(model_.select(objects[0], command.text));
-    case Verb::Pages: {
-      const auto tabs = model_.pages(objects[0]);
-      if (tabs) {
-        for (const std::string& tab : tabs.value()) out_ << tab << "\n";
-      }
-      return check(tabs);
-    }
-    case Verb::Page: {
-      const auto controls = model_.page(objects[0], command.text);
-      if (controls) {
-        for (const PageControl& control : controls.value()) {
-          out_ << (control.id == 0xFFFF ? std::string("-") : std::to_string(control.id)) << '\t'
-               << control.kind << '\t' << quoted(control.text) << (control.focused ? "\tfocus" : "")
-               << "\n";
-        }
-      }
-      return check(controls);
-    }
-    case Verb::Type:
-      return check(model_.type(objects[0], command.text, command.number, command.extra));
-    case Verb::Leave: return check(model_.leave(objects[0], command.text, command.number));
-    case Verb::Press: return check(model_.press(objects[0], command.text, command.number));
-    case Verb::AnswerFile: return check(model_.answerFile(command.text));
-    case Verb::AnswerFileCancel: return check(model_.answerFileCancel());
-    case Verb::AnswerDialogEscape: return check(model_.answerDialogEscape());
-    case Verb::AnswerDialogPress: return check(model_.answerDialogPress(command.number));
-    case Verb::Wait: return check(model_.waitForPrograms());
-    case Verb::SetVersion: return check(model_.setVersion(command.major, command.minor));
-    case Verb::SetTmp:
-      return check(
-          model_.setTmp(command.none ? std::nullopt : std::optional<std::string>(command.text)));
-    case Verb::SetProfile:
-      return check(model_.setProfile(command.name, command.extra, command.text));
-    case Verb::SetProgram: return check(model_.setProgram(command.name, command.text));
-    case Verb::Restart: return check(model_.restart());
-    case Verb::Help: out_ << commandSummary(); return CommandOutcome::Done;
-    case Verb::Quit: return CommandOutcome::Quit;
-  }
-  error = "command not carried out";
-  return CommandOutcome::Failed;
+  return std::visit(Carrier(model_, out_, settings_, error), command);
 }
 
 int CommandRunner::runLines(std::istream& in) {

@@ -1,51 +1,27 @@
 #include "desktop/desktop_model.h"
 
-#include "desktop/command_lexer.h"
-#include "desktop/desktop_user.h"
 #include "desktop/host_settings.h"
+#include "desktop/object_names.h"
+#include "desktop/platform_user.h"
+#include "desktop/quoted_words.h"
 #include "desktop/sha256.h"
-#include "platform/dos_calls.h"
+#include "desktop/shell_session.h"
 #include "platform/drg.h"
 #include "platform/pm_host.h"
-#include "platform/pm_user.h"
 #include "platform/prf_calls.h"
 #include "platform/shell_desktop.h"
-#include "platform/win_calls.h"
-#include "platform/wpfolder.h"
-#include "platform/wpobject.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 
 namespace tessaly::desktop {
 namespace fs = std::filesystem;
 
 namespace {
 
-// The classes the host registers, with the module that holds them.
-struct ClassOfModule {
-  const char* className;
-  const char* module;
-};
-constexpr ClassOfModule kQrxClasses[] = {{"QRXFolder", "QRX"}, {"QRXTransIcon", "QRX"}};
-
-// The folder the class library puts its template into; the desktop starts with it.
-constexpr const char* kIconsFolderId = "<QRX_ICONS>";
-constexpr const char* kIconsFolderTitle = "Tessaly";
-
 constexpr const char* kSettingsFile = "qrxdesk.settings";
 constexpr const char* kProfileFile = "profile.ini";
 constexpr const char* kShellDirectory = "shell";
-
-std::string titleOf(WPObject* obj) {
-  const char* title = _wpQueryTitle(obj);
-  return title != nullptr ? title : "";
-}
 
 // "~Product information" is chosen as "Product information" too.
 std::string withoutMnemonic(const std::string& text) {
@@ -70,21 +46,6 @@ std::string viewName(ULONG view) {
   }
 }
 
-// What a person would call a control, from its window class and style.
-std::string controlKind(const pm::ControlView& control) {
-  if (control.windowClass == "#6") return "entry";
-  if (control.windowClass == "#3") return "button";
-  if (control.windowClass == "#5") {
-    switch (control.style & 0x7F) {
-      case SS_TEXT: return "text";
-      case SS_ICON: return "icon";
-      case SS_GROUPBOX: return "group";
-      default: return "static";
-    }
-  }
-  return control.windowClass;
-}
-
 USHORT operationCode(DragOperation how) {
   switch (how) {
     case DragOperation::Copy: return DO_COPY;
@@ -95,201 +56,58 @@ USHORT operationCode(DragOperation how) {
   return DO_DEFAULT;
 }
 
-Failure failure(std::string message) { return Failure{std::move(message)}; }
-
-bool isFolder(WPObject* obj) { return obj != nullptr && _somIsA(obj, WPFolderNewClass(1, 2)) != 0; }
+std::optional<Picture> pictureOf(WPObject* obj) {
+  std::optional<pm::PointerImage> image = pm::queryPointerImage(shell::iconPointerOf(obj));
+  if (!image) return std::nullopt;
+  return Picture(std::move(*image));
+}
 
 }  // namespace
 
-struct DesktopModel::State {
-  DesktopOptions options;
-  NoticeSink notices;
-  DesktopUser user;
-  HostSettings settings;
-  bool running = false;
-  HAB hab = NULLHANDLE;
-  HMQ hmq = NULLHANDLE;
-  // Icon file objects made for file:PATH names, freed once the command is done with them.
-  std::vector<WPObject*> fileObjects;
+bool DragReply::dropAllowed() const { return (value & 0xFFFF) == DOR_DROP; }
 
-  State(DesktopOptions opts, NoticeSink sink)
-      : options(std::move(opts)),
-        notices(std::move(sink)),
-        user([this](const std::string& line) { notify(line); }) {}
+// The model's parts, each with one job; the model's functions only combine them.
+struct DesktopModel::Parts {
+  HostSettingsFile settings;  // the host's settings, and what they tell the platform
+  PlatformUser user;          // the person, as the platform asks and tells them
+  ShellSession shell;         // the shell brought up, saved and taken down; its message queue
+  ObjectNames names;          // objects found by the names the front end gives
 
-  void notify(const std::string& line) {
-    if (notices) notices(line);
-  }
+  Parts(HostSettingsFile readSettings, Person* person, const DesktopOptions& options)
+      : settings(std::move(readSettings)),
+        user(person),
+        shell((fs::path(options.directory) / kShellDirectory).string(), options.modules,
+              options.modulePath) {}
 
-  fs::path directory() const { return fs::path(options.directory); }
-
-  Status writeSettings() {
-    const fs::path path = directory() / kSettingsFile;
-    std::ofstream out(path, std::ios::trunc);
-    out << settings.serialise();
-    out.close();
-    if (!out) return failure("cannot write " + path.string());
-    return Done{};
-  }
-
-  void applyTmp() {
-    if (settings.tmp == HostSettings::Tmp::Directory)
-      setenv("TMP", settings.tmpDirectory.c_str(), 1);
-    if (settings.tmp == HostSettings::Tmp::Unset) unsetenv("TMP");
-  }
-
-  static std::vector<std::string> commandWords(const std::string& command) {
-    std::vector<std::string> words;
-    for (Word& word : lexLine(command).words) words.push_back(std::move(word.text));
-    return words;
-  }
-
-  // Messages posted to this thread (the end of an editor, for one) are handled between
-  // commands, as the shell's message loop would.
-  void pump() {
-    if (hab == NULLHANDLE) return;
-    QMSG message{};
-    while (WinPeekMsg(hab, &message, NULLHANDLE, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &message);
-  }
-
-  Status ensureIconsFolder() {
-    if (shell::objectFromId(kIconsFolderId) != nullptr) return Done{};
-    const std::string setup = std::string("OBJECTID=") + kIconsFolderId;
-    if (WinCreateObject("WPFolder", kIconsFolderTitle, setup.c_str(), "<WP_DESKTOP>",
-                        CO_FAILIFEXISTS) == 0) {
-      return failure(std::string("cannot create the folder ") + kIconsFolderId);
-    }
-    return Done{};
-  }
-
-  Status registerClasses() {
-    const std::vector<std::string> known = shell::registeredClasses();
-    for (const ClassOfModule& entry : kQrxClasses) {
-      if (std::find(options.modules.begin(), options.modules.end(), entry.module) ==
-          options.modules.end()) {
-        continue;
-      }
-      if (std::find(known.begin(), known.end(), entry.className) != known.end()) continue;
-      if (!WinRegisterObjectClass(entry.className, entry.module)) {
-        std::string path;
-        for (const std::string& dir : options.modulePath) path += (path.empty() ? "" : ":") + dir;
-        return failure(std::string("cannot register class ") + entry.className + " of module " +
-                       entry.module + " (module path: " + (path.empty() ? "empty" : path) + ")");
-      }
-    }
-    return Done{};
+  ~Parts() {
+    shell.shutDown();
+    pm::setUser(nullptr);
+    shell::setDeleteConfirmation(nullptr);
+    shell::setIconWatcher(nullptr);
   }
 
   // The shell comes up at the first command that needs it, so that the settings a script gives
   // first (the system version, the installation directory) are in force when the class library
   // is loaded and reads them.
   Status ensureRunning() {
-    if (running) {
-      pump();
+    if (shell.running()) {
+      shell.pumpMessages();
       return Done{};
     }
-    pm::setSystemVersion(static_cast<ULONG>(settings.versionMajor),
-                         static_cast<ULONG>(settings.versionMinor));
-    if (hab == NULLHANDLE) {
-      hab = WinInitialize(0);
-      hmq = WinCreateMsgQueue(hab, 0);
-    }
-    shell::startShell();
-    std::string whyNot;
-    if (!shell::openDesktop((directory() / kShellDirectory).string(), &whyNot)) {
-      return failure("cannot open the desktop in " + (directory() / kShellDirectory).string() +
-                     ": " + whyNot);
-    }
-    running = true;
-    if (Status made = ensureIconsFolder(); !made) return made;
-    if (Status registered = registerClasses(); !registered) return registered;
-    return saveShell();
+    settings.applyVersion();
+    return shell.bringUp();
   }
 
-  Status saveShell() {
-    if (!running) return Done{};
-    std::string whyNot;
-    if (!shell::saveDesktop(&whyNot)) return failure("cannot save the desktop: " + whyNot);
-    return Done{};
-  }
-
-  Result<WPObject*> resolve(const ObjectName& name) {
-    switch (name.kind) {
-      case ObjectName::Kind::ObjectId: {
-        WPObject* obj = shell::objectFromId(name.text);
-        if (obj == nullptr) return failure("no object has the identifier " + name.text);
-        return obj;
-      }
-      case ObjectName::Kind::File: return fileObject(name.text);
-      case ObjectName::Kind::TitlePath: break;
-    }
-    WPObject* at = shell::objectFromId("<WP_DESKTOP>");
-    std::string walked;
-    std::size_t start = 0;
-    while (start <= name.text.size()) {
-      const std::size_t slash = name.text.find('/', start);
-      const std::string part =
-          name.text.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      WPObject* found = nullptr;
-      if (isFolder(at)) {
-        for (WPObject* obj : shell::folderContents(at)) {
-          if (titleOf(obj) == part) {
-            found = obj;
-            break;
-          }
-        }
-      }
-      if (found == nullptr) {
-        std::string where = walked.empty() ? "on the desktop" : "in \"" + walked + "\"";
-        if (!walked.empty() && isFolder(at) && shell::openViews(at).empty()) {
-          where += " (it is not open: its contents may be shown only when it is)";
-        }
-        return failure("no object titled \"" + part + "\" " + where);
-      }
-      at = found;
-      walked += (walked.empty() ? "" : "/") + part;
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    return at;
-  }
-
-  Result<WPObject*> fileObject(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return failure("file:" + path + " is not a file");
-    WPObject* nowhere = shell::objectFromId("<WP_NOWHERE>");
-    WPObject* obj = shell::createFileObject(path, nowhere);
-    if (obj == nullptr) return failure("cannot make an object for file:" + path);
-    fileObjects.push_back(obj);
-    return obj;
-  }
-
-  // An object made for file:PATH that is still where it was made goes again; one that a drop
-  // moved into a folder has become part of the desktop and stays.
-  void releaseFileObjects() {
-    WPObject* nowhere = shell::objectFromId("<WP_NOWHERE>");
-    const std::vector<WPObject*> live = shell::allObjects();
-    for (WPObject* obj : fileObjects) {
-      if (std::find(live.begin(), live.end(), obj) == live.end()) continue;
-      if (shell::folderOf(obj) == nowhere) _wpFree(obj);
-    }
-    fileObjects.clear();
-  }
-
-  Result<WPObject*> resolveFolder(const ObjectName& name) {
-    Result<WPObject*> obj = resolve(name);
-    if (obj && !isFolder(obj.value())) return failure(name.spelling() + " is not a folder");
-    return obj;
-  }
-
-  Result<std::vector<WPObject*>> resolveAll(const std::vector<ObjectName>& names) {
-    std::vector<WPObject*> objects;
-    for (const ObjectName& name : names) {
-      Result<WPObject*> obj = resolve(name);
-      if (!obj) return failure(obj.error());
-      objects.push_back(obj.value());
-    }
-    return objects;
+  // Every object command runs through here: the shell is brought up first; afterwards objects
+  // made for file: names go, and the desktop is saved, so that nothing is lost whatever
+  // happens to the host later.
+  template <typename R, typename Body>
+  R command(Body&& body) {
+    if (Status up = ensureRunning(); !up) return failure(up.error());
+    R result = body();
+    names.releaseFileObjects();
+    if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
+    return result;
   }
 
   Result<shell::SettingsPage> findPage(WPObject* obj, const ObjectName& name,
@@ -307,7 +125,7 @@ struct DesktopModel::State {
   }
 
   Result<HWND> pageWindow(const ObjectName& name, const std::string& tab) {
-    Result<WPObject*> obj = resolve(name);
+    Result<WPObject*> obj = names.resolve(name);
     if (!obj) return failure(obj.error());
     Result<shell::SettingsPage> page = findPage(obj.value(), name, tab);
     if (!page) return failure(page.error());
@@ -326,35 +144,13 @@ struct DesktopModel::State {
     }
     return Done{};
   }
-
-  // Every object command runs through here: the shell is brought up first; afterwards objects
-  // made for file: names go, and the desktop is saved, so that nothing is lost whatever
-  // happens to the host later.
-  template <typename R, typename Body>
-  R command(Body&& body) {
-    if (Status up = ensureRunning(); !up) return failure(up.error());
-    R result = body();
-    releaseFileObjects();
-    if (Status saved = saveShell(); !saved && result.ok()) return failure(saved.error());
-    return result;
-  }
-
-  ~State() {
-    if (running) {
-      shell::saveDesktop();
-      shell::closeDesktop();
-    }
-    pm::setUser(nullptr);
-    if (hmq != NULLHANDLE) WinDestroyMsgQueue(hmq);
-    if (hab != NULLHANDLE) WinTerminate(hab);
-  }
 };
 
-DesktopModel::DesktopModel(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DesktopModel::DesktopModel(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 DesktopModel::~DesktopModel() = default;
 
 Result<std::unique_ptr<DesktopModel>> DesktopModel::start(const DesktopOptions& options,
-                                                          NoticeSink notices) {
+                                                          Person* person) {
   if (options.directory.empty()) return failure("no desktop directory given");
   std::error_code error;
   fs::create_directories(options.directory, error);
@@ -362,31 +158,30 @@ Result<std::unique_ptr<DesktopModel>> DesktopModel::start(const DesktopOptions& 
     return failure("cannot use " + options.directory + " as the desktop directory" +
                    (error ? ": " + error.message() : std::string()));
   }
-  auto state = std::make_unique<State>(options, std::move(notices));
-  const fs::path settingsPath = state->directory() / kSettingsFile;
-  if (fs::exists(settingsPath)) {
-    std::ifstream in(settingsPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (auto bad = HostSettings::parse(text.str(), state->settings))
-      return failure(settingsPath.string() + ": " + *bad);
-  }
-  state->applyTmp();
-  for (const auto& [name, command] : state->settings.programs)
-    pm::setProgram(name, State::commandWords(command));
-  const fs::path profile = state->directory() / kProfileFile;
+  Result<HostSettingsFile> settings =
+      HostSettingsFile::read((fs::path(options.directory) / kSettingsFile).string());
+  if (!settings) return failure(settings.error());
+  auto parts = std::make_unique<Parts>(std::move(settings.value()), person, options);
+  parts->settings.applyAtStart();
+  const fs::path profile = fs::path(options.directory) / kProfileFile;
   if (!pm::setUserProfilePath(profile.string()))
     return failure("cannot read the user profile " + profile.string());
   pm::setModulePath(options.modulePath);
-  pm::setUser(&state->user);
-  return std::unique_ptr<DesktopModel>(new DesktopModel(std::move(state)));
+  pm::setUser(&parts->user);
+  const PlatformUser* user = &parts->user;
+  shell::setDeleteConfirmation([user](WPObject* obj) {
+    return user->confirmDelete(titleOf(obj), shell::handleOfObject(obj));
+  });
+  shell::setIconWatcher(
+      [user](WPObject* obj) { user->tell(notices::IconChanged{shell::handleOfObject(obj)}); });
+  return std::unique_ptr<DesktopModel>(new DesktopModel(std::move(parts)));
 }
 
 Status DesktopModel::create(const std::string& className, const std::string& title,
                             const ObjectName& folder, const std::optional<std::string>& setup) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> where = s.resolveFolder(folder);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> where = p.names.resolveFolder(folder);
     if (!where) return failure(where.error());
     SOMClass* cls = shell::classFromName(className);
     if (cls == nullptr) {
@@ -404,11 +199,11 @@ Status DesktopModel::create(const std::string& className, const std::string& tit
 Status DesktopModel::createFromTemplate(const ObjectName& templateObject,
                                         const std::optional<std::string>& title,
                                         const ObjectName& folder) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> source = s.resolve(templateObject);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> source = p.names.resolve(templateObject);
     if (!source) return failure(source.error());
-    Result<WPObject*> where = s.resolveFolder(folder);
+    Result<WPObject*> where = p.names.resolveFolder(folder);
     if (!where) return failure(where.error());
     WPObject* made =
         shell::createFromTemplate(source.value(), where.value(), title ? title->c_str() : nullptr);
@@ -418,9 +213,9 @@ Status DesktopModel::createFromTemplate(const ObjectName& templateObject,
 }
 
 Result<OpenedView> DesktopModel::open(const ObjectName& object, std::uint32_t view) {
-  State& s = *state_;
-  return s.command<Result<OpenedView>>([&]() -> Result<OpenedView> {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Result<OpenedView>>([&]() -> Result<OpenedView> {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     std::set<HWND> before;
     for (const shell::OpenView& open : shell::openViews(obj.value())) before.insert(open.handle);
@@ -440,9 +235,9 @@ Result<OpenedView> DesktopModel::open(const ObjectName& object, std::uint32_t vi
 }
 
 Status DesktopModel::close(const ObjectName& object) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     shell::closeObject(obj.value());
     return Done{};
@@ -450,88 +245,73 @@ Status DesktopModel::close(const ObjectName& object) {
 }
 
 Result<std::vector<ListedObject>> DesktopModel::list(const ObjectName& folder) {
-  State& s = *state_;
-  return s.command<Result<std::vector<ListedObject>>>([&]() -> Result<std::vector<ListedObject>> {
-    Result<WPObject*> where = s.resolveFolder(folder);
+  Parts& p = *parts_;
+  return p.command<Result<std::vector<ListedObject>>>([&]() -> Result<std::vector<ListedObject>> {
+    Result<WPObject*> where = p.names.resolveFolder(folder);
     if (!where) return failure(where.error());
     std::vector<ListedObject> listed;
     for (WPObject* obj : shell::folderContents(where.value())) {
       const std::vector<BYTE> icon = shell::iconBytesOf(obj);
-      listed.push_back(
-          {titleOf(obj), _somGetClassName(obj), icon.empty() ? "-" : sha256Hex(icon, 12)});
+      listed.push_back({shell::handleOfObject(obj), titleOf(obj), _somGetClassName(obj),
+                        icon.empty() ? "-" : sha256Hex(icon, 12)});
     }
     return listed;
   });
 }
 
-namespace {
-
-std::optional<Picture> pictureOf(WPObject* obj) {
-  const std::optional<pm::PointerImage> image = pm::queryPointerImage(shell::iconPointerOf(obj));
-  if (!image) return std::nullopt;
-  Picture picture{image->width, image->height, {}};
-  picture.rgba.reserve(image->pixels.size() * 4);
-  for (const Rgba& pixel : image->pixels) {
-    picture.rgba.insert(picture.rgba.end(), {pixel.red, pixel.green, pixel.blue, pixel.alpha});
-  }
-  return picture;
-}
-
-}  // namespace
-
 Result<std::optional<Picture>> DesktopModel::picture(const ObjectName& object) {
-  State& s = *state_;
-  return s.command<Result<std::optional<Picture>>>([&]() -> Result<std::optional<Picture>> {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Result<std::optional<Picture>>>([&]() -> Result<std::optional<Picture>> {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     return pictureOf(obj.value());
   });
 }
 
-Result<std::vector<GridItem>> DesktopModel::folderPictures(const ObjectName& folder) {
-  State& s = *state_;
-  return s.command<Result<std::vector<GridItem>>>([&]() -> Result<std::vector<GridItem>> {
-    Result<WPObject*> where = s.resolveFolder(folder);
+Result<std::vector<ObjectPicture>> DesktopModel::folderPictures(const ObjectName& folder) {
+  Parts& p = *parts_;
+  return p.command<Result<std::vector<ObjectPicture>>>([&]() -> Result<std::vector<ObjectPicture>> {
+    Result<WPObject*> where = p.names.resolveFolder(folder);
     if (!where) return failure(where.error());
-    std::vector<GridItem> items;
+    std::vector<ObjectPicture> items;
     for (WPObject* obj : shell::folderContents(where.value()))
-      items.push_back({titleOf(obj), pictureOf(obj)});
+      items.push_back({shell::handleOfObject(obj), titleOf(obj), pictureOf(obj)});
     return items;
   });
 }
 
-Result<std::uint32_t> DesktopModel::drag(const std::vector<ObjectName>& objects,
-                                         const ObjectName& target, DragOperation how) {
-  State& s = *state_;
-  return s.command<Result<std::uint32_t>>([&]() -> Result<std::uint32_t> {
-    Result<std::vector<WPObject*>> dragged = s.resolveAll(objects);
+Result<DragReply> DesktopModel::drag(const std::vector<ObjectName>& objects,
+                                     const ObjectName& target, DragOperation how) {
+  Parts& p = *parts_;
+  return p.command<Result<DragReply>>([&]() -> Result<DragReply> {
+    Result<std::vector<WPObject*>> dragged = p.names.resolveAll(objects);
     if (!dragged) return failure(dragged.error());
-    Result<WPObject*> over = s.resolve(target);
+    Result<WPObject*> over = p.names.resolve(target);
     if (!over) return failure(over.error());
     const MRESULT reply = shell::dragOver(dragged.value(), over.value(), operationCode(how));
-    return static_cast<std::uint32_t>(LONGFROMMR(reply));
+    return DragReply{static_cast<std::uint32_t>(LONGFROMMR(reply))};
   });
 }
 
 Status DesktopModel::drop(const std::vector<ObjectName>& objects, const ObjectName& target,
                           DragOperation how) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<std::vector<WPObject*>> dropped = s.resolveAll(objects);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<std::vector<WPObject*>> dropped = p.names.resolveAll(objects);
     if (!dropped) return failure(dropped.error());
-    Result<WPObject*> on = s.resolve(target);
+    Result<WPObject*> on = p.names.resolve(target);
     if (!on) return failure(on.error());
     if (!shell::drop(dropped.value(), on.value(), operationCode(how))) {
-      s.notify("drop refused by " + target.spelling());
+      p.user.tell(notices::Message{"drop refused by " + target.spelling()});
     }
     return Done{};
   });
 }
 
 Status DesktopModel::remove(const ObjectName& object) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     if (obj.value() == shell::objectFromId("<WP_DESKTOP>") ||
         obj.value() == shell::objectFromId("<WP_NOWHERE>")) {
@@ -544,9 +324,9 @@ Status DesktopModel::remove(const ObjectName& object) {
 }
 
 Status DesktopModel::rename(const ObjectName& object, const std::string& title) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     if (title.empty()) return failure("a title cannot be empty");
     if (!shell::renameObject(obj.value(), title))
@@ -556,9 +336,9 @@ Status DesktopModel::rename(const ObjectName& object, const std::string& title) 
 }
 
 Status DesktopModel::setup(const ObjectName& object, const std::string& setupString) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     if (!shell::applySetup(obj.value(), setupString)) {
       return failure(object.spelling() + " did not take the setup string");
@@ -568,9 +348,9 @@ Status DesktopModel::setup(const ObjectName& object, const std::string& setupStr
 }
 
 Result<std::vector<MenuEntry>> DesktopModel::menu(const ObjectName& object) {
-  State& s = *state_;
-  return s.command<Result<std::vector<MenuEntry>>>([&]() -> Result<std::vector<MenuEntry>> {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Result<std::vector<MenuEntry>>>([&]() -> Result<std::vector<MenuEntry>> {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     std::vector<MenuEntry> entries;
     for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
@@ -581,9 +361,9 @@ Result<std::vector<MenuEntry>> DesktopModel::menu(const ObjectName& object) {
 }
 
 Status DesktopModel::select(const ObjectName& object, const std::string& itemText) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
       if (entry.separator || entry.cascade || !sameItemText(entry.text, itemText)) continue;
@@ -597,9 +377,9 @@ Status DesktopModel::select(const ObjectName& object, const std::string& itemTex
 }
 
 Result<std::vector<std::string>> DesktopModel::pages(const ObjectName& object) {
-  State& s = *state_;
-  return s.command<Result<std::vector<std::string>>>([&]() -> Result<std::vector<std::string>> {
-    Result<WPObject*> obj = s.resolve(object);
+  Parts& p = *parts_;
+  return p.command<Result<std::vector<std::string>>>([&]() -> Result<std::vector<std::string>> {
+    Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     std::vector<std::string> tabs;
     for (const shell::SettingsPage& page : shell::settingsPages(obj.value()))
@@ -608,37 +388,30 @@ Result<std::vector<std::string>> DesktopModel::pages(const ObjectName& object) {
   });
 }
 
-Result<std::vector<PageControl>> DesktopModel::page(const ObjectName& object,
-                                                    const std::string& pageTab) {
-  State& s = *state_;
-  return s.command<Result<std::vector<PageControl>>>([&]() -> Result<std::vector<PageControl>> {
-    Result<HWND> hwnd = s.pageWindow(object, pageTab);
+Result<Dialog> DesktopModel::page(const ObjectName& object, const std::string& pageTab) {
+  Parts& p = *parts_;
+  return p.command<Result<Dialog>>([&]() -> Result<Dialog> {
+    Result<HWND> hwnd = p.pageWindow(object, pageTab);
     if (!hwnd) return failure(hwnd.error());
     const std::optional<pm::DialogView> view = pm::describeDialog(hwnd.value());
     if (!view)
       return failure("the page " + quoted(pageTab) + " of " + object.spelling() + " is not shown");
-    std::vector<PageControl> controls;
-    for (const pm::ControlView& control : view->controls) {
-      controls.push_back({control.id, controlKind(control), control.text, control.focused});
-    }
-    return controls;
+    return dialogFrom(*view);
   });
 }
 
 Status DesktopModel::type(const ObjectName& object, const std::string& pageTab,
                           std::uint32_t control, const std::string& text) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Status done = s.act(object, pageTab, pm::DialogAction::type(control, text));
-    return done;
-  });
+  Parts& p = *parts_;
+  return p.command<Status>(
+      [&]() -> Status { return p.act(object, pageTab, pm::DialogAction::type(control, text)); });
 }
 
 Status DesktopModel::leave(const ObjectName& object, const std::string& pageTab,
                            std::uint32_t control) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Result<HWND> hwnd = s.pageWindow(object, pageTab);
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<HWND> hwnd = p.pageWindow(object, pageTab);
     if (!hwnd) return failure(hwnd.error());
     const std::optional<pm::DialogView> view = pm::describeDialog(hwnd.value());
     // The focus goes to the next control that can take it, as the Tab key would move it; the
@@ -677,104 +450,84 @@ Status DesktopModel::leave(const ObjectName& object, const std::string& pageTab,
 
 Status DesktopModel::press(const ObjectName& object, const std::string& pageTab,
                            std::uint32_t control) {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    Status done = s.act(object, pageTab, pm::DialogAction::press(control));
-    return done;
-  });
+  Parts& p = *parts_;
+  return p.command<Status>(
+      [&]() -> Status { return p.act(object, pageTab, pm::DialogAction::press(control)); });
 }
 
 Status DesktopModel::answerFile(const std::string& path) {
-  state_->user.answerFileDialog(path);
+  parts_->user.answerFileDialog(path);
   return Done{};
 }
 
 Status DesktopModel::answerFileCancel() {
-  state_->user.answerFileDialog(std::nullopt);
+  parts_->user.answerFileDialog(std::nullopt);
   return Done{};
 }
 
 Status DesktopModel::answerDialogEscape() {
-  state_->user.answerNextDialog({pm::DialogAction::escape()});
+  parts_->user.answerNextDialog({DialogStep::escape()});
   return Done{};
 }
 
 Status DesktopModel::answerDialogPress(std::uint32_t button) {
-  state_->user.answerNextDialog({pm::DialogAction::press(button)});
+  parts_->user.answerNextDialog({DialogStep::press(button)});
   return Done{};
 }
 
+Status DesktopModel::pumpMessages() {
+  Parts& p = *parts_;
+  if (!p.shell.running() || !p.shell.pumpMessages()) return Done{};
+  return p.shell.save();
+}
+
 Status DesktopModel::waitForPrograms() {
-  State& s = *state_;
-  if (!s.running) return Done{};
-  s.pump();
+  Parts& p = *parts_;
+  if (!p.shell.running()) return Done{};
+  p.shell.pumpMessages();
   pm::waitForStartedPrograms();
-  return s.saveShell();
+  return p.shell.save();
 }
 
 Status DesktopModel::setVersion(int major, int minor) {
-  State& s = *state_;
-  s.settings.versionMajor = major;
-  s.settings.versionMinor = minor;
-  if (s.running) {
-    s.notify("the shell and the class library took their version when they started; " +
-             std::to_string(major) + "." + std::to_string(minor) +
-             " holds from the next start of qrxdesk");
+  Parts& p = *parts_;
+  if (p.shell.running()) {
+    p.user.tell(
+        notices::Message{"the shell and the class library took their version when they started; " +
+                         std::to_string(major) + "." + std::to_string(minor) +
+                         " holds from the next start of qrxdesk"});
   }
-  return s.writeSettings();
+  return p.settings.setVersion(major, minor);
 }
 
 Status DesktopModel::setTmp(const std::optional<std::string>& directory) {
-  State& s = *state_;
-  s.settings.tmp = directory ? HostSettings::Tmp::Directory : HostSettings::Tmp::Unset;
-  s.settings.tmpDirectory = directory.value_or("");
-  s.applyTmp();
-  return s.writeSettings();
+  return parts_->settings.setTmp(directory);
 }
 
 Status DesktopModel::setProfile(const std::string& application, const std::string& key,
                                 const std::string& value) {
-  State& s = *state_;
+  Parts& p = *parts_;
   if (!PrfWriteProfileString(HINI_USERPROFILE, application.c_str(), key.c_str(), value.c_str())) {
     return failure("cannot write " + application + " " + key + " into the user profile");
   }
-  if (s.running) {
-    s.notify(
+  if (p.shell.running()) {
+    p.user.tell(notices::Message{
         "the profile now holds " + application + " " + key +
-        "; a class library that read it when it was loaded sees it from the next start of qrxdesk");
+        "; a class library that read it when it was loaded sees it from the next start of "
+        "qrxdesk"});
   }
   return Done{};
 }
 
 Status DesktopModel::setProgram(const std::string& name, const std::string& command) {
-  State& s = *state_;
-  if (command.empty()) {
-    s.settings.programs.erase(name);
-  } else {
-    s.settings.programs[name] = command;
-  }
-  pm::setProgram(name, State::commandWords(command));
-  return s.writeSettings();
+  return parts_->settings.setProgram(name, command);
 }
 
 Status DesktopModel::restart() {
-  State& s = *state_;
-  return s.command<Status>([&]() -> Status {
-    if (Status saved = s.saveShell(); !saved) return saved;
-    shell::closeDesktop();
-    s.running = false;
-    std::string whyNot;
-    const fs::path dir = s.directory() / kShellDirectory;
-    if (!shell::openDesktop(dir.string(), &whyNot)) {
-      return failure("cannot open the desktop in " + dir.string() + " again: " + whyNot);
-    }
-    s.running = true;
-    if (Status made = s.ensureIconsFolder(); !made) return made;
-    if (Status registered = s.registerClasses(); !registered) return registered;
-    return s.saveShell();
-  });
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status { return p.shell.restart(); });
 }
 
-Status DesktopModel::save() { return state_->saveShell(); }
+Status DesktopModel::save() { return parts_->shell.save(); }
 
 }  // namespace tessaly::desktop

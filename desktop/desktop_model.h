@@ -1,48 +1,58 @@
 #pragma once
 // The desktop model: the one place where the host plays the user of the shell. Every user action
-// is one function here; the command reader (and any other front end) only calls these.
+// is one function here; a front end (the script reader, a graphical desktop) only calls these and
+// needs no other header.
 //
 // The model runs the platform's shell in this process: it loads the class library by module name,
 // registers its classes, keeps the desktop's objects in a directory between runs (the shell's
-// saved state, the user profile and the host's own settings), and answers the dialogs the shell
-// shows with what the user said beforehand. What a person would see or hear from the shell (an
-// alarm tone, a help panel, a repaint, a dialog) comes back as notices, in the order it happened.
+// saved state, the user profile and the host's own settings), and lets one host at a time use
+// that directory. What a person would see or hear from the shell, and what only a person can
+// answer, goes to the front end's Person (desktop_person.h).
+//
+// Threads: the model is driven from one thread, the one that started it; the shell's windows and
+// its message queue belong to that thread.
 
-#include "desktop/command_parser.h"
-#include "desktop/half_block.h"
+#include "desktop/desktop_person.h"
+#include "desktop/result.h"
+#include "library/picture.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace tessaly::desktop {
 
-// What went wrong, in words for the user.
-struct Failure {
-  std::string message;
+// How a front end names an object.
+struct ObjectName {
+  enum class Kind {
+    TitlePath,  // "My Icons/Disk": titles from the desktop down, separated by '/'
+    ObjectId,   // <QRX_ICONS>
+    File,       // file:PATH, an icon file on disk, standing in as an icon file object
+    Handle,     // the object's handle, as `list` answers it
+  };
+  Kind kind = Kind::TitlePath;
+  std::string text;          // the path, the identifier with its brackets, or the file path
+  std::uint32_t handle = 0;  // Kind::Handle only
+
+  static ObjectName titlePath(std::string path) { return {Kind::TitlePath, std::move(path)}; }
+  static ObjectName objectId(std::string id) { return {Kind::ObjectId, std::move(id)}; }
+  static ObjectName file(std::string path) { return {Kind::File, std::move(path)}; }
+  static ObjectName ofHandle(std::uint32_t handle) { return {Kind::Handle, {}, handle}; }
+
+  // As the user would write it, for messages.
+  std::string spelling() const;
 };
 
-template <typename T>
-class Result {
- public:
-  Result(T value) : state_(std::move(value)) {}            // NOLINT: implicit by design
-  Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT: implicit by design
-  bool ok() const { return std::holds_alternative<T>(state_); }
-  explicit operator bool() const { return ok(); }
-  const T& value() const { return std::get<T>(state_); }
-  T& value() { return std::get<T>(state_); }
-  const std::string& error() const { return std::get<Failure>(state_).message; }
+enum class DragOperation { Default, Copy, Move, Link };
 
- private:
-  std::variant<T, Failure> state_;
-};
-
-struct Done {};
-using Status = Result<Done>;
+// The shell's view numbers; any other number is passed to the object as it is.
+inline constexpr std::uint32_t kViewDefault = 0;
+inline constexpr std::uint32_t kViewContents = 1;
+inline constexpr std::uint32_t kViewSettings = 2;
+inline constexpr std::uint32_t kViewTree = 101;
+inline constexpr std::uint32_t kViewDetails = 102;
 
 struct DesktopOptions {
   std::string directory;                // where the desktop lives between runs
@@ -50,11 +60,20 @@ struct DesktopOptions {
   std::vector<std::string> modules = {"QRX"};
 };
 
-// One object of a folder, as `list` shows it.
+// One object of a folder.
 struct ListedObject {
+  // Stays the object's own while it lives, across restarts for objects the desktop keeps (an
+  // Icon Folder's icon objects are made anew each time the folder is opened).
+  std::uint32_t handle = 0;
   std::string title;
   std::string className;
   std::string digest;  // first 12 hex digits of the SHA-256 of the icon-file bytes, or "-"
+};
+
+struct ObjectPicture {
+  std::uint32_t handle = 0;
+  std::string title;
+  std::optional<Picture> picture;  // none for an object without an icon
 };
 
 struct MenuEntry {
@@ -65,27 +84,24 @@ struct MenuEntry {
   bool cascade = false;  // opens a submenu (the entries behind it have depth + 1)
 };
 
-// A control of a settings page as the user sees it.
-struct PageControl {
-  std::uint32_t id = 0;  // 0xFFFF for a control without one (labels)
-  std::string kind;      // "text", "entry", "button", "group", "icon" or the window class
-  std::string text;
-  bool focused = false;
-};
-
 struct OpenedView {
   std::uintptr_t handle = 0;  // what the object's open answered (0: no view)
   std::string description;    // what came up, in words ("contents view", "settings notebook" ...)
 };
 
+// What the target of a drag answers while the objects are over it.
+struct DragReply {
+  std::uint32_t value = 0;  // the shell's reply: indicator in the low word, operation in the high
+  bool dropAllowed() const;
+};
+
 class DesktopModel {
  public:
-  using NoticeSink = std::function<void(const std::string&)>;
-
-  // Loads the class libraries, registers their classes and restores the desktop from
-  // options.directory (an empty desktop when the directory is new).
-  static Result<std::unique_ptr<DesktopModel>> start(const DesktopOptions& options,
-                                                     NoticeSink notices);
+  // Takes the desktop directory for this host (refused while another host uses it), loads the
+  // host's settings and user profile kept there, and installs `person` (which must outlive the
+  // model; nullptr: nobody sees anything, file dialogs are cancelled and dialogs closed). The
+  // shell itself comes up at the first command that needs it.
+  static Result<std::unique_ptr<DesktopModel>> start(const DesktopOptions& options, Person* person);
   ~DesktopModel();
   DesktopModel(const DesktopModel&) = delete;
   DesktopModel& operator=(const DesktopModel&) = delete;
@@ -99,9 +115,9 @@ class DesktopModel {
   Status close(const ObjectName& object);
   Result<std::vector<ListedObject>> list(const ObjectName& folder);
   Result<std::optional<Picture>> picture(const ObjectName& object);
-  Result<std::vector<GridItem>> folderPictures(const ObjectName& folder);
-  Result<std::uint32_t> drag(const std::vector<ObjectName>& objects, const ObjectName& target,
-                             DragOperation how);
+  Result<std::vector<ObjectPicture>> folderPictures(const ObjectName& folder);
+  Result<DragReply> drag(const std::vector<ObjectName>& objects, const ObjectName& target,
+                         DragOperation how);
   Status drop(const std::vector<ObjectName>& objects, const ObjectName& target, DragOperation how);
   Status remove(const ObjectName& object);
   Status rename(const ObjectName& object, const std::string& title);
@@ -111,22 +127,30 @@ class DesktopModel {
   Result<std::vector<MenuEntry>> menu(const ObjectName& object);
   Status select(const ObjectName& object, const std::string& itemText);
 
-  // Settings notebook
+  // Settings notebook: the tabs of its pages; a page as a dialog with its controls where its
+  // template puts them; what the person does to a control of a page.
   Result<std::vector<std::string>> pages(const ObjectName& object);
-  Result<std::vector<PageControl>> page(const ObjectName& object, const std::string& pageTab);
+  Result<Dialog> page(const ObjectName& object, const std::string& pageTab);
   Status type(const ObjectName& object, const std::string& pageTab, std::uint32_t control,
               const std::string& text);
   Status leave(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
   Status press(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
 
-  // Answers to the next dialog of each kind
+  // Answers to the next dialog of each kind, given before it comes; the Person is asked only
+  // when none is left.
   Status answerFile(const std::string& path);
   Status answerFileCancel();
   Status answerDialogEscape();
   Status answerDialogPress(std::uint32_t button);
 
-  // Programs and settings
+  // Messages the shell posted to this thread (the end of an icon editor, for one) are handled
+  // before each command; a front end with an event loop of its own calls this from it as well.
+  // The desktop is saved when any was handled.
+  Status pumpMessages();
+  // Waits until every program the shell started has ended and its notice has been handled.
   Status waitForPrograms();
+
+  // Programs and settings
   Status setVersion(int major, int minor);
   Status setTmp(const std::optional<std::string>& directory);
   Status setProfile(const std::string& application, const std::string& key,
@@ -139,9 +163,9 @@ class DesktopModel {
   Status save();
 
  private:
-  struct State;
-  explicit DesktopModel(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  struct Parts;
+  explicit DesktopModel(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace tessaly::desktop

@@ -20,9 +20,10 @@ struct Pixel {
 
 Pixel pixelAt(const Picture& picture, int x, int y) {
   if (y >= picture.height) return {};
-  const std::size_t at = (static_cast<std::size_t>(y) * picture.width + x) * 4;
-  if (at + 3 >= picture.rgba.size() || picture.rgba[at + 3] == 0) return {};
-  return {true, {picture.rgba[at], picture.rgba[at + 1], picture.rgba[at + 2]}};
+  const std::size_t at = static_cast<std::size_t>(y) * picture.width + x;
+  if (at >= picture.pixels.size() || picture.pixels[at].alpha == 0) return {};
+  const Rgba& pixel = picture.pixels[at];
+  return {true, {pixel.red, pixel.green, pixel.blue}};
 }
 
 // The usual VGA values of the sixteen ANSI colours, in ANSI order (black, red, green, yellow,

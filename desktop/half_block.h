@@ -4,19 +4,13 @@
 // 32 columns and 16 lines. Without a colour terminal a plain-text form is painted instead, one
 // character per cell chosen by brightness.
 
-#include <cstdint>
+#include "library/picture.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tessaly::desktop {
-
-// Rows top to bottom, four bytes per pixel: red, green, blue, alpha (0 transparent).
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-};
 
 enum class ColourMode {
   TrueColour,  // 24-bit ANSI colours

@@ -1,19 +1,62 @@
 #include "desktop/host_settings.h"
 
-#include "desktop/command_parser.h"
+#include "desktop/quoted_words.h"
+#include "platform/file_replace.h"
+#include "platform/pm_host.h"
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace tessaly::desktop {
+namespace {
 
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\"";
+constexpr const char* kTmp = "TMP";
+
+// "20.45": two numbers of at most 255 each.
+std::optional<std::pair<int, int>> versionFrom(const std::string& text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const auto major = wordNumber(std::string_view(text).substr(0, dot));
+  const auto minor = wordNumber(std::string_view(text).substr(dot + 1));
+  if (!major || !minor || *major > 255 || *minor > 255) return std::nullopt;
+  return std::pair<int, int>(static_cast<int>(*major), static_cast<int>(*minor));
 }
+
+// One line of the file into the settings: nothing when it was a setting (or nothing at all).
+std::optional<std::string> readLine(const std::string& line, HostSettings& settings) {
+  SplitWords split = splitWords(line);
+  if (split.error) return split.error;
+  const std::vector<Word>& words = split.words;
+  if (words.empty()) return std::nullopt;
+  const std::string notASetting = "not a setting";
+  if (words.size() != 3 && words.size() != 4) return notASetting;
+  if (words[0].quoted() || words[0].text != "set") return notASetting;
+  const std::string& what = words[1].text;
+  if (what == "version" && words.size() == 3) {
+    const auto version = versionFrom(words[2].text);
+    if (!version) return "'" + words[2].text + "' is not a version such as 20.45";
+    settings.versionMajor = version->first;
+    settings.versionMinor = version->second;
+  } else if (what == "tmp" && words.size() == 3) {
+    const bool none = !words[2].quoted() && words[2].text == "none";
+    settings.tmp = none ? HostSettings::Tmp::Unset : HostSettings::Tmp::Directory;
+    settings.tmpDirectory = none ? std::string() : words[2].text;
+  } else if (what == "program" && words.size() == 4) {
+    settings.programs[words[2].text] = words[3].text;
+  } else {
+    return notASetting;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> commandWords(const std::string& command) {
+  std::vector<std::string> words;
+  for (Word& word : splitWords(command).words) words.push_back(std::move(word.text));
+  return words;
+}
+
+}  // namespace
 
 std::string HostSettings::serialise() const {
   std::ostringstream out;
@@ -30,24 +73,72 @@ std::optional<std::string> HostSettings::parse(const std::string& text, HostSett
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    const ParseResult parsed = parseLine(line);
-    if (parsed.error) return "line " + std::to_string(number) + ": " + *parsed.error;
-    if (!parsed.command) continue;
-    const Command& command = *parsed.command;
-    switch (command.verb) {
-      case Verb::SetVersion:
-        settings.versionMajor = command.major;
-        settings.versionMinor = command.minor;
-        break;
-      case Verb::SetTmp:
-        settings.tmp = command.none ? Tmp::Unset : Tmp::Directory;
-        settings.tmpDirectory = command.none ? std::string() : command.text;
-        break;
-      case Verb::SetProgram: settings.programs[command.name] = command.text; break;
-      default: return "line " + std::to_string(number) + ": not a setting";
-    }
+    if (auto bad = readLine(line, settings)) return "line " + std::to_string(number) + ": " + *bad;
   }
   return std::nullopt;
+}
+
+Result<HostSettingsFile> HostSettingsFile::read(std::string path) {
+  HostSettings settings;
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failure(path + ": cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    if (auto bad = HostSettings::parse(text.str(), settings)) return failure(path + ": " + *bad);
+  }
+  return HostSettingsFile(std::move(path), std::move(settings));
+}
+
+void HostSettingsFile::applyAtStart() const {
+  applyTmp();
+  for (const auto& [name, command] : settings_.programs) mapProgram(name, command);
+}
+
+void HostSettingsFile::applyVersion() const {
+  pm::setSystemVersion(static_cast<ULONG>(settings_.versionMajor),
+                       static_cast<ULONG>(settings_.versionMinor));
+}
+
+void HostSettingsFile::applyTmp() const {
+  switch (settings_.tmp) {
+    case HostSettings::Tmp::Inherited: pm::inheritEnvironmentValue(kTmp); break;
+    case HostSettings::Tmp::Unset: pm::setEnvironmentValue(kTmp, std::nullopt); break;
+    case HostSettings::Tmp::Directory: pm::setEnvironmentValue(kTmp, settings_.tmpDirectory); break;
+  }
+}
+
+void HostSettingsFile::mapProgram(const std::string& name, const std::string& command) {
+  pm::setProgram(name, commandWords(command));
+}
+
+Status HostSettingsFile::setVersion(int major, int minor) {
+  settings_.versionMajor = major;
+  settings_.versionMinor = minor;
+  return write();
+}
+
+Status HostSettingsFile::setTmp(const std::optional<std::string>& directory) {
+  settings_.tmp = directory ? HostSettings::Tmp::Directory : HostSettings::Tmp::Unset;
+  settings_.tmpDirectory = directory.value_or("");
+  applyTmp();
+  return write();
+}
+
+Status HostSettingsFile::setProgram(const std::string& name, const std::string& command) {
+  if (command.empty()) {
+    settings_.programs.erase(name);
+  } else {
+    settings_.programs[name] = command;
+  }
+  mapProgram(name, command);
+  return write();
+}
+
+Status HostSettingsFile::write() const {
+  if (!pm::replaceFile(path_, settings_.serialise())) return failure("cannot write " + path_);
+  return Done{};
 }
 
 }  // namespace tessaly::desktop

@@ -1,18 +1,27 @@
 #pragma once
-// The user as the host plays it: answers the dialogs with what the script said beforehand (the
-// platform's scripted user), and turns everything a person would see or hear into notice lines.
+// The user as the platform sees it (platform/pm_user.h), played by the desktop model: the answers
+// a front end gave beforehand come first, then the front end's Person is asked; everything a
+// person would see or hear goes to the Person as a notice in the model's own terms.
 
+#include "desktop/desktop_person.h"
 #include "platform/pm_user.h"
 
-#include <functional>
-#include <string>
+#include <deque>
+#include <map>
+#include <mutex>
 
 namespace tessaly::desktop {
 
-class DesktopUser : public pm::ScriptedUser {
+class PlatformUser : public pm::User {
  public:
-  using Sink = std::function<void(const std::string&)>;
-  explicit DesktopUser(Sink notices) : notices_(std::move(notices)) {}
+  explicit PlatformUser(Person* person) : person_(person) {}
+
+  // The answer to the next file dialog (nothing: Cancel), and the steps for the next modal
+  // dialog; each is used up by the dialog it answers.
+  void answerFileDialog(std::optional<std::string> name);
+  void answerNextDialog(std::vector<DialogStep> steps);
+
+  void tell(const Notice& notice) const;
 
   std::optional<std::string> chooseFile(const pm::FileDialogRequest& request) override;
   std::optional<pm::DialogAction> nextDialogAction(const pm::DialogView& dialog) override;
@@ -22,8 +31,18 @@ class DesktopUser : public pm::ScriptedUser {
   void helpShown(const pm::HelpShown& help) override;
   void repaint(HWND hwnd, const std::optional<RECTL>& rect, bool includeChildren) override;
 
+  bool confirmDelete(const std::string& title, std::uint32_t object) const;
+
  private:
-  Sink notices_;
+  Person* person_;
+  std::mutex mutex_;  // the answers below; never held while the Person is asked or told
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<std::vector<DialogStep>> dialogAnswers_;
+  std::map<HWND, std::deque<DialogStep>> running_;  // the steps left for each dialog now shown
 };
+
+// A dialog of the platform, and a step on one, in the model's terms and back.
+Dialog dialogFrom(const pm::DialogView& view);
+pm::DialogAction actionFrom(const DialogStep& step);
 
 }  // namespace tessaly::desktop

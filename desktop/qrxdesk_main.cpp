@@ -6,6 +6,7 @@
 #include "desktop/command_runner.h"
 #include "desktop/desktop_model.h"
 #include "desktop/half_block.h"
+#include "desktop/notice_printer.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -119,8 +120,8 @@ int main(int argc, char** argv) {
   }
   options.modulePath = modulePath;
 
-  auto started = DesktopModel::start(
-      options, [](const std::string& notice) { std::cout << notice << std::endl; });
+  NoticePrinter printer(std::cout);
+  auto started = DesktopModel::start(options, &printer);
   if (!started) {
     std::cerr << "qrxdesk: " << started.error() << "\n";
     return 1;

@@ -1,4 +1,6 @@
-#include "desktop/command_lexer.h"
+#include "desktop/quoted_words.h"
+
+#include <charconv>
 
 namespace tessaly::desktop {
 namespace {
@@ -7,8 +9,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-LexResult lexLine(std::string_view line) {
-  LexResult result;
+SplitWords splitWords(std::string_view line) {
+  SplitWords result;
   std::size_t at = 0;
   while (at < line.size()) {
     if (isBlank(line[at])) {
@@ -48,6 +50,28 @@ LexResult lexLine(std::string_view line) {
     result.words.push_back(std::move(word));
   }
   return result;
+}
+
+std::optional<std::uint32_t> wordNumber(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t value = 0;
+  if (text.empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "\"";
 }
 
 }  // namespace tessaly::desktop

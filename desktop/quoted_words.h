@@ -1,11 +1,14 @@
 #pragma once
-// Splits one line of a desktop script into words.
+// Text split into words the way the desktop's files and commands write them: the lines of the
+// host's settings file, the programs that stand for executables, and the lines of a desktop
+// script.
 //
 // Words are separated by blanks (spaces and tabs). Text in double quotes is one word or part of
 // one, blanks included; inside quotes \" stands for a quote and \\ for a backslash, and any other
 // backslash is kept as it is (so that paths such as C:\ICONS survive). A # outside quotes at the
 // start of a word begins a comment that runs to the end of the line.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,11 +26,17 @@ struct Word {
   bool quoted() const { return quotedFrom != std::string::npos; }
 };
 
-struct LexResult {
+struct SplitWords {
   std::vector<Word> words;
   std::optional<std::string> error;
 };
 
-LexResult lexLine(std::string_view line);
+SplitWords splitWords(std::string_view line);
+
+// A number as the desktop's files and commands write it: decimal, or hexadecimal after "0x".
+std::optional<std::uint32_t> wordNumber(std::string_view text);
+
+// The text in quotes, so that splitting gives it back unchanged as one word.
+std::string quoted(const std::string& text);
 
 }  // namespace tessaly::desktop

@@ -1,8 +1,7 @@
-// The desktop host's command reader on arbitrary lines: lexing and parsing never crash, and text
-// quoted for the command language (as the host writes its settings) lexes back unchanged.
-#include "desktop/command_lexer.h"
+// The desktop host's command reader on arbitrary lines: splitting and parsing never crash, and
+// text quoted for the command language (as the host writes its settings) splits back unchanged.
 #include "desktop/command_parser.h"
-#include "desktop/host_settings.h"
+#include "desktop/quoted_words.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)tessaly::desktop::parseLine(text);
 
   if (text.find('\n') == std::string::npos) {
-    const tessaly::desktop::LexResult lexed =
-        tessaly::desktop::lexLine("set " + tessaly::desktop::quoted(text));
-    if (lexed.error || lexed.words.size() != 2 || lexed.words[1].text != text) std::abort();
+    const tessaly::desktop::SplitWords split =
+        tessaly::desktop::splitWords("set " + tessaly::desktop::quoted(text));
+    if (split.error || split.words.size() != 2 || split.words[1].text != text) std::abort();
   }
   return 0;
 }

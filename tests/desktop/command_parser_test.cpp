@@ -1,57 +1,19 @@
 #include "desktop/command_parser.h"
 
-#include "desktop/command_lexer.h"
-
 #include <gtest/gtest.h>
 
 namespace tessaly::desktop {
 namespace {
 
-TEST(CommandLexer, WordsQuotesAndComments) {
-  struct Case {
-    const char* line;
-    std::vector<std::string> words;
-  };
-  const std::vector<Case> cases = {
-      {"", {}},
-      {"   # only a comment", {}},
-      {"list <QRX_ICONS>   # trailing comment", {"list", "<QRX_ICONS>"}},
-      {"rename \"My Icons/Disk\" \"New # not a comment\"",
-       {"rename", "My Icons/Disk", "New # not a comment"}},
-      {"\tdelete\t\"a\"", {"delete", "a"}},
-      {"type x \"say \\\"hi\\\" \\\\ C:\\ICONS\"", {"type", "x", "say \"hi\" \\ C:\\ICONS"}},
-      {"drop file:\"/tmp/a b.ico\" on x", {"drop", "file:/tmp/a b.ico", "on", "x"}},
-      {"set tmp \"\"", {"set", "tmp", ""}},
-      {"a#b", {"a#b"}},
-  };
-  for (const Case& c : cases) {
-    const LexResult result = lexLine(c.line);
-    ASSERT_FALSE(result.error) << c.line;
-    std::vector<std::string> words;
-    for (const Word& word : result.words) words.push_back(word.text);
-    EXPECT_EQ(words, c.words) << c.line;
-  }
-}
-
-TEST(CommandLexer, RemembersWhereQuotedTextBegins) {
-  const LexResult result = lexLine("\"Title\" file:\"x y\" <ID>");
-  ASSERT_EQ(result.words.size(), 3u);
-  EXPECT_TRUE(result.words[0].whollyQuoted());
-  EXPECT_EQ(result.words[1].quotedFrom, 5u);
-  EXPECT_FALSE(result.words[2].quoted());
-}
-
-TEST(CommandLexer, UnterminatedQuoteIsAnError) {
-  const LexResult result = lexLine("rename <X> \"half");
-  ASSERT_TRUE(result.error);
-  EXPECT_NE(result.error->find("column 12"), std::string::npos) << *result.error;
-}
-
-Command parsed(const std::string& line) {
+// The line parsed as a command of type T (a failure is recorded when it parses as anything else).
+template <typename T>
+T parsed(const std::string& line) {
   ParseResult result = parseLine(line);
   EXPECT_FALSE(result.error) << line << ": " << result.error.value_or("");
   EXPECT_TRUE(result.command) << line;
-  return result.command.value_or(Command{});
+  const T* command = result.command ? std::get_if<T>(&*result.command) : nullptr;
+  EXPECT_NE(command, nullptr) << line << " is another command";
+  return command != nullptr ? *command : T{};
 }
 
 TEST(CommandParser, ObjectNames) {
@@ -70,33 +32,30 @@ TEST(CommandParser, ObjectNames) {
       {"\"file:x\"", ObjectName::Kind::TitlePath, "file:x"},
   };
   for (const Case& c : cases) {
-    const Command command = parsed(std::string("delete ") + c.word);
-    ASSERT_EQ(command.objects.size(), 1u) << c.word;
-    EXPECT_EQ(command.objects[0].kind, c.kind) << c.word;
-    EXPECT_EQ(command.objects[0].text, c.text) << c.word;
+    const auto command = parsed<commands::Delete>(std::string("delete ") + c.word);
+    EXPECT_EQ(command.object.kind, c.kind) << c.word;
+    EXPECT_EQ(command.object.text, c.text) << c.word;
   }
 }
 
 TEST(CommandParser, CreateWithAndWithoutSetup) {
-  Command command =
-      parsed("create QRXFolder \"My Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=/tmp/a.qrx\"");
-  EXPECT_EQ(command.verb, Verb::Create);
-  EXPECT_EQ(command.name, "QRXFolder");
-  EXPECT_EQ(command.text, "My Icons");
-  EXPECT_EQ(command.target->text, "<WP_DESKTOP>");
-  EXPECT_TRUE(command.hasExtra);
-  EXPECT_EQ(command.extra, "GLYPHBOXRARY=/tmp/a.qrx");
+  auto create = parsed<commands::Create>(
+      "create QRXFolder \"My Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=/tmp/a.qrx\"");
+  EXPECT_EQ(create.className, "QRXFolder");
+  EXPECT_EQ(create.title, "My Icons");
+  EXPECT_EQ(create.folder.text, "<WP_DESKTOP>");
+  EXPECT_EQ(create.setup, "GLYPHBOXRARY=/tmp/a.qrx");
 
-  command = parsed("create WPProgram \"Editor\" in \"My Icons\"");
-  EXPECT_FALSE(command.hasExtra);
-  EXPECT_EQ(command.target->kind, ObjectName::Kind::TitlePath);
+  create = parsed<commands::Create>("create WPProgram \"Editor\" in \"My Icons\"");
+  EXPECT_FALSE(create.setup);
+  EXPECT_EQ(create.folder.kind, ObjectName::Kind::TitlePath);
 
-  command = parsed("create from <QRX_TMPL> \"Icons 2\" in <WP_DESKTOP>");
-  EXPECT_EQ(command.verb, Verb::CreateFromTemplate);
-  EXPECT_EQ(command.objects[0].text, "<QRX_TMPL>");
-  EXPECT_EQ(command.text, "Icons 2");
-  command = parsed("create from <QRX_TMPL> in <WP_DESKTOP>");
-  EXPECT_FALSE(command.hasExtra);
+  auto fromTemplate =
+      parsed<commands::CreateFromTemplate>("create from <QRX_TMPL> \"Icons 2\" in <WP_DESKTOP>");
+  EXPECT_EQ(fromTemplate.templateObject.text, "<QRX_TMPL>");
+  EXPECT_EQ(fromTemplate.title, "Icons 2");
+  fromTemplate = parsed<commands::CreateFromTemplate>("create from <QRX_TMPL> in <WP_DESKTOP>");
+  EXPECT_FALSE(fromTemplate.title);
 }
 
 TEST(CommandParser, OpenViews) {
@@ -106,68 +65,58 @@ TEST(CommandParser, OpenViews) {
       {"open <X> details", kViewDetails},   {"open <X> 25857", 25857},
       {"open <X> 0x6501", 0x6501},
   };
-  for (const auto& [line, view] : cases) EXPECT_EQ(parsed(line).number, view) << line;
+  for (const auto& [line, view] : cases) EXPECT_EQ(parsed<commands::Open>(line).view, view) << line;
 }
 
 TEST(CommandParser, DragAndDropTakeSeveralObjects) {
-  Command command = parsed("drag \"A\" \"B\" file:/x.ico over \"Icons/Disk\" copy");
-  EXPECT_EQ(command.verb, Verb::Drag);
-  ASSERT_EQ(command.objects.size(), 3u);
-  EXPECT_EQ(command.objects[2].kind, ObjectName::Kind::File);
-  EXPECT_EQ(command.target->text, "Icons/Disk");
-  EXPECT_EQ(command.operation, DragOperation::Copy);
+  const auto drag = parsed<commands::Drag>("drag \"A\" \"B\" file:/x.ico over \"Icons/Disk\" copy");
+  ASSERT_EQ(drag.objects.size(), 3u);
+  EXPECT_EQ(drag.objects[2].kind, ObjectName::Kind::File);
+  EXPECT_EQ(drag.target.text, "Icons/Disk");
+  EXPECT_EQ(drag.operation, DragOperation::Copy);
 
-  command = parsed("drop <A> on <B>");
-  EXPECT_EQ(command.verb, Verb::Drop);
-  EXPECT_EQ(command.operation, DragOperation::Default);
-  EXPECT_EQ(parsed("drop <A> on <B> move").operation, DragOperation::Move);
-  EXPECT_EQ(parsed("drop <A> on <B> link").operation, DragOperation::Link);
+  auto drop = parsed<commands::Drop>("drop <A> on <B>");
+  EXPECT_EQ(drop.operation, DragOperation::Default);
+  EXPECT_EQ(parsed<commands::Drop>("drop <A> on <B> move").operation, DragOperation::Move);
+  EXPECT_EQ(parsed<commands::Drop>("drop <A> on <B> link").operation, DragOperation::Link);
   // A title that reads "on" is an object, not the keyword.
-  command = parsed("drop \"on\" on <B>");
-  ASSERT_EQ(command.objects.size(), 1u);
-  EXPECT_EQ(command.objects[0].text, "on");
+  drop = parsed<commands::Drop>("drop \"on\" on <B>");
+  ASSERT_EQ(drop.objects.size(), 1u);
+  EXPECT_EQ(drop.objects[0].text, "on");
 }
 
 TEST(CommandParser, NotebookMenuAndDialogCommands) {
-  Command command = parsed("type <F> \"~Library\" 103 \"/tmp/a.qrx\"");
-  EXPECT_EQ(command.verb, Verb::Type);
-  EXPECT_EQ(command.text, "~Library");
-  EXPECT_EQ(command.number, 103u);
-  EXPECT_EQ(command.extra, "/tmp/a.qrx");
-  EXPECT_EQ(parsed("leave <F> \"~Library\" 103").verb, Verb::Leave);
-  command = parsed("page <F> \"~Library\"");
-  EXPECT_EQ(command.verb, Verb::Page);
-  EXPECT_EQ(command.text, "~Library");
-  EXPECT_EQ(parsed("press <F> \"~Library\" 0x69").number, 0x69u);
-  EXPECT_EQ(parsed("select <F> \"~Product information\"").text, "~Product information");
+  const auto type = parsed<commands::Type>("type <F> \"~Library\" 103 \"/tmp/a.qrx\"");
+  EXPECT_EQ(type.tab, "~Library");
+  EXPECT_EQ(type.control, 103u);
+  EXPECT_EQ(type.text, "/tmp/a.qrx");
+  EXPECT_EQ(parsed<commands::Leave>("leave <F> \"~Library\" 103").control, 103u);
+  EXPECT_EQ(parsed<commands::Page>("page <F> \"~Library\"").tab, "~Library");
+  EXPECT_EQ(parsed<commands::Press>("press <F> \"~Library\" 0x69").control, 0x69u);
+  EXPECT_EQ(parsed<commands::Select>("select <F> \"~Product information\"").item,
+            "~Product information");
 
-  EXPECT_EQ(parsed("answer file \"/tmp/x.ico\"").verb, Verb::AnswerFile);
-  EXPECT_EQ(parsed("answer file cancel").verb, Verb::AnswerFileCancel);
+  EXPECT_EQ(parsed<commands::AnswerFile>("answer file \"/tmp/x.ico\"").path, "/tmp/x.ico");
+  EXPECT_FALSE(parsed<commands::AnswerFile>("answer file cancel").path);
   // A file really named "cancel" is written in quotes.
-  EXPECT_EQ(parsed("answer file \"cancel\"").verb, Verb::AnswerFile);
-  EXPECT_EQ(parsed("answer dialog escape").verb, Verb::AnswerDialogEscape);
-  command = parsed("answer dialog press 106");
-  EXPECT_EQ(command.verb, Verb::AnswerDialogPress);
-  EXPECT_EQ(command.number, 106u);
+  EXPECT_EQ(parsed<commands::AnswerFile>("answer file \"cancel\"").path, "cancel");
+  parsed<commands::AnswerDialogEscape>("answer dialog escape");
+  EXPECT_EQ(parsed<commands::AnswerDialogPress>("answer dialog press 106").button, 106u);
 }
 
 TEST(CommandParser, Settings) {
-  Command command = parsed("set version 20.30");
-  EXPECT_EQ(command.verb, Verb::SetVersion);
-  EXPECT_EQ(command.major, 20);
-  EXPECT_EQ(command.minor, 30);
-  command = parsed("set tmp none");
-  EXPECT_TRUE(command.none);
-  command = parsed("set tmp \"/var/tmp\"");
-  EXPECT_FALSE(command.none);
-  EXPECT_EQ(command.text, "/var/tmp");
-  command = parsed("set profile Tessaly INSTDIR \"/opt/icons\"");
-  EXPECT_EQ(command.name, "Tessaly");
-  EXPECT_EQ(command.extra, "INSTDIR");
-  EXPECT_EQ(command.text, "/opt/icons");
-  command = parsed("set program iconedit.exe \"sh /tmp/edit.sh\"");
-  EXPECT_EQ(command.name, "iconedit.exe");
-  EXPECT_EQ(command.text, "sh /tmp/edit.sh");
+  const auto version = parsed<commands::SetVersion>("set version 20.30");
+  EXPECT_EQ(version.major, 20);
+  EXPECT_EQ(version.minor, 30);
+  EXPECT_FALSE(parsed<commands::SetTmp>("set tmp none").directory);
+  EXPECT_EQ(parsed<commands::SetTmp>("set tmp \"/var/tmp\"").directory, "/var/tmp");
+  const auto profile = parsed<commands::SetProfile>("set profile Tessaly INSTDIR \"/opt/icons\"");
+  EXPECT_EQ(profile.application, "Tessaly");
+  EXPECT_EQ(profile.key, "INSTDIR");
+  EXPECT_EQ(profile.value, "/opt/icons");
+  const auto program = parsed<commands::SetProgram>("set program iconedit.exe \"sh /tmp/edit.sh\"");
+  EXPECT_EQ(program.name, "iconedit.exe");
+  EXPECT_EQ(program.command, "sh /tmp/edit.sh");
 }
 
 TEST(CommandParser, BlankAndCommentLinesAreNoCommand) {

@@ -5,10 +5,6 @@
 namespace tessaly::desktop {
 namespace {
 
-struct Colour {
-  std::uint8_t r, g, b, a;
-};
-
 // A picture drawn from text: '.' transparent, 'k' black, 'w' white, 'r' red, 'b' blue.
 Picture drawn(const std::vector<std::string>& rows) {
   Picture picture;
@@ -16,12 +12,11 @@ Picture drawn(const std::vector<std::string>& rows) {
   picture.width = static_cast<int>(rows[0].size());
   for (const std::string& row : rows) {
     for (char c : row) {
-      const Colour colour = c == 'k'   ? Colour{0, 0, 0, 255}
-                            : c == 'w' ? Colour{255, 255, 255, 255}
-                            : c == 'r' ? Colour{255, 0, 0, 255}
-                            : c == 'b' ? Colour{0, 0, 255, 255}
-                                       : Colour{0, 0, 0, 0};
-      picture.rgba.insert(picture.rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+      picture.pixels.push_back(c == 'k'   ? Rgba{0, 0, 0, 255}
+                               : c == 'w' ? Rgba{255, 255, 255, 255}
+                               : c == 'r' ? Rgba{255, 0, 0, 255}
+                               : c == 'b' ? Rgba{0, 0, 255, 255}
+                                          : Rgba{0, 0, 0, 0});
     }
   }
   return picture;

@@ -1,4 +1,1 @@
-set(TEST_LIBS tessaly_desktop)
-if(TARGET qrxdesk_programs)
-  list(APPEND TEST_LIBS qrxdesk_programs)
-endif()
+set(TEST_LIBS tessaly_desktop qrxdesk_programs)

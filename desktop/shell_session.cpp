@@ -1,0 +1,114 @@
+#include "desktop/shell_session.h"
+
+#include "platform/shell_desktop.h"
+#include "platform/win_calls.h"
+
+#include <algorithm>
+
+namespace tessaly::desktop {
+namespace {
+
+// The classes the host registers, with the module that holds them.
+struct ClassOfModule {
+  const char* className;
+  const char* module;
+};
+constexpr ClassOfModule kQrxClasses[] = {{"QRXFolder", "QRX"}, {"QRXTransIcon", "QRX"}};
+
+// The folder the class library puts its template into; the desktop starts with it.
+constexpr const char* kIconsFolderId = "<QRX_ICONS>";
+constexpr const char* kIconsFolderTitle = "Tessaly";
+
+}  // namespace
+
+ShellSession::ShellSession(std::string shellDirectory, std::vector<std::string> modules,
+                           std::vector<std::string> modulePath)
+    : shellDirectory_(std::move(shellDirectory)),
+      modules_(std::move(modules)),
+      modulePath_(std::move(modulePath)) {}
+
+ShellSession::~ShellSession() {
+  shutDown();
+  if (hmq_ != NULLHANDLE) WinDestroyMsgQueue(hmq_);
+  if (hab_ != NULLHANDLE) WinTerminate(hab_);
+}
+
+Status ShellSession::bringUp() {
+  if (running_) return Done{};
+  if (hab_ == NULLHANDLE) {
+    hab_ = WinInitialize(0);
+    hmq_ = WinCreateMsgQueue(hab_, 0);
+  }
+  shell::startShell();
+  return openDesktop("");
+}
+
+Status ShellSession::openDesktop(const std::string& again) {
+  std::string whyNot;
+  if (!shell::openDesktop(shellDirectory_, &whyNot)) {
+    return failure("cannot open the desktop in " + shellDirectory_ + again + ": " + whyNot);
+  }
+  running_ = true;
+  if (Status made = ensureIconsFolder(); !made) return made;
+  if (Status registered = registerClasses(); !registered) return registered;
+  return save();
+}
+
+Status ShellSession::restart() {
+  if (Status saved = save(); !saved) return saved;
+  shell::closeDesktop();
+  running_ = false;
+  return openDesktop(" again");
+}
+
+Status ShellSession::save() {
+  if (!running_) return Done{};
+  std::string whyNot;
+  if (!shell::saveDesktop(&whyNot)) return failure("cannot save the desktop: " + whyNot);
+  return Done{};
+}
+
+void ShellSession::shutDown() {
+  if (!running_) return;
+  shell::saveDesktop();
+  shell::closeDesktop();
+  running_ = false;
+}
+
+bool ShellSession::pumpMessages() {
+  if (hab_ == NULLHANDLE) return false;
+  bool handled = false;
+  QMSG message{};
+  while (WinPeekMsg(hab_, &message, NULLHANDLE, 0, 0, PM_REMOVE)) {
+    WinDispatchMsg(hab_, &message);
+    handled = true;
+  }
+  return handled;
+}
+
+Status ShellSession::ensureIconsFolder() {
+  if (shell::objectFromId(kIconsFolderId) != nullptr) return Done{};
+  const std::string setup = std::string("OBJECTID=") + kIconsFolderId;
+  if (WinCreateObject("WPFolder", kIconsFolderTitle, setup.c_str(), "<WP_DESKTOP>",
+                      CO_FAILIFEXISTS) == 0) {
+    return failure(std::string("cannot create the folder ") + kIconsFolderId);
+  }
+  return Done{};
+}
+
+Status ShellSession::registerClasses() {
+  const std::vector<std::string> known = shell::registeredClasses();
+  for (const ClassOfModule& entry : kQrxClasses) {
+    if (std::find(modules_.begin(), modules_.end(), entry.module) == modules_.end()) continue;
+    if (std::find(known.begin(), known.end(), entry.className) != known.end()) continue;
+    if (!WinRegisterObjectClass(entry.className, entry.module)) {
+      std::string path;
+      for (const std::string& dir : modulePath_) path += (path.empty() ? "" : ":") + dir;
+      return failure(std::string("cannot register class ") + entry.className + " of module " +
+                     entry.module + " (module path: " + (path.empty() ? "empty" : path) + ")");
+    }
+  }
+  return Done{};
+}
+
+}  // namespace tessaly::desktop
