@@ -1,5 +1,6 @@
 #include "desktop/desktop_model.h"
 
+#include "desktop/desktop_lock.h"
 #include "desktop/host_settings.h"
 #include "desktop/object_names.h"
 #include "desktop/platform_user.h"
@@ -68,13 +69,16 @@ bool DragReply::dropAllowed() const { return (value & 0xFFFF) == DOR_DROP; }
 
 // The model's parts, each with one job; the model's functions only combine them.
 struct DesktopModel::Parts {
+  DesktopLock lock;           // this host's hold on the directory
   HostSettingsFile settings;  // the host's settings, and what they tell the platform
   PlatformUser user;          // the person, as the platform asks and tells them
   ShellSession shell;         // the shell brought up, saved and taken down; its message queue
   ObjectNames names;          // objects found by the names the front end gives
 
-  Parts(HostSettingsFile readSettings, Person* person, const DesktopOptions& options)
-      : settings(std::move(readSettings)),
+  Parts(DesktopLock heldLock, HostSettingsFile readSettings, Person* person,
+        const DesktopOptions& options)
+      : lock(std::move(heldLock)),
+        settings(std::move(readSettings)),
         user(person),
         shell((fs::path(options.directory) / kShellDirectory).string(), options.modules,
               options.modulePath) {}
@@ -158,10 +162,13 @@ Result<std::unique_ptr<DesktopModel>> DesktopModel::start(const DesktopOptions& 
     return failure("cannot use " + options.directory + " as the desktop directory" +
                    (error ? ": " + error.message() : std::string()));
   }
+  Result<DesktopLock> lock = DesktopLock::take(options.directory);
+  if (!lock) return failure(lock.error());
   Result<HostSettingsFile> settings =
       HostSettingsFile::read((fs::path(options.directory) / kSettingsFile).string());
   if (!settings) return failure(settings.error());
-  auto parts = std::make_unique<Parts>(std::move(settings.value()), person, options);
+  auto parts = std::make_unique<Parts>(std::move(lock.value()), std::move(settings.value()), person,
+                                       options);
   parts->settings.applyAtStart();
   const fs::path profile = fs::path(options.directory) / kProfileFile;
   if (!pm::setUserProfilePath(profile.string()))

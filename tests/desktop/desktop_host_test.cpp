@@ -190,6 +190,28 @@ close "Icons"
                        "set program \"iconedit.exe\" \"/bin/true\""));
 }
 
+// A change of the settings replaces the file whole: the old file is never written into (a crash
+// leaves it or the new one), its mode stays, and nothing is left beside it.
+TEST(DesktopHost, SettingsAreReplacedWhole) {
+  Scratch scratch;
+  const fs::path settings = scratch / "desk" / "qrxdesk.settings";
+  ASSERT_EQ(runHost(scratch, "set tmp \"/a\"\nset program iconedit.exe \"/bin/true\"\n").status, 0);
+  const std::string before = readFile(settings);
+  ASSERT_TRUE(contains(before, "set program \"iconedit.exe\" \"/bin/true\"")) << before;
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_hard_link(settings, scratch / "old-settings");
+
+  const RunOutput run = runHost(scratch, "set program iconedit.exe \"/bin/false\"\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(readFile(scratch / "old-settings"), before);
+  const std::string after = readFile(settings);
+  EXPECT_TRUE(contains(after, "set tmp \"/a\"\n")) << after;
+  EXPECT_TRUE(contains(after, "set program \"iconedit.exe\" \"/bin/false\"\n")) << after;
+  EXPECT_EQ(fs::status(settings).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  for (const auto& entry : fs::directory_iterator(scratch / "desk"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
 // Opening an icon object hands its icon to the editor in a temporary file; what the editor saved
 // becomes the icon and a new library entry, and an editor that saved nothing changes nothing.
 TEST(DesktopHost, EditorRoundTripWithAScriptEditor) {

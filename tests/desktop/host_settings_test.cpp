@@ -36,6 +36,44 @@ TEST(HostSettings, OtherCommandsAreRefusedWithTheirLine) {
   HostSettings read;
   EXPECT_EQ(HostSettings::parse("set version 20.30\ndelete <X>\n", read), "line 2: not a setting");
   EXPECT_EQ(HostSettings::parse("set version twenty\n", read).value_or("").substr(0, 7), "line 1:");
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"set version twenty", "line 1: 'twenty' is not a version such as 20.45"},
+      {"set version 20.256", "line 1: '20.256' is not a version such as 20.45"},
+      {"\nset profile Tessaly INSTDIR \"/opt\"", "line 2: not a setting"},
+      {"set tmp", "line 1: not a setting"},
+      {"set tmp \"/a\" \"/b\"", "line 1: not a setting"},
+      {"\"set\" tmp none", "line 1: not a setting"},
+      {"set program \"half", "line 1: unterminated quoted text starting at column 13"},
+  };
+  for (const Case& c : cases) {
+    HostSettings settings;
+    EXPECT_EQ(HostSettings::parse(c.text, settings).value_or("(read)"), c.error) << c.text;
+  }
+}
+
+// The file as older runs wrote it, and as a person may have edited it: comments, blank lines,
+// tabs, words without quotes and hexadecimal numbers read as they always did.
+TEST(HostSettings, FilesOfOlderRunsAndEditedFilesReadAlike) {
+  HostSettings read;
+  ASSERT_EQ(HostSettings::parse("# Settings of this desktop, kept by qrxdesk as its own commands.\n"
+                                "\n"
+                                "set\tversion 0x14.30   # a comment\n"
+                                "set tmp /var/tmp\n"
+                                "set program iconedit.exe \"/bin/sh /my\\ edit.sh\"\n"
+                                "set program \"other.exe\" /bin/true\n",
+                                read),
+            std::nullopt);
+  EXPECT_EQ(read.versionMajor, 20);
+  EXPECT_EQ(read.versionMinor, 30);
+  EXPECT_EQ(read.tmp, HostSettings::Tmp::Directory);
+  EXPECT_EQ(read.tmpDirectory, "/var/tmp");
+  EXPECT_EQ(read.programs,
+            (std::map<std::string, std::string>{{"iconedit.exe", "/bin/sh /my\\ edit.sh"},
+                                                {"other.exe", "/bin/true"}}));
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The desktop model as a front end of its own would drive it, with nothing but the model's header:
+// objects by their handles, the person asked and told through a Person, the shell's messages
+// pumped from the front end's own loop. (The script reader's use of it is the end-to-end tests'.)
+
+#include "desktop/desktop_model.h"
+#include "host_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tessaly::desktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers as a person at a screen would, and keeps every notice.
+class ScreenPerson : public Person {
+ public:
+  void notice(const Notice& notice) override { notices.push_back(notice); }
+  std::optional<std::string> chooseFile(const FileRequest& request) override {
+    fileRequests.push_back(request);
+    return fileAnswer;
+  }
+  std::optional<DialogStep> nextDialogStep(const Dialog& dialog) override {
+    dialogsAsked.push_back(dialog);
+    if (dialogSteps.empty()) return std::nullopt;
+    DialogStep step = dialogSteps.front();
+    dialogSteps.erase(dialogSteps.begin());
+    return step;
+  }
+  bool confirmDelete(const std::string& title, std::uint32_t object) override {
+    confirmations.emplace_back(title, object);
+    return deleteConfirmed;
+  }
+
+  template <typename T>
+  std::vector<T> noticesOf() const {
+    std::vector<T> found;
+    for (const Notice& notice : notices) {
+      if (const T* one = std::get_if<T>(&notice)) found.push_back(*one);
+    }
+    return found;
+  }
+
+  std::vector<Notice> notices;
+  std::optional<std::string> fileAnswer;
+  std::vector<FileRequest> fileRequests;
+  std::vector<DialogStep> dialogSteps;
+  std::vector<Dialog> dialogsAsked;
+  bool deleteConfirmed = true;
+  std::vector<std::pair<std::string, std::uint32_t>> confirmations;
+};
+
+class DesktopModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.sampleIcon("disk", "disk.ico");
+    scratch_.sampleIcon("folder", "folder.ico");
+    star_ = scratch_.sampleIcon("star", "star-source.ico");
+    ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "disk.ico", "folder.ico"}).status, 0);
+    DesktopOptions options;
+    options.directory = (scratch_ / "desk").string();
+    options.modulePath = {QRX_MODULE_DIR};
+    auto started = DesktopModel::start(options, &person_);
+    ASSERT_TRUE(started) << started.error();
+    model_ = std::move(started.value());
+    ASSERT_TRUE(model_->create("QRXFolder", "Icons", desktop_,
+                               "GLYPHBOXRARY=" + (scratch_ / "mylib.qrx").string()));
+    ASSERT_TRUE(model_->open(ObjectName::titlePath("Icons"), kViewContents));
+  }
+
+  std::uint32_t handleOf(const ObjectName& folder, const std::string& title) {
+    const auto listed = model_->list(folder);
+    if (!listed) return 0;
+    for (const ListedObject& object : listed.value()) {
+      if (object.title == title) return object.handle;
+    }
+    return 0;
+  }
+
+  Scratch scratch_;
+  fs::path star_;
+  ScreenPerson person_;
+  std::unique_ptr<DesktopModel> model_;
+  const ObjectName desktop_ = ObjectName::objectId("<WP_DESKTOP>");
+};
+
+TEST_F(DesktopModelTest, ObjectsAreFoundByTheirHandles) {
+  ASSERT_TRUE(model_->create("WPProgram", "Editor", desktop_, std::nullopt));
+  const std::uint32_t editor = handleOf(desktop_, "Editor");
+  const std::uint32_t disk = handleOf(ObjectName::titlePath("Icons"), "disk");
+  ASSERT_NE(editor, 0u);
+  ASSERT_NE(disk, 0u);
+
+  const auto reply = model_->drag({ObjectName::ofHandle(editor)}, ObjectName::ofHandle(disk),
+                                  DragOperation::Default);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_TRUE(reply.value().dropAllowed());
+  const auto refused = model_->drag({ObjectName::ofHandle(editor)}, ObjectName::ofHandle(editor),
+                                    DragOperation::Default);
+  ASSERT_TRUE(refused);
+  EXPECT_FALSE(refused.value().dropAllowed());
+
+  ASSERT_TRUE(model_->drop({ObjectName::ofHandle(editor)}, ObjectName::ofHandle(disk),
+                           DragOperation::Default));
+  const auto editorPicture = model_->picture(ObjectName::ofHandle(editor));
+  const auto diskPicture = model_->picture(ObjectName::ofHandle(disk));
+  ASSERT_TRUE(editorPicture && editorPicture.value() && diskPicture && diskPicture.value());
+  EXPECT_EQ(editorPicture.value()->pixels, diskPicture.value()->pixels);
+  const auto changed = person_.noticesOf<notices::IconChanged>();
+  EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
+                          [&](const notices::IconChanged& n) { return n.object == editor; }));
+
+  const auto pictures = model_->folderPictures(ObjectName::titlePath("Icons"));
+  ASSERT_TRUE(pictures);
+  ASSERT_EQ(pictures.value().size(), 2u);
+  EXPECT_EQ(pictures.value()[0].handle, disk);
+  EXPECT_EQ(pictures.value()[0].picture->width, 32);
+
+  // The handle of an object the desktop keeps is its own across a restart.
+  ASSERT_TRUE(model_->rename(ObjectName::ofHandle(editor), "Renamed"));
+  ASSERT_TRUE(model_->restart());
+  EXPECT_EQ(handleOf(desktop_, "Renamed"), editor);
+  const auto gone = model_->list(ObjectName::ofHandle(999999));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "no object has the handle 999999");
+}
+
+// Questions the front end did not answer beforehand go to the person: the file dialog, the steps
+// on a modal dialog (which comes with its controls where its template puts them), the delete
+// confirmation; answers given beforehand still come first.
+TEST_F(DesktopModelTest, ThePersonAnswersWhatWasNotAnsweredBeforehand) {
+  const ObjectName disk = ObjectName::titlePath("Icons/disk");
+  person_.fileAnswer = (scratch_ / "extracted.ico").string();
+  ASSERT_TRUE(model_->select(disk, "E~xtract..."));
+  ASSERT_EQ(person_.fileRequests.size(), 1u);
+  EXPECT_EQ(person_.fileRequests[0].title, "Save icon file as");
+  EXPECT_EQ(person_.fileRequests[0].proposedName, "disk.ico");
+  EXPECT_EQ(readFile(scratch_ / "extracted.ico"), readFile(scratch_ / "disk.ico"));
+
+  ASSERT_TRUE(model_->answerFileCancel());
+  ASSERT_TRUE(model_->select(disk, "E~xtract..."));
+  EXPECT_EQ(person_.fileRequests.size(), 1u) << "the answer given beforehand came first";
+  const auto chosen = person_.noticesOf<notices::FileChosen>();
+  ASSERT_EQ(chosen.size(), 2u);
+  EXPECT_EQ(chosen[0].answer, (scratch_ / "extracted.ico").string());
+  EXPECT_FALSE(chosen[1].answer);
+
+  person_.dialogSteps = {DialogStep::press(106)};
+  ASSERT_TRUE(model_->select(ObjectName::titlePath("Icons"), "Product information"));
+  ASSERT_FALSE(person_.dialogsAsked.empty());
+  const Dialog& asked = person_.dialogsAsked[0];
+  EXPECT_EQ(asked.id, 107u);
+  EXPECT_TRUE(asked.modal);
+  EXPECT_GT(asked.cx, 0);
+  EXPECT_TRUE(std::any_of(asked.controls.begin(), asked.controls.end(),
+                          [](const Control& c) { return c.id == 106 && c.cx > 0 && c.cy > 0; }));
+  const auto help = person_.noticesOf<notices::HelpPanel>();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].panel, 9003u);
+  EXPECT_FALSE(help[0].text.empty());
+  const auto dismissed = person_.noticesOf<notices::DialogDismissed>();
+  ASSERT_EQ(dismissed.size(), 1u);
+  EXPECT_EQ(dismissed[0].window, asked.window);
+
+  person_.deleteConfirmed = false;
+  const auto kept = model_->remove(disk);
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error(), "\"Icons/disk\" was not deleted");
+  ASSERT_EQ(person_.confirmations.size(), 1u);
+  EXPECT_EQ(person_.confirmations[0].first, "disk");
+  person_.deleteConfirmed = true;
+  EXPECT_TRUE(model_->remove(disk));
+}
+
+TEST_F(DesktopModelTest, ASettingsPageIsADialogWithItsTemplatePositions) {
+  const auto page = model_->page(ObjectName::titlePath("Icons"), "~Library");
+  ASSERT_TRUE(page) << page.error();
+  const std::vector<Control>& controls = page.value().controls;
+  const auto field =
+      std::find_if(controls.begin(), controls.end(), [](const Control& c) { return c.id == 103; });
+  ASSERT_NE(field, controls.end());
+  EXPECT_EQ(field->kind, "entry");
+  EXPECT_EQ(field->textLimit, 255u);
+  EXPECT_EQ(field->text, (scratch_ / "mylib.qrx").string());
+  EXPECT_EQ((std::vector<int>{field->x, field->y, field->cx, field->cy}),
+            (std::vector<int>{11, 82, 101, 12}));
+}
+
+// The icon editor ends while the front end runs its own loop: pumping the shell's messages from
+// it brings the new icon, told as a changed icon of the object (an open without a container
+// window gets no repaint to go by).
+TEST_F(DesktopModelTest, TheEditorsEndArrivesThroughThePump) {
+  fs::create_directory(scratch_ / "tmp");
+  scratch_.write("editor.sh", "cp '" + star_.string() + "' \"$1\"\n");
+  ASSERT_TRUE(model_->setTmp((scratch_ / "tmp").string()));
+  ASSERT_TRUE(model_->setProgram("iconedit.exe", "/bin/sh " + (scratch_ / "editor.sh").string()));
+  const ObjectName icons = ObjectName::titlePath("Icons");
+  const std::uint32_t disk = handleOf(icons, "disk");
+  person_.notices.clear();
+  ASSERT_TRUE(model_->open(ObjectName::ofHandle(disk), kViewDefault));
+
+  const auto changedIcon = [&] {
+    const auto changed = person_.noticesOf<notices::IconChanged>();
+    return std::any_of(changed.begin(), changed.end(),
+                       [&](const notices::IconChanged& n) { return n.object == disk; });
+  };
+  for (int turn = 0; turn < 1000 && !changedIcon(); ++turn) {
+    ASSERT_TRUE(model_->pumpMessages());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(changedIcon());
+  const auto listed = model_->list(icons);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed.value()[0].handle, disk);
+  EXPECT_EQ(listed.value()[0].digest, digestOf(star_));
+}
+
+}  // namespace
+}  // namespace tessaly::desktop::testing
