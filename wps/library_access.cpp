@@ -99,9 +99,80 @@ bool hasLibrarySignature(const unsigned char (&header)[kHeaderSize]) {
   return getU16(header + LibraryHeader::SignatureOffset) == tessaly::LibrarySignature;
 }
 
+// Room for the packed data of one record, rounded up so that what follows it is aligned.
+constexpr std::size_t kPackedArea =
+    (tessaly::MaxPackedSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
+
+// Reads the record that starts at the stream's position: the fixed part, the name (terminated,
+// into kMaxStoredName + 1 bytes) and the packed data (into kPackedArea bytes). False at the end of
+// the file, at a record whose lengths are out of range and at one that the file cuts short: none
+// of them leaves a way to the next record.
+bool readRecord(FileStream* file, EntryFields& fields, char* name, unsigned char* packed) {
+  unsigned char fixed[EntryFields::Size];
+  if (streamRead(fixed, sizeof fixed, 1, file) != 1) return false;
+  fields = decodeFields(fixed);
+  if (fields.check() != tessaly::FormatError::None) return false;
+  const auto nameLength = static_cast<std::size_t>(fields.nameLength);
+  const auto packedSize = static_cast<std::size_t>(fields.packedSize);
+  if (nameLength > 0 && streamRead(name, nameLength, 1, file) != 1) return false;
+  name[nameLength] = '\0';
+  return packedSize == 0 || streamRead(packed, packedSize, 1, file) == 1;
+}
+
+void takeRecord(RecordIdentity& record, long offset, const EntryFields& fields, const char* name,
+                const unsigned char* packed) {
+  record.offset = static_cast<ULONG>(offset);
+  record.fields = fields;
+  record.name.assign(name, static_cast<std::size_t>(fields.nameLength));
+  record.packed.assign(packed, packed + fields.packedSize);
+}
+
+bool isSameRecord(const RecordIdentity& record, const EntryFields& fields, const char* name,
+                  const unsigned char* packed) {
+  return fields.packedSize == record.fields.packedSize &&
+         fields.iconSize == record.fields.iconSize && fields.coding == record.fields.coding &&
+         fields.nameLength == record.fields.nameLength &&
+         record.name.size() == static_cast<std::size_t>(fields.nameLength) &&
+         record.packed.size() == static_cast<std::size_t>(fields.packedSize) &&
+         std::memcmp(record.name.data(), name, record.name.size()) == 0 &&
+         (record.packed.empty() ||
+          std::memcmp(record.packed.data(), packed, record.packed.size()) == 0);
+}
+
+// findRecord on an open library; `packed` has kPackedArea bytes of room.
+RecordSearch findIn(FileStream* file, RecordIdentity& record, unsigned char* packed) {
+  unsigned char header[kHeaderSize];
+  if (!readHeader(file, header) || !hasLibrarySignature(header)) return RecordSearch::NotFound;
+  EntryFields fields;
+  char name[kMaxStoredName + 1];
+
+  // Nearly always the record is still where it was.
+  if (record.offset >= kHeaderSize) {
+    streamSeek(file, static_cast<long>(record.offset), 0);
+    if (readRecord(file, fields, name, packed) && isSameRecord(record, fields, name, packed)) {
+      if (fields.signature == tessaly::LiveEntrySignature) return RecordSearch::Found;
+      // Deleted in place by someone else; a namesake with the same bytes elsewhere is another
+      // record and is left alone.
+      if (fields.signature == tessaly::DeletedEntrySignature) return RecordSearch::AlreadyDeleted;
+    }
+  }
+
+  streamSeek(file, static_cast<long>(kHeaderSize), 0);
+  for (;;) {
+    const long offset = streamTell(file);
+    if (!readRecord(file, fields, name, packed)) break;
+    if (fields.signature == tessaly::LiveEntrySignature &&
+        isSameRecord(record, fields, name, packed)) {
+      record.offset = static_cast<ULONG>(offset);
+      return RecordSearch::Found;
+    }
+  }
+  return RecordSearch::NotFound;
+}
+
 }  // namespace
 
-bool readLibrary(const char* path, const char* title, const EntryReceiver& receiver) {
+bool readLibraryRecords(const char* path, const char* title, const RecordReceiver& receiver) {
   if (path == nullptr) return false;
   OpenStream in(path, "rb");
   if (!in) {
@@ -118,31 +189,23 @@ bool readLibrary(const char* path, const char* title, const EntryReceiver& recei
 
   // One work area for the whole read: packed data of one record, then an icon block whose
   // icon area has room for the decompressor's extra byte.
-  // Rounded up so that the block header behind it is aligned.
-  constexpr std::size_t packedArea =
-      (tessaly::MaxPackedSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
   constexpr std::size_t iconArea = tessaly::expansionAreaSize(tessaly::MaxIconSize);
-  WorkArea work(packedArea + kBlockHeader + iconArea);
+  WorkArea work(kPackedArea + kBlockHeader + iconArea);
   if (work.bytes() == nullptr) return false;
   unsigned char* packed = work.bytes();
-  auto* block = reinterpret_cast<ICONINFO*>(work.bytes() + packedArea);
-  unsigned char* icon = work.bytes() + packedArea + kBlockHeader;
+  auto* block = reinterpret_cast<ICONINFO*>(work.bytes() + kPackedArea);
+  unsigned char* icon = work.bytes() + kPackedArea + kBlockHeader;
   char name[kMaxStoredName + 1];
+  RecordIdentity record;
+  record.library = path;
 
   for (;;) {
     const long offset = streamTell(in.get());
-    unsigned char fixed[EntryFields::Size];
-    if (streamRead(fixed, sizeof fixed, 1, in.get()) != 1) break;
-    const EntryFields fields = decodeFields(fixed);
-    // Lengths out of range leave no way to find the next record.
-    if (fields.check() != tessaly::FormatError::None) break;
-    const auto nameLength = static_cast<std::size_t>(fields.nameLength);
-    const auto packedSize = static_cast<std::size_t>(fields.packedSize);
-    if (nameLength > 0 && streamRead(name, nameLength, 1, in.get()) != 1) break;
-    name[nameLength] = '\0';
-    if (packedSize > 0 && streamRead(packed, packedSize, 1, in.get()) != 1) break;
+    EntryFields fields;
+    if (!readRecord(in.get(), fields, name, packed)) break;
     if (fields.signature != tessaly::LiveEntrySignature) continue;
 
+    const auto packedSize = static_cast<std::size_t>(fields.packedSize);
     const auto iconSize = static_cast<std::size_t>(fields.iconSize);
     tessaly::CodeStream stream(fields.coding >> 1);
     const tessaly::DecompressResult expanded = tessaly::decompressIcon(
@@ -157,34 +220,45 @@ bool readLibrary(const char* path, const char* title, const EntryReceiver& recei
     block->fFormat = ICON_DATA;
     block->cbIconData = static_cast<ULONG>(iconSize);
     block->pIconData = icon;
-    if (receiver) receiver(name, block, static_cast<ULONG>(offset));
+    takeRecord(record, offset, fields, name, packed);
+    if (receiver) receiver(record, block);
   }
   return true;
 }
 
-ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block) {
-  if (block == nullptr || block->cbIconData == 0) return 0;
+bool readLibrary(const char* path, const char* title, const EntryReceiver& receiver) {
+  return readLibraryRecords(path, title,
+                            [&receiver](const RecordIdentity& record, PICONINFO block) {
+                              if (receiver) receiver(record.name.c_str(), block, record.offset);
+                            });
+}
+
+std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* name,
+                                           PICONINFO block) {
+  if (block == nullptr || block->cbIconData == 0) return std::nullopt;
   // A record of a larger icon would be refused by every reader.
   if (block->cbIconData > static_cast<ULONG>(tessaly::MaxIconSize) || block->pIconData == nullptr) {
-    return 0;
+    return std::nullopt;
   }
   const std::span<const std::uint8_t> input(static_cast<const std::uint8_t*>(block->pIconData),
                                             block->cbIconData);
-  if (!tessaly::isCompressibleIcon(input)) return 0;
+  if (!tessaly::isCompressibleIcon(input)) return std::nullopt;
 
   OpenStream file(libraryPath, "r+b");
-  if (!file) return 0;
+  if (!file) return std::nullopt;
   unsigned char header[kHeaderSize];
-  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return 0;
+  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return std::nullopt;
   const std::int16_t recordCount = getS16(header + LibraryHeader::RecordCountOffset);
-  if (recordCount < 0 || recordCount == INT16_MAX) return 0;
+  if (recordCount < 0 || recordCount == INT16_MAX) return std::nullopt;
 
   WorkArea work(tessaly::compressedBound(input.size()));
-  if (work.bytes() == nullptr) return 0;
+  if (work.bytes() == nullptr) return std::nullopt;
   tessaly::CodeStream stream;
   const std::size_t packedSize = tessaly::compressIcon(
       stream, input, std::span<std::uint8_t>(work.bytes(), tessaly::compressedBound(input.size())));
-  if (packedSize == 0 || packedSize > static_cast<std::size_t>(tessaly::MaxPackedSize)) return 0;
+  if (packedSize == 0 || packedSize > static_cast<std::size_t>(tessaly::MaxPackedSize)) {
+    return std::nullopt;
+  }
 
   const std::size_t nameLength = storedNameLength(name);
   EntryFields fields;
@@ -197,7 +271,7 @@ ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block) {
 
   streamSeek(file.get(), 0, 2);
   const long end = streamTell(file.get());
-  if (end < static_cast<long>(kHeaderSize)) return 0;
+  if (end < static_cast<long>(kHeaderSize)) return std::nullopt;
 
   // The record goes in first and the count is raised only once the record is whole, so a
   // failed write never leaves a header that counts a broken record.
@@ -217,9 +291,78 @@ ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block) {
   }
   if (!whole) {
     streamTruncate(file.get(), static_cast<unsigned long>(end));
-    return 0;
+    return std::nullopt;
   }
-  return static_cast<ULONG>(end);
+  RecordIdentity added;
+  added.library = libraryPath;
+  added.offset = static_cast<ULONG>(end);
+  added.fields = fields;
+  added.name.assign(name == nullptr ? "" : name, nameLength);
+  added.packed.assign(work.bytes(), work.bytes() + packedSize);
+  return added;
+}
+
+ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block) {
+  const std::optional<RecordIdentity> added = appendRecord(libraryPath, name, block);
+  return added ? added->offset : 0;
+}
+
+std::optional<RecordIdentity> readRecordAt(const char* libraryPath, ULONG offset) {
+  if (offset < kHeaderSize) return std::nullopt;
+  OpenStream file(libraryPath, "rb");
+  if (!file) return std::nullopt;
+  unsigned char header[kHeaderSize];
+  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return std::nullopt;
+  WorkArea work(kPackedArea);
+  if (work.bytes() == nullptr) return std::nullopt;
+  EntryFields fields;
+  char name[kMaxStoredName + 1];
+  streamSeek(file.get(), static_cast<long>(offset), 0);
+  if (!readRecord(file.get(), fields, name, work.bytes()) ||
+      fields.signature != tessaly::LiveEntrySignature) {
+    return std::nullopt;
+  }
+  RecordIdentity record;
+  record.library = libraryPath;
+  takeRecord(record, static_cast<long>(offset), fields, name, work.bytes());
+  return record;
+}
+
+RecordSearch findRecord(RecordIdentity& record) {
+  OpenStream file(record.library.c_str(), "rb");
+  if (!file) return RecordSearch::NoLibrary;
+  WorkArea work(kPackedArea);
+  if (work.bytes() == nullptr) return RecordSearch::NotFound;
+  return findIn(file.get(), record, work.bytes());
+}
+
+bool markRecordDeleted(RecordIdentity& record) {
+  OpenStream file(record.library.c_str(), "r+b");
+  if (!file) return false;
+  WorkArea work(kPackedArea);
+  if (work.bytes() == nullptr) return false;
+  switch (findIn(file.get(), record, work.bytes())) {
+    case RecordSearch::Found: {
+      const unsigned char mark = tessaly::DeletedMarkByte;
+      streamSeek(file.get(), static_cast<long>(record.offset), 0);
+      return streamWrite(&mark, 1, 1, file.get()) == 1;
+    }
+    case RecordSearch::AlreadyDeleted: return true;
+    default: return false;
+  }
+}
+
+std::optional<RecordIdentity> replaceRecord(const RecordIdentity& record, const char* name,
+                                            PICONINFO block) {
+  RecordIdentity old = record;
+  if (findRecord(old) != RecordSearch::Found) return std::nullopt;
+  std::optional<RecordIdentity> added = appendRecord(old.library.c_str(), name, block);
+  if (!added) return std::nullopt;
+  // An append leaves every earlier record where it was, so the old one is found at once. Should
+  // the file have been changed in between, the old record stays live beside the new one: an
+  // icon too many, never one lost.
+  markRecordDeleted(old);
+  return added;
 }
 
 void markIconDeleted(const char* path, ULONG offset) {

@@ -5,14 +5,22 @@
 // deletion overwrites the first byte of a live record; a rename rewrites the 140-byte header.
 // No operation keeps a file open after it returns, and none reports anything but its result.
 //
-// A record is known by its offset: the position of its first byte in the file. readLibrary and
-// appendIcon answer it, markIconDeleted takes it.
+// A record is found by its offset: the position of its first byte in the file. readLibrary and
+// appendIcon answer it, markIconDeleted takes it. An offset alone goes stale as soon as glyphbox
+// rewrites the library (it sorts, drops deleted records, repairs, undeletes), and then lands on
+// another record or in the middle of one. What changes a record for an icon object therefore
+// holds the whole RecordIdentity and finds the record again before it writes (findRecord).
 #pragma once
 
+#include "library/library_format.h"
 #include "platform/os2def.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qrx {
 
@@ -51,5 +59,53 @@ bool checkLibraryFile(const char* path);
 
 // Longest entry or library name that is written; longer ones are cut to this length.
 inline constexpr std::size_t kMaxStoredName = 129;
+
+// One record of one library, known by what it holds and by where it was last seen. Two records
+// are the same when everything but the signature is: the sizes, the coding, the name and the
+// packed bytes. The signature is left out so that the record is still recognised once it has
+// been marked deleted.
+struct RecordIdentity {
+  std::string library;  // the library file's path, as the folder had it
+  ULONG offset = 0;     // where the record was last seen
+  tessaly::EntryFields fields;
+  std::string name;
+  std::vector<std::uint8_t> packed;
+};
+
+// Called once per live record, in file order, with what identifies it and its icon (the block
+// is valid only during the call).
+using RecordReceiver = std::function<void(const RecordIdentity& record, PICONINFO block)>;
+
+// readLibrary, handing over each record's identity instead of its name and offset.
+bool readLibraryRecords(const char* path, const char* title, const RecordReceiver& receiver);
+
+// appendIcon, answering the new record's identity; nothing when no record was added (the file
+// cannot be opened, is no library or holds 32767 records already, or the icon cannot be stored).
+std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* name,
+                                           PICONINFO block);
+
+// The live record at `offset` of the library; nothing when none starts there.
+std::optional<RecordIdentity> readRecordAt(const char* libraryPath, ULONG offset);
+
+enum class RecordSearch {
+  Found,           // live; record.offset says where it is now
+  AlreadyDeleted,  // the same record, marked deleted, still at its offset
+  NotFound,        // no live record of the library is the same, or the file is no library
+  NoLibrary,       // the file cannot be opened
+};
+
+// Finds the record again: at its offset when it still lies there, else the first live record of
+// the library that is the same (the library was rewritten meanwhile).
+RecordSearch findRecord(RecordIdentity& record);
+
+// Marks the record deleted where findRecord finds it. True when it is marked deleted now (also
+// when it already was); false when it cannot be found, and then the file is left as it was.
+bool markRecordDeleted(RecordIdentity& record);
+
+// Puts a new record holding the icon of `block` under `name` in the place of `record`: the new one
+// is appended, then the old one marked deleted. Changes nothing, and answers nothing, when the old
+// record cannot be found or the new one cannot be added.
+std::optional<RecordIdentity> replaceRecord(const RecordIdentity& record, const char* name,
+                                            PICONINFO block);
 
 }  // namespace qrx
