@@ -87,6 +87,8 @@ HMTX extractionSemaphore() { return values.extractionSemaphore; }
 const char* installationDirectory() { return values.installationDirectory; }
 PointerBuilderBinding pointerBuilderBinding() { return values.binding; }
 
+void soundAlarm() { DosBeep(220, 250); }
+
 HPOINTER buildPointer(const ICONINFO* block) {
   if (values.pointerBuilder == nullptr || block == nullptr) return 0;
   if (block->pIconData == nullptr) return values.pointerBuilder(nullptr, 0);

@@ -33,6 +33,10 @@ struct PointerBuilderBinding {
 };
 PointerBuilderBinding pointerBuilderBinding();
 
+// The alarm tone (220 Hz for 250 ms): how the class library, which shows no messages, tells the
+// user that something asked of it did not happen.
+void soundAlarm();
+
 // A new pointer built from the icon-file bytes of an icon block (the caller releases it with
 // WinDestroyPointer); 0 when there is no pointer builder or the bytes make no pointer.
 HPOINTER buildPointer(const ICONINFO* block);

@@ -78,7 +78,36 @@ ULONG QRXFolder_qrxDeleteIcon(QRXFolder* somSelf, ULONG ulEntryOffset, PSZ) {
 
 MRESULT QRXFolder_wpDragOver(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo) {
   if (folderData(somSelf)->szLibraryPath[0] == '\0') return MRFROMLONG(kNeverDrop);
-  return PARENT_FOLDER(WPObject, wpDragOver)(somSelf, hwndCnr, pdrgInfo);
+  // Icon objects refuse to be moved or copied, which the shell's folder would answer with "no
+  // drop"; here they are neither: their icons join this library (wpDrop). The rest of the drag
+  // is the shell's to judge.
+  std::vector<DRAGITEM> others;
+  bool iconObjects = false;
+  for (ULONG i = 0; i < DrgQueryDragitemCount(pdrgInfo); ++i) {
+    const DRAGITEM* item = DrgQueryDragitemPtr(pdrgInfo, i);
+    if (item != nullptr && isIconObject(OBJECT_FROM_PREC(item->ulItemID))) {
+      iconObjects = true;
+    } else if (item != nullptr) {
+      others.push_back(*item);
+    }
+  }
+  if (!iconObjects) return PARENT_FOLDER(WPObject, wpDragOver)(somSelf, hwndCnr, pdrgInfo);
+
+  const USHORT operation = pdrgInfo->usOperation == DO_DEFAULT ? DO_MOVE : pdrgInfo->usOperation;
+  if (operation != DO_MOVE && operation != DO_COPY) return MRFROM2SHORT(DOR_NODROPOP, operation);
+  if (others.empty()) return MRFROM2SHORT(DOR_DROP, operation);
+  PDRAGINFO rest = DrgAllocDraginfo(static_cast<ULONG>(others.size()));
+  if (rest == nullptr) return MRFROM2SHORT(DOR_NODROP, operation);
+  rest->usOperation = pdrgInfo->usOperation;
+  rest->hwndSource = pdrgInfo->hwndSource;
+  rest->xDrop = pdrgInfo->xDrop;
+  rest->yDrop = pdrgInfo->yDrop;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    *DrgQueryDragitemPtr(rest, static_cast<ULONG>(i)) = others[i];
+  }
+  const MRESULT reply = PARENT_FOLDER(WPObject, wpDragOver)(somSelf, hwndCnr, rest);
+  DrgFreeDraginfo(rest);
+  return reply;
 }
 
 HWND QRXFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
@@ -304,6 +333,16 @@ void QRXFolderInitializeClass(SOMClass* parent, SOMClass* metaclass) {
 }
 
 }  // namespace
+
+bool isIconFolder(SOMObject* object) {
+  return object != nullptr && QRXFolderClassData.classObject != nullptr &&
+         _somIsA(object, QRXFolderClassData.classObject);
+}
+
+void deleteIconRecord(WPObject* folder, RecordIdentity record) {
+  if (isIconFolder(folder) && folderData(folder)->fKeepEntries) return;
+  if (!markRecordDeleted(record)) soundAlarm();
+}
 
 void emptyFolder(QRXFolder* folder) {
   QRXFolderData* data = folderData(folder);

@@ -13,6 +13,7 @@
 #include "platform/os2def.h"
 #include "platform/som.h"
 #include "platform/wpfolder.h"
+#include "wps/library_access.h"
 #include "wps/qrx_export.h"
 
 #include <string>
@@ -80,17 +81,23 @@ inline QRXFolderData* folderData(SOMObject* somSelf) {
       somDataResolve(somSelf, QRXFolderCClassData.instanceDataToken));
 }
 
+// True when the object is an Icon Folder (the class must exist).
+bool isIconFolder(SOMObject* object);
+
 // Deletes every icon object in the folder without confirmation and with fKeepEntries set, so
 // that the library keeps every record; objects of other classes stay. Leaves the folder bound
 // but empty: fPopulated clear, ulObjectCount 0, fKeepEntries as it was.
 void emptyFolder(QRXFolder* folder);
 
-// Adds the icon of `block` to the folder's library under `name`; the new record's offset, or 0.
-ULONG appendIcon(QRXFolder* folder, const char* name, PICONINFO block);
+// The folder's part when one of its icon objects has been deleted: nothing while the folder
+// keeps its entries (it is emptying or deleting itself), else the object's record is marked
+// deleted in the object's own library, found again wherever glyphbox has put it. A record that
+// cannot be found changes nothing and sounds the alarm tone.
+void deleteIconRecord(WPObject* folder, RecordIdentity record);
 
-// Makes one icon object in the folder for the record at `offset`, with a copy of the icon of
-// `block`; answers it, or null.
-QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block, ULONG offset);
+// Makes one icon object in the folder for the record, titled with its name and holding a copy of
+// the icon of `block`; answers it, or null.
+QRXTransIcon* createIconObject(QRXFolder* folder, const RecordIdentity& record, PICONINFO block);
 
 // The name under which a dropped object's icon is stored: its title without a trailing ".ICO"
 // or ".ico", and an all-capitals name lower-cased after its first character.

@@ -8,6 +8,7 @@
 #include "wps/qrxfold.h"
 #include "wps/qrxicon.h"
 
+#include <optional>
 #include <string>
 
 namespace qrx {
@@ -52,18 +53,17 @@ std::string entryNameFromTitle(const char* title) {
   return name;
 }
 
-ULONG appendIcon(QRXFolder* folder, const char* name, PICONINFO block) {
-  return appendIcon(folderData(folder)->szLibraryPath, name, block);
-}
-
-QRXTransIcon* createIconObject(QRXFolder* folder, const char* name, PICONINFO block, ULONG offset) {
+QRXTransIcon* createIconObject(QRXFolder* folder, const RecordIdentity& record, PICONINFO block) {
   SOMClass* iconClass = QRXTransIconNewClass(0, 0);
   if (iconClass == nullptr) return nullptr;
-  WPObject* object = _wpclsNew(iconClass, const_cast<PSZ>(name), nullptr, folder, FALSE);
+  WPObject* object =
+      _wpclsNew(iconClass, const_cast<PSZ>(record.name.c_str()), nullptr, folder, FALSE);
   if (object == nullptr) return nullptr;
   ++folderData(folder)->ulObjectCount;
   _wpSetIconData(object, block);
-  _qrxSetFolder(object, folder, offset);
+  // Bound before qrxSetFolder, which then has no need to read the record again.
+  bindIconObject(object, record);
+  _qrxSetFolder(object, folder, record.offset);
   if (!dummyDone) makeDummyObject(iconClass);
   return static_cast<QRXTransIcon*>(object);
 }
@@ -72,10 +72,10 @@ BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL
   QRXFolderData* data = folderData(somSelf);
   if (!data->fPopulated && !data->fKeepEntries) {
     auto* folder = static_cast<QRXFolder*>(somSelf);
-    const bool read = readLibrary(data->szLibraryPath, _wpQueryTitle(somSelf),
-                                  [folder](const char* name, PICONINFO block, ULONG offset) {
-                                    createIconObject(folder, name, block, offset);
-                                  });
+    const bool read = readLibraryRecords(data->szLibraryPath, _wpQueryTitle(somSelf),
+                                         [folder](const RecordIdentity& record, PICONINFO block) {
+                                           createIconObject(folder, record, block);
+                                         });
     if (read) data->fPopulated = TRUE;
   }
   return SOM_ParentNumResolve(WPFolder, 1, QRXFolderCClassData.parentMtab, wpPopulate)(
@@ -98,7 +98,7 @@ MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pDragInfo, PDRAGITEM
   if (_somIsA(source, WPShadowClassData.classObject)) {
     source = _wpQueryShadowedObject(source, FALSE);
   }
-  ULONG offset = 0;
+  bool added = false;
   if (source != nullptr) {
     block->cb = kDropBlockSize;
     _wpQueryIconData(source, block);
@@ -114,21 +114,24 @@ MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pDragInfo, PDRAGITEM
     if (block->fFormat == ICON_DATA) block->cb = block->cbIconData + sizeof(ICONINFO);
 
     const std::string name = entryNameFromTitle(_wpQueryTitle(source));
-    QRXFolder* folder = static_cast<QRXFolder*>(somSelf);
-    if (!loadIconBlock(block)) {
-      DosBeep(220, 250);
-    } else {
-      offset = appendIcon(folder, name.c_str(), block);
-      if (offset != 0 && folderData(folder)->fPopulated) {
-        createIconObject(folder, name.c_str(), block, offset);
-      }
+    auto* folder = static_cast<QRXFolder*>(somSelf);
+    std::optional<RecordIdentity> record;
+    if (loadIconBlock(block)) {
+      record = appendRecord(folderData(folder)->szLibraryPath, name.c_str(), block);
     }
+    // Whatever kept the icon out (an icon that cannot be stored, a library that is full, is no
+    // library or cannot be opened), the drop was refused, and the user hears so.
+    if (!record) {
+      soundAlarm();
+    } else if (folderData(folder)->fPopulated) {
+      createIconObject(folder, *record, block);
+    }
+    added = record.has_value();
   }
   DosFreeMem(memory);
 
   // A moved icon object leaves its own library: its folder marks its record deleted.
-  if (offset != 0 && source != nullptr && isIconObject(source) &&
-      pDragInfo->usOperation == DO_MOVE) {
+  if (added && isIconObject(source) && pDragInfo->usOperation == DO_MOVE) {
     _wpDelete(source, 0);
   }
   return 0;

@@ -2,6 +2,7 @@
 // query, its menu items and its deletion.
 #include "wps/qrxicon.h"
 
+#include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpobject.h"
 #include "wps/qrx_class_build.h"
@@ -10,7 +11,10 @@
 #include "wps/resources/qrx_resource_ids.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 extern "C" {
 QRXTransIconClassDataStructure QRXTransIconClassData;
@@ -28,8 +32,24 @@ constexpr ULONG kHeaderSize = sizeof(ICONINFO);
 
 // Standard context-menu items an icon object does without: print, create shadow, pick up.
 constexpr ULONG kRemovedMenuItems = CTXT_PRINT | CTXT_SHADOW | CTXT_PICKUP;
-// An icon object is never printed and never linked (no shadows of it).
-constexpr ULONG kIconClassStyle = CLSSTYLE_NEVERPRINT | CLSSTYLE_NEVERLINK;
+// An icon object is never printed and never linked (no shadows of it), and it never leaves its
+// folder, neither moved nor copied.
+constexpr ULONG kIconClassStyle =
+    CLSSTYLE_NEVERPRINT | CLSSTYLE_NEVERLINK | CLSSTYLE_NEVERMOVE | CLSSTYLE_NEVERCOPY;
+// The object styles that keep it in its folder; the shell's folders refuse a drag of it by them.
+constexpr ULONG kStaysInFolder = OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY;
+
+// The record each bound icon object stands for. The shell may call objects on several threads.
+std::mutex bindingLock;
+std::unordered_map<const SOMObject*, RecordIdentity>& bindings() {
+  static std::unordered_map<const SOMObject*, RecordIdentity> byObject;
+  return byObject;
+}
+
+void unbindIconObject(const SOMObject* object) {
+  std::lock_guard<std::mutex> held(bindingLock);
+  bindings().erase(object);
+}
 
 #define PARENT_ICON(method) \
   SOM_ParentNumResolve(WPObject, 1, QRXTransIconCClassData.parentMtab, method)
@@ -42,6 +62,20 @@ void QRXTransIcon_qrxSetFolder(QRXTransIcon* somSelf, QRXFolder* pFolder, ULONG 
   QRXTransIconData* data = iconData(somSelf);
   data->pFolder = pFolder;
   data->ulEntryOffset = ulEntryOffset;
+  if (!isIconFolder(pFolder)) {
+    unbindIconObject(somSelf);
+    return;
+  }
+  // The folder that made the object has bound it already; anyone else names a record by its
+  // offset, and the object stands for what lies there now.
+  const char* library = folderData(pFolder)->szLibraryPath;
+  const std::optional<RecordIdentity> bound = boundRecord(somSelf);
+  if (bound && bound->library == library && bound->offset == ulEntryOffset) return;
+  if (std::optional<RecordIdentity> record = readRecordAt(library, ulEntryOffset)) {
+    bindIconObject(somSelf, std::move(*record));
+  } else {
+    unbindIconObject(somSelf);
+  }
 }
 
 void QRXTransIcon_qrxCreateIcon(QRXTransIcon* somSelf) {
@@ -126,21 +160,37 @@ BOOL QRXTransIcon_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ul
 
 ULONG QRXTransIcon_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   // What the record needs is taken now: once the shell has deleted the object, its data is gone.
-  const QRXTransIconData* data = iconData(somSelf);
-  QRXFolder* folder = data->pFolder;
-  const ULONG offset = data->ulEntryOffset;
-  const HPOINTER pointer = data->hptrIcon;
-  const PSZ shownTitle = _wpQueryTitle(somSelf);
-  std::string title = shownTitle == nullptr ? std::string() : std::string(shownTitle);
+  std::optional<RecordIdentity> record = boundRecord(somSelf);
+  WPObject* folder = tessaly::shell::folderOf(somSelf);
+  const HPOINTER pointer = iconData(somSelf)->hptrIcon;
 
   // The record is marked only when the object is really deleted: a deletion the user cancels at
   // the confirmation keeps both the object and its icon in the library.
   const ULONG result = PARENT_ICON(wpDelete)(somSelf, fConfirmations);
   if (result != OK_DELETE) return result;
-  forgetEditorWatches(somSelf);
-  if (folder != nullptr) _qrxDeleteIcon(folder, offset, title.data());
+  if (record) deleteIconRecord(folder, *record);
   // The shell releases the object's own memory, the icon block among it, with the object.
   if (pointer != NULLHANDLE) WinDestroyPointer(pointer);
+  return result;
+}
+
+void QRXTransIcon_wpUnInitData(WPObject* somSelf) {
+  // Every way an object goes (deleted, freed with its folder, dropped by a shell that closes)
+  // passes here before its memory is given back.
+  forgetEditorWatches(somSelf);
+  unbindIconObject(somSelf);
+  PARENT_ICON(wpUnInitData)(somSelf);
+}
+
+BOOL QRXTransIcon_wpModifyStyle(WPObject* somSelf, ULONG ulStyleFlags, ULONG ulStyleMask) {
+  return PARENT_ICON(wpModifyStyle)(somSelf, ulStyleFlags | (ulStyleMask & kStaysInFolder),
+                                    ulStyleMask);
+}
+
+BOOL QRXTransIcon_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
+  // "NOMOVE=NO" and "NOCOPY=NO" are not taken.
+  const BOOL result = PARENT_ICON(wpSetup)(somSelf, pszSetupString);
+  _wpModifyStyle(somSelf, kStaysInFolder, kStaysInFolder);
   return result;
 }
 
@@ -183,6 +233,9 @@ void QRXTransIconInitializeClass(SOMClass* parent, SOMClass* metaclass) {
   overrideMethod(cls, "wpDrop", body(QRXTransIcon_wpDrop));
   overrideMethod(cls, "wpDragOver", body(QRXTransIcon_wpDragOver));
   overrideMethod(cls, "wpDelete", body(QRXTransIcon_wpDelete));
+  overrideMethod(cls, "wpUnInitData", body(QRXTransIcon_wpUnInitData));
+  overrideMethod(cls, "wpModifyStyle", body(QRXTransIcon_wpModifyStyle));
+  overrideMethod(cls, "wpSetup", body(QRXTransIcon_wpSetup));
   overrideMethod(cls, "wpOpen", body(QRXTransIcon_wpOpen));
   overrideMethod(cls, "wpSetIconData", body(QRXTransIcon_wpSetIconData));
   overrideMethod(cls, "wpQueryIconData", body(QRXTransIcon_wpQueryIconData));
@@ -200,6 +253,19 @@ void QRXTransIconInitializeClass(SOMClass* parent, SOMClass* metaclass) {
 bool isIconObject(SOMObject* object) {
   return object != nullptr && QRXTransIconClassData.classObject != nullptr &&
          _somIsA(object, QRXTransIconClassData.classObject);
+}
+
+void bindIconObject(SOMObject* object, RecordIdentity record) {
+  if (object == nullptr) return;
+  std::lock_guard<std::mutex> held(bindingLock);
+  bindings().insert_or_assign(object, std::move(record));
+}
+
+std::optional<RecordIdentity> boundRecord(SOMObject* object) {
+  std::lock_guard<std::mutex> held(bindingLock);
+  const auto found = bindings().find(object);
+  if (found == bindings().end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace qrx

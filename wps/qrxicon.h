@@ -1,7 +1,15 @@
 // QRXTransIcon, the shell object that stands for one icon of a library, and its metaclass
 // M_QRXTransIcon. An Icon Folder makes one for every live record of its library while it is
-// populated; the object holds its own copy of the icon as an icon block and knows its record by
-// the record's offset in the library file.
+// populated; the object holds its own copy of the icon as an icon block and stands for its record
+// by the record's identity (library path, offset and contents; see library_access.h), so that it
+// changes that record and no other, whatever rewrote the library meanwhile.
+//
+// An icon object never leaves its folder: it is never moved or copied anywhere else (the class
+// style says so, and the object keeps those styles whatever a setup string asks), so a drag of it
+// over any other folder is answered "no drop". Dropped on an Icon Folder, it is not moved: that
+// folder adds its icon to its own library (and, for a move, deletes the object). Its record and
+// its folder therefore always belong together, and an object never outlives the folder that made
+// it.
 //
 // The class is built in two halves:
 //   qrxicon.cpp         class creation, the icon block and pointer, the icon query, the menus
@@ -17,7 +25,10 @@
 #include "platform/os2def.h"
 #include "platform/som.h"
 #include "platform/wptransient.h"
+#include "wps/library_access.h"
 #include "wps/qrx_export.h"
+
+#include <optional>
 
 struct QRXFolder;
 struct QRXTransIcon : WPTransient {};
@@ -27,8 +38,8 @@ struct M_QRXTransIcon : M_WPTransient {};
 struct QRXTransIconData {
   PICONINFO pIconInfo;  // the object's own icon block (header, then the icon-file bytes)
   HPOINTER hptrIcon;    // pointer built from the block; the object's displayed icon
-  ULONG ulEntryOffset;  // offset of the icon's record in the library file
-  QRXFolder* pFolder;   // the Icon Folder whose library holds the record
+  ULONG ulEntryOffset;  // offset of the icon's record in the library file, when last seen
+  QRXFolder* pFolder;   // the Icon Folder that made the object; the record is known apart
   ULONG ulReserved;     // no operation uses it
 };
 
@@ -85,6 +96,12 @@ inline QRXTransIconData* iconData(SOMObject* somSelf) {
 // True when the object is an icon object (the class must exist).
 bool isIconObject(SOMObject* object);
 
+// The record the icon object stands for. The folder binds an object as it makes it; qrxSetFolder
+// binds it to the record that lies at the offset it is given. An object without a record (the
+// "Dummy", one made by hand) changes no library.
+void bindIconObject(SOMObject* object, RecordIdentity record);
+std::optional<RecordIdentity> boundRecord(SOMObject* object);
+
 // Defined in qrxicon_drop.cpp.
 MRESULT QRXTransIcon_wpDragOver(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo);
 MRESULT QRXTransIcon_wpDrop(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo,
@@ -95,7 +112,7 @@ MRESULT QRXTransIcon_wpDrop(WPObject* somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo,
 HWND QRXTransIcon_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param);
 void qrxExtractIcon(QRXTransIcon* somSelf, HWND hwndFrame);
 // Detaches every running editor round trip from an object that is going away, so that the
-// editor's end notice never touches it; wpDelete calls it once the shell has deleted the object.
+// editor's end notice never touches it; wpUnInitData calls it, before the object is freed.
 void forgetEditorWatches(SOMObject* object);
 
 }  // namespace qrx

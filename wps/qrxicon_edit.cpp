@@ -9,10 +9,10 @@
 // read back; an icon that changed becomes the object's icon and goes into the library as a new
 // record that replaces the old one.
 //
-// An icon object can go away while its editor runs (deleted by the user, or by its folder when
-// the folder closes). The watch therefore lives outside the object's memory and is detached when
-// the object goes (forgetEditorWatches); the end notice of a detached watch only removes the
-// temporary file.
+// An icon object can go away while its editor runs (deleted by the user, by its folder when the
+// folder closes, or freed by a shell that closes). The watch therefore lives outside the object's
+// memory and is detached before the object is freed (forgetEditorWatches, from wpUnInitData); the
+// end notice of a detached watch only removes the temporary file.
 #include "library/os2_icon.h"
 #include "platform/dos_calls.h"
 #include "platform/win_calls.h"
@@ -33,9 +33,11 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qrx {
@@ -202,12 +204,16 @@ void takeEditedIcon(const EditorWatch& watch) {
       _wpSetIcon(object, data->hptrIcon);
       if (watch.hwndCnr != NULLHANDLE) WinInvalidateRect(watch.hwndCnr, nullptr, FALSE);
 
-      if (data->pFolder != nullptr) {
-        PSZ title = _wpQueryTitle(object);
-        const ULONG offset = appendIcon(data->pFolder, title, block);
-        if (offset != 0) {
-          _qrxDeleteIcon(data->pFolder, data->ulEntryOffset, title);
-          data->ulEntryOffset = offset;
+      // The edited icon takes the place of the object's own record, in its own library, found
+      // again wherever glyphbox put it. When the library cannot take it, the object still shows
+      // the edited icon (it can be extracted), and the user hears that the library kept the old.
+      if (std::optional<RecordIdentity> record = boundRecord(object)) {
+        std::optional<RecordIdentity> added = replaceRecord(*record, _wpQueryTitle(object), block);
+        if (added) {
+          data->ulEntryOffset = added->offset;
+          bindIconObject(object, std::move(*added));
+        } else {
+          soundAlarm();
         }
       }
     }

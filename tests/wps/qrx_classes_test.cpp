@@ -206,6 +206,8 @@ struct Token {
 std::vector<Token> objectTokens() {
   const auto& d = WPObjectClassData;
   return {{"wpInitData", d.wpInitData},
+          {"wpUnInitData", d.wpUnInitData},
+          {"wpModifyStyle", d.wpModifyStyle},
           {"wpSetTitle", d.wpSetTitle},
           {"wpQueryTitle", d.wpQueryTitle},
           {"wpSetIconData", d.wpSetIconData},
@@ -276,10 +278,11 @@ TEST(QrxModule, EachClassOverridesExactlyItsMethods) {
                              tessaly::shell::objectFromId("<WP_NOWHERE>"), FALSE);
   ASSERT_NE(icon, nullptr);
 
-  EXPECT_EQ(overridden(icon, iconCData->parentMtab, objectTokens()),
-            (std::set<std::string>{"wpDrop", "wpDragOver", "wpDelete", "wpOpen", "wpSetIconData",
-                                   "wpQueryIconData", "wpFilterPopupMenu", "wpModifyPopupMenu",
-                                   "wpMenuItemSelected"}));
+  EXPECT_EQ(
+      overridden(icon, iconCData->parentMtab, objectTokens()),
+      (std::set<std::string>{"wpDrop", "wpDragOver", "wpDelete", "wpOpen", "wpSetIconData",
+                             "wpQueryIconData", "wpFilterPopupMenu", "wpModifyPopupMenu",
+                             "wpMenuItemSelected", "wpUnInitData", "wpModifyStyle", "wpSetup"}));
   EXPECT_EQ(overridden(folder, folderCData->parentMtab, objectTokens()),
             (std::set<std::string>{"wpDragOver",
                                    "wpDrop",
@@ -332,7 +335,8 @@ TEST(QrxModule, ClassMethodsAnswerTitleStyleAndHelp) {
   SOMClass* iconClass = iconData->classObject;
   EXPECT_EQ(_wpclsQueryStyle(folderClass),
             parentStyle(folderClass, folderMetaC->parentMtab) | 0x10u);
-  EXPECT_EQ(_wpclsQueryStyle(iconClass), parentStyle(iconClass, iconMetaC->parentMtab) | 0x84u);
+  // Icon objects are never printed or linked, and never moved or copied out of their folder.
+  EXPECT_EQ(_wpclsQueryStyle(iconClass), parentStyle(iconClass, iconMetaC->parentMtab) | 0x8Eu);
   EXPECT_STREQ(_wpclsQueryTitle(folderClass), "Icon Folder");
 
   ULONG panel = 0;

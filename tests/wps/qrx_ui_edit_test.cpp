@@ -227,11 +227,15 @@ TEST_F(QrxUiEditorTest, EditorThatCannotStartLeavesNothingBehind) {
 }
 
 TEST_F(QrxUiEditorTest, ObjectThatGoesWhileItsEditorRunsIsNeverTouched) {
+  enum class Goes { Deleted, FolderClosed, Freed };
   struct Case {
     const char* what;
-    bool closeFolder;  // else the object itself is deleted
+    Goes goes;
   };
-  for (const Case& c : {Case{"object deleted", false}, Case{"folder closed", true}}) {
+  // Freed: as a shell frees an object without deleting it (when it closes down, or replaces it).
+  for (const Case& c :
+       {Case{"object deleted", Goes::Deleted}, Case{"folder closed", Goes::FolderClosed},
+        Case{"object freed", Goes::Freed}}) {
     SCOPED_TRACE(c.what);
     folder_ = openIconFolder(library_, std::string("Icons ") + c.what);
     icons_ = iconObjects(folder_);
@@ -245,11 +249,13 @@ TEST_F(QrxUiEditorTest, ObjectThatGoesWhileItsEditorRunsIsNeverTouched) {
     tessaly::shell::selectMenuItem(icons_[0], QRX_MENUID_ICONEDITOR);
     ASSERT_EQ(temporaryIconFiles(tmp_).size(), 1u);
 
-    if (c.closeFolder) {
-      tessaly::shell::closeObject(folder_);
-      EXPECT_TRUE(iconObjects(folder_).empty());
-    } else {
-      ASSERT_EQ(_wpDelete(icons_[0], 0), OK_DELETE);
+    switch (c.goes) {
+      case Goes::Deleted: ASSERT_EQ(_wpDelete(icons_[0], 0), OK_DELETE); break;
+      case Goes::FolderClosed:
+        tessaly::shell::closeObject(folder_);
+        EXPECT_TRUE(iconObjects(folder_).empty());
+        break;
+      case Goes::Freed: ASSERT_TRUE(_wpFree(icons_[0])); break;
     }
     writeFile(go, {});
     ASSERT_TRUE(tessaly::pm::waitForStartedPrograms(kEditorLimit));
