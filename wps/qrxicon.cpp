@@ -51,6 +51,13 @@ void unbindIconObject(const SOMObject* object) {
   bindings().erase(object);
 }
 
+bool isBoundTo(const SOMObject* object, const char* library, ULONG offset) {
+  std::lock_guard<std::mutex> held(bindingLock);
+  const auto found = bindings().find(object);
+  return found != bindings().end() && found->second.library == library &&
+         found->second.offset == offset;
+}
+
 #define PARENT_ICON(method) \
   SOM_ParentNumResolve(WPObject, 1, QRXTransIconCClassData.parentMtab, method)
 #define PARENT_ICON_CLASS(method) \
@@ -69,8 +76,7 @@ void QRXTransIcon_qrxSetFolder(QRXTransIcon* somSelf, QRXFolder* pFolder, ULONG 
   // The folder that made the object has bound it already; anyone else names a record by its
   // offset, and the object stands for what lies there now.
   const char* library = folderData(pFolder)->szLibraryPath;
-  const std::optional<RecordIdentity> bound = boundRecord(somSelf);
-  if (bound && bound->library == library && bound->offset == ulEntryOffset) return;
+  if (isBoundTo(somSelf, library, ulEntryOffset)) return;
   if (std::optional<RecordIdentity> record = readRecordAt(library, ulEntryOffset)) {
     bindIconObject(somSelf, std::move(*record));
   } else {
