@@ -166,7 +166,7 @@ BOOL QRXTransIcon_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ul
 
 ULONG QRXTransIcon_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   // What the record needs is taken now: once the shell has deleted the object, its data is gone.
-  std::optional<RecordIdentity> record = boundRecord(somSelf);
+  const std::optional<RecordIdentity> record = boundRecord(somSelf);
   WPObject* folder = tessaly::shell::folderOf(somSelf);
   const HPOINTER pointer = iconData(somSelf)->hptrIcon;
 
