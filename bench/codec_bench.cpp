@@ -4,8 +4,9 @@
 //   cmake --build build/bench --target codec_bench && build/bench/bench/codec_bench
 //
 // "Typical" is every real icon file of a few hundred bytes to 2 KB plus a drawn 32x32
-// sixteen-colour icon; "AllRealIcons" every real icon file; the 25000-byte inputs are the worst
-// cases (no byte pair ever repeats; random bytes) and the best (one long run). The Scan
+// sixteen-colour icon; "AllRealIcons" every real icon file; "LargeRealIcons" those above 4 KB
+// (the icons of 8 and 24 bits a pixel); the 25000-byte inputs are the worst cases (no byte pair
+// ever repeats; random bytes) and the best (one long run). The Scan
 // variants pack with the plain dictionary scan instead of the index, for comparison.
 #include <benchmark/benchmark.h>
 
@@ -28,10 +29,11 @@ using namespace tessaly;
 using Bytes = std::vector<std::uint8_t>;
 using IconSet = std::vector<Bytes>;
 
-IconSet realIcons(std::size_t largest) {
+IconSet realIcons(std::size_t largest, std::size_t smallest = 0) {
   IconSet icons;
   for (const auto& item : std::filesystem::recursive_directory_iterator(TESSALY_OS2_ICONS_DIR)) {
-    if (!item.is_regular_file() || item.file_size() > largest) continue;
+    if (!item.is_regular_file() || item.file_size() > largest || item.file_size() < smallest)
+      continue;
     const auto ext = item.path().extension().string();
     if (ext != ".ico" && ext != ".ICO") continue;
     std::ifstream in(item.path(), std::ios::binary);
@@ -105,11 +107,12 @@ const IconSet& iconSet(int which) {
       {noRepeatedPair()},
       {randomBytes()},
       {Bytes(MaxIconSize, 0)},
+      realIcons(MaxIconSize, 4097),
   };
   return sets[which];
 }
-const char* const kSetNames[] = {"Typical", "AllRealIcons", "NoRepeatedPair25000", "Random25000",
-                                 "OneRun25000"};
+const char* const kSetNames[] = {"Typical",     "AllRealIcons", "NoRepeatedPair25000",
+                                 "Random25000", "OneRun25000",  "LargeRealIcons"};
 
 std::size_t totalBytes(const IconSet& set) {
   std::size_t n = 0;
@@ -179,9 +182,9 @@ void BM_Decompress(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes(set)));
 }
 
-BENCHMARK(BM_Compress)->DenseRange(0, 4);
-BENCHMARK(BM_CompressScan)->DenseRange(0, 4);
-BENCHMARK(BM_Decompress)->DenseRange(0, 4);
+BENCHMARK(BM_Compress)->DenseRange(0, 5);
+BENCHMARK(BM_CompressScan)->DenseRange(0, 5);
+BENCHMARK(BM_Decompress)->DenseRange(0, 5);
 
 }  // namespace
 

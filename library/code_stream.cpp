@@ -1,5 +1,7 @@
 #include "library/code_stream.h"
 
+#include <algorithm>
+
 namespace tessaly {
 
 CodeStream::CodeStream(int /*requestedWidth*/)
@@ -16,6 +18,18 @@ void CodeStream::startReading(std::span<const std::uint8_t> input) {
   // readCode only ever reads through nextByte, so dropping const here writes nothing.
   nextByte = const_cast<std::uint8_t*>(input.data());
   byteCount = static_cast<std::int32_t>(input.size());
+}
+
+void CodeStream::finishReading(std::span<const std::uint8_t> input, std::size_t codesRead) {
+  const std::size_t bits = codesRead * StoredCodeWidth;
+  const std::size_t taken = (bits + 7) / 8;
+  const std::size_t kept = taken * 8 - bits;  // bits taken in but not yet returned, 0 to 7
+  nextByte = const_cast<std::uint8_t*>(input.data()) + std::min(taken, input.size());
+  byteCount = static_cast<std::int32_t>(static_cast<std::int64_t>(input.size()) -
+                                        static_cast<std::int64_t>(taken));
+  freeBitCount = static_cast<std::int32_t>(16 - kept);
+  const unsigned last = taken > 0 && taken <= input.size() ? input[taken - 1] : 0;
+  pendingBits = static_cast<std::uint16_t>((last & ((1u << kept) - 1)) << (16 - kept));
 }
 
 int CodeStream::findEntryByScan(int prefixCode, std::uint8_t byte) const {

@@ -13,14 +13,17 @@
 //
 // Dictionary: entry i is the string of its prefix code followed by one suffix byte. Entries
 // fill from index 0; at most 255 are in use (slot 255 is never filled). The 256th addEntry of a
-// fill stores nothing and empties the dictionary instead; compressor and decompressor call
-// addEntry at matching points, so both empty it at the same step without any code saying so.
+// fill stores nothing and empties the dictionary instead; the compressor calls addEntry once per
+// code it writes, and the decompressor takes the same steps one code later (keeping its entries
+// as places in its output rather than in these tables), so both empty the dictionary at the same
+// step without any code saying so.
 //
 // One CodeStream serves exactly one run: entryCount, freeBitCount and pendingBits start from
 // the values the constructor gives them, and a second run would continue the first one's
 // state. Make a fresh stream for every icon.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -74,6 +77,31 @@ class CodeStream {
     freeBitCount += codeWidth;
     return code;
   }
+
+  // Reading by position, for a decoder that takes its codes straight from the input instead of
+  // through the window: code number `index` of `input` (its bits 9 * index to 9 * index + 8), bytes
+  // past the end read as zero. The same code as the (index + 1)th readCode of a run over `input`.
+  static int codeAt(std::span<const std::uint8_t> input, std::size_t index) {
+    const std::size_t bit = index * StoredCodeWidth;
+    const std::size_t at = bit >> 3;
+    unsigned window = 0;
+    if (at + 1 < input.size()) {
+      window = (static_cast<unsigned>(input[at]) << 8) | input[at + 1];
+    } else if (at < input.size()) {
+      window = static_cast<unsigned>(input[at]) << 8;
+    }
+    return static_cast<int>((window >> (16 - StoredCodeWidth - (bit & 7))) & (2 * SlotCount - 1));
+  }
+
+  // How many calls of readCode over `size` input bytes it takes until byteCount is no longer above
+  // 0: each call takes bytes into the window only until it holds a whole code.
+  static std::size_t codesUntilEnd(std::size_t size) {
+    return size == 0 ? 0 : 8 * (size - 1) / StoredCodeWidth + 1;
+  }
+
+  // Leaves the reading state (nextByte, byteCount, freeBitCount, pendingBits) as `codesRead` calls
+  // of readCode after startReading(input) leave it.
+  void finishReading(std::span<const std::uint8_t> input, std::size_t codesRead);
 
   void writeByte(std::uint8_t byte) {
     *nextByte++ = byte;

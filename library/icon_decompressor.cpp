@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 #include "library/header_template.h"
+#include "library/library_format.h"
 
 namespace tessaly {
 
@@ -20,108 +23,216 @@ const char* describe(DecompressStatus status) {
 
 namespace {
 
-// Copies as much of `length` bytes from `from` to output[written] as the output holds.
-// Answers false when something had to be cut off.
-inline bool copyFitting(std::span<std::uint8_t> output, std::size_t& written,
-                        const std::uint8_t* from, std::size_t length) {
-  std::uint8_t* to = output.data() + written;
-  const std::size_t room = output.size() - written;
-  const std::size_t taken = length <= room ? length : room;
-  // Most strings are a few bytes long, where a plain loop beats a call to memcpy.
-  if (taken <= 16) {
-    for (std::size_t i = 0; i < taken; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, taken);
+constexpr int SlotCount = CodeStream::SlotCount;
+constexpr int CodeCount = 2 * SlotCount;
+constexpr int LastStoredEntry = SlotCount - 2;  // slot 255 is never filled
+
+// Strings are copied in blocks of this many bytes, which may run past a string's end into room the
+// expansion area keeps for it. One block covers most strings, with no branch on their length.
+constexpr std::size_t Block = 16;
+
+// The expansion area: the 256 one-byte strings of the literals, room for a block read from the
+// last of them, the output, and room for a block written at its end. A literal and a dictionary
+// entry are then alike, a place and a length in the area.
+constexpr std::size_t OutputAt = SlotCount + Block;
+constexpr std::size_t areaSize(std::size_t capacity) { return OutputAt + capacity + Block; }
+
+constexpr auto kLiteralBytes = [] {
+  std::array<std::uint8_t, SlotCount> bytes{};
+  for (std::size_t c = 0; c < bytes.size(); ++c) bytes[c] = static_cast<std::uint8_t>(c);
+  return bytes;
+}();
+
+// A string of the expansion area: where it starts, how long it is.
+template <typename Offset>
+struct Piece {
+  Offset at;
+  Offset length;
+};
+
+template <typename Offset>
+constexpr auto kLiteralPieces = [] {
+  std::array<Piece<Offset>, SlotCount> pieces{};
+  for (std::size_t c = 0; c < pieces.size(); ++c) pieces[c] = {static_cast<Offset>(c), 1};
+  return pieces;
+}();
+
+// Copies `length` bytes (at least 1) in whole blocks. The source lies wholly before the target,
+// as every string copied from earlier output does; each block is read before it is written, so
+// bytes read past the source's end never matter.
+inline void copyBlocks(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  std::uint8_t block[Block];
+  std::memcpy(block, from, Block);
+  std::memcpy(to, block, Block);
+  for (std::size_t done = Block; done < length; done += Block) {
+    std::memcpy(block, from + done, Block);
+    std::memcpy(to + done, block, Block);
   }
-  written += taken;
-  return taken == length;
+}
+
+// What one run leaves: the result, how many codes it read, how many entries are in use.
+struct Run {
+  DecompressResult result;
+  std::size_t codesRead = 0;
+  int entryCount = 0;
+};
+
+// Expands `packed` into area[OutputAt...], at most `capacity` bytes; `Offset` holds any place in
+// the area.
+//
+// The decoder keeps the compressor's dictionary as places in its own output: an entry's string is
+// the string of one code followed by the first byte of the next one, and both already lie there
+// side by side. The entry that the compressor made last, which this side completes only once it
+// knows that first byte, is the same place and one byte longer; it is in the table before the next
+// code is read, since that code may name it. Its last byte then lies where the code's own string
+// goes, and is the first byte of the previous string: the byte after each string is set to the
+// string's first byte, where the next string overwrites it unless it needs it.
+template <typename Offset>
+Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset capacity) {
+  std::uint8_t* const out = area + OutputAt;
+  std::uint8_t* const outEnd = out + capacity;
+  std::uint8_t* to = out;  // where the next string goes
+  int nextCode = SlotCount;
+  std::size_t codesRead = 0;
+  auto stop = [&](DecompressStatus status) {
+    return Run{{static_cast<std::size_t>(to - out), status}, codesRead, nextCode - SlotCount};
+  };
+
+  int code = CodeStream::codeAt(packed, codesRead++);
+  if (const HeaderTemplate* prefix = templateForCode(code)) {
+    const std::size_t length = std::min<std::size_t>(prefix->bytes.size(), capacity);
+    std::memcpy(out, prefix->bytes.data(), length);
+    to += length;
+    if (length < prefix->bytes.size()) return stop(DecompressStatus::OutputFull);
+    code = CodeStream::codeAt(packed, codesRead++);
+  }
+  if (code >= SlotCount) return stop(DecompressStatus::DamagedStream);
+  if (to == outEnd) return stop(DecompressStatus::OutputFull);
+  to[0] = static_cast<std::uint8_t>(code);
+  to[1] = static_cast<std::uint8_t>(code);
+
+  std::memcpy(area, kLiteralBytes.data(), kLiteralBytes.size());
+  std::array<Piece<Offset>, CodeCount> pieces;
+  std::copy(kLiteralPieces<Offset>.begin(), kLiteralPieces<Offset>.end(), pieces.begin());
+  pieces[SlotCount] = {static_cast<Offset>(to - area), 2};
+  ++to;
+  // The compressor never writes a code beyond the entry it has just made, none for slot 255, and
+  // right after emptying its dictionary it makes its first entry from a literal. Any other code
+  // would lead the expansion through slots that hold no string.
+  int highest = nextCode;
+
+  // One code's string; false when the expansion stops at the code.
+  DecompressStatus status = DecompressStatus::Ok;
+  auto expand = [&](int code) {
+    if (code > highest) {
+      ++codesRead;
+      status = DecompressStatus::DamagedStream;
+      return false;
+    }
+    const Piece<Offset> piece = pieces[static_cast<std::size_t>(code)];
+    const std::uint8_t* const from = area + piece.at;
+    if (piece.length > static_cast<std::size_t>(outEnd - to)) {
+      // Only what fits: bytes that lie before the target, also for the newest entry.
+      for (const std::uint8_t* source = from; to < outEnd;) *to++ = *source++;
+      ++codesRead;
+      status = DecompressStatus::OutputFull;
+      return false;
+    }
+    const std::uint8_t first = from[0];
+    copyBlocks(to, from, piece.length);
+    const auto at = static_cast<Offset>(to - area);
+    to += piece.length;
+    *to = first;
+
+    // The entry the compressor made one code earlier is now complete, or the dictionary is
+    // emptied at the same step as the compressor's.
+    if (nextCode < SlotCount + LastStoredEntry) {
+      highest = ++nextCode;
+    } else if (nextCode == SlotCount + LastStoredEntry) {
+      ++nextCode;
+      highest = CodeCount - 2;
+    } else {
+      nextCode = SlotCount;
+      highest = code < SlotCount ? nextCode : -1;
+    }
+    pieces[static_cast<std::size_t>(nextCode)] = {at, static_cast<Offset>(piece.length + 1)};
+    ++codesRead;
+    return true;
+  };
+
+  // Eight codes take nine bytes. Codes are read a group of eight at a time while whole groups
+  // remain, one at a time before the first group (after a template code) and after the last.
+  const std::size_t end = std::max(codesRead, CodeStream::codesUntilEnd(packed.size()));
+  while (codesRead < end && codesRead % 8 != 0) {
+    if (!expand(CodeStream::codeAt(packed, codesRead))) return stop(status);
+  }
+  constexpr std::size_t GroupBytes = CodeStream::StoredCodeWidth;
+  for (const std::uint8_t* group = packed.data() + codesRead / 8 * GroupBytes;
+       group + GroupBytes <= packed.data() + packed.size(); group += GroupBytes) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | group[i];
+    constexpr std::uint64_t Mask = CodeCount - 1;
+    if (!expand(static_cast<int>(bits >> 55)) || !expand(static_cast<int>((bits >> 46) & Mask)) ||
+        !expand(static_cast<int>((bits >> 37) & Mask)) ||
+        !expand(static_cast<int>((bits >> 28) & Mask)) ||
+        !expand(static_cast<int>((bits >> 19) & Mask)) ||
+        !expand(static_cast<int>((bits >> 10) & Mask)) ||
+        !expand(static_cast<int>((bits >> 1) & Mask)) ||
+        !expand(static_cast<int>(((bits << 8) | group[8]) & Mask))) {
+      return stop(status);
+    }
+  }
+  while (codesRead < end) {
+    if (!expand(CodeStream::codeAt(packed, codesRead))) return stop(status);
+  }
+  return stop(status);
+}
+
+template <typename Offset>
+Run expandThroughArea(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output,
+                      std::size_t capacity) {
+  Run run;
+  if (areaSize(capacity) <= areaSize(MaxIconSize + 1)) {
+    std::array<std::uint8_t, areaSize(MaxIconSize + 1)> area;
+    run = expandInto<Offset>(packed, area.data(), static_cast<Offset>(capacity));
+    std::copy_n(area.data() + OutputAt, run.result.size, output.data());
+  } else {
+    const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(areaSize(capacity));
+    run = expandInto<Offset>(packed, area.get(), static_cast<Offset>(capacity));
+    std::copy_n(area.get() + OutputAt, run.result.size, output.data());
+  }
+  return run;
+}
+
+Run expandPacked(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output) {
+  // No stream expands to more than 256 bytes a code; a larger output area needs no more room.
+  const std::size_t most =
+      IconArrayTemplate.bytes.size() +
+      static_cast<std::size_t>(SlotCount) * (packed.size() * 8 / CodeStream::StoredCodeWidth + 2);
+  const std::size_t capacity = std::min(output.size(), most);
+  // Places in the area fit 32 bits unless the stream is hundreds of megabytes long.
+  return areaSize(capacity) <= std::numeric_limits<std::uint32_t>::max()
+             ? expandThroughArea<std::uint32_t>(packed, output, capacity)
+             : expandThroughArea<std::size_t>(packed, output, capacity);
 }
 
 }  // namespace
 
 DecompressResult decompressIcon(CodeStream& stream, std::span<const std::uint8_t> packed,
                                 std::span<std::uint8_t> output) {
-  constexpr int SlotCount = CodeStream::SlotCount;
   stream.startReading(packed);
-  std::size_t written = 0;
-
-  int code = stream.readCode();
-  if (const HeaderTemplate* prefix = templateForCode(code)) {
-    if (!copyFitting(output, written, prefix->bytes.data(), prefix->bytes.size())) {
-      return {written, DecompressStatus::OutputFull};
-    }
-    code = stream.readCode();
-  }
-  if (code >= SlotCount) return {written, DecompressStatus::DamagedStream};
-  if (written == output.size()) return {written, DecompressStatus::OutputFull};
-  output[written++] = static_cast<std::uint8_t>(code);
-
-  // Every entry's string is already in the output: the previous string followed by the first
-  // byte of the one after it. So an entry is expanded by copying it from where it was first
-  // written, instead of walking its prefix chain backwards.
-  std::array<std::uint32_t, SlotCount> entryStart;
-  std::array<std::uint16_t, SlotCount> entryLength;
-
-  int previous = code;
-  std::size_t previousStart = written - 1;
-  std::size_t previousLength = 1;
-
-  while (stream.byteCount > 0) {
-    code = stream.readCode();
-    const int entryCount = stream.entryCount;
-    const int nextCode = SlotCount + entryCount;
-    const bool stores = entryCount < SlotCount - 1;
-    // The compressor never writes a code beyond the entry it has just stored, never one for
-    // slot 255, and every entry it stores extends a literal or an older entry of the same fill.
-    // Anything else would lead the expansion through slots that hold no valid entry.
-    if (code > nextCode || (code == nextCode && !stores) || (stores && previous >= nextCode)) {
-      return {written, DecompressStatus::DamagedStream};
-    }
-
-    const std::size_t start = written;
-    std::size_t length;
-    int carried = code;
-    if (code == nextCode) {
-      // The entry the compressor has just made and this side has not stored yet: the previous
-      // string followed by its own first byte.
-      length = previousLength + 1;
-      const std::uint8_t first = output[previousStart];
-      if (!copyFitting(output, written, output.data() + previousStart, previousLength) ||
-          !copyFitting(output, written, &first, 1)) {
-        return {written, DecompressStatus::OutputFull};
-      }
-      carried = stream.findEntry(previous, first);
-    } else if (code < SlotCount) {
-      length = 1;
-      if (written == output.size()) return {written, DecompressStatus::OutputFull};
-      output[written++] = static_cast<std::uint8_t>(code);
-    } else {
-      const int entry = code - SlotCount;
-      length = entryLength[entry];
-      if (!copyFitting(output, written, output.data() + entryStart[entry], length)) {
-        return {written, DecompressStatus::OutputFull};
-      }
-    }
-
-    // The entry the compressor stored one code earlier, or the reset at the same step.
-    stream.addEntry(previous, output[start]);
-    if (stream.entryCount > entryCount) {
-      entryStart[entryCount] = static_cast<std::uint32_t>(previousStart);
-      entryLength[entryCount] = static_cast<std::uint16_t>(previousLength + 1);
-    }
-    previous = carried;
-    previousStart = start;
-    previousLength = length;
-  }
-  return {written, DecompressStatus::Ok};
+  const Run run = expandPacked(packed, output);
+  stream.finishReading(packed, run.codesRead);
+  stream.entryCount = run.entryCount;
+  return run.result;
 }
 
 ExpandedIcon expandIcon(std::span<const std::uint8_t> packed, std::size_t iconSize,
-                        int requestedWidth) {
+                        int /*requestedWidth*/) {
   ExpandedIcon icon;
   icon.bytes.assign(expansionAreaSize(iconSize), 0);
-  CodeStream stream(requestedWidth);
-  const DecompressResult result = decompressIcon(stream, packed, icon.bytes);
+  // Every requested width reads 9-bit codes, and nothing here needs the stream's state afterwards.
+  const DecompressResult result = expandPacked(packed, icon.bytes).result;
   icon.status = result.status;
   if (icon.ok() && result.size < iconSize) icon.status = DecompressStatus::ShortOutput;
   icon.bytes.resize(iconSize);

@@ -50,6 +50,8 @@ constexpr std::size_t expansionAreaSize(std::size_t iconSize) { return iconSize 
 
 // Expands `packed` through a fresh `stream` into `output` (iconSize + 1 bytes for a library
 // entry). The size is what was written, which is iconSize or iconSize + 1 for a sound entry.
+// Afterwards the stream's reading state and entryCount are what reading the codes one by one
+// through readCode and addEntry would have left; its tables are not used.
 DecompressResult decompressIcon(CodeStream& stream, std::span<const std::uint8_t> packed,
                                 std::span<std::uint8_t> output);
 
@@ -60,8 +62,8 @@ struct ExpandedIcon {
   bool ok() const { return status == DecompressStatus::Ok; }
 };
 
-// Expands a library entry's packed data to exactly its iconSize bytes, on a fresh stream of the
-// requested width (the entry's coding >> 1; always 9 in effect).
+// Expands a library entry's packed data to exactly its iconSize bytes, with the requested code
+// width (the entry's coding >> 1; always 9 in effect).
 ExpandedIcon expandIcon(std::span<const std::uint8_t> packed, std::size_t iconSize,
                         int requestedWidth = CodeStream::StoredCodeWidth);
 

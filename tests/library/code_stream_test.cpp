@@ -82,6 +82,39 @@ TEST(CodeStream, ReadCodeInvertsWriteCode) {
   for (std::size_t i = 0; i + 1 < codes.size(); ++i) ASSERT_EQ(stream.readCode(), codes[i]) << i;
 }
 
+// The decoder reads codes by position; that must take the same codes, stop after the same count
+// and leave the same reading state as calls of readCode, at every length and every code.
+TEST(CodeStream, ReadingByPositionMatchesReadCode) {
+  std::mt19937 rng(5);
+  for (std::size_t size = 0; size <= 40; ++size) {
+    Bytes input(size);
+    for (auto& b : input) b = static_cast<std::uint8_t>(rng());
+    CodeStream stepwise;
+    stepwise.startReading(input);
+    std::size_t reads = 0;
+    // A few codes past the end, where zero bytes come in.
+    while (stepwise.byteCount > -3) {
+      ASSERT_EQ(CodeStream::codeAt(input, reads), stepwise.readCode()) << size << "/" << reads;
+      ++reads;
+      CodeStream positioned;
+      positioned.startReading(input);
+      positioned.finishReading(input, reads);
+      ASSERT_EQ(positioned.byteCount, stepwise.byteCount) << size << "/" << reads;
+      ASSERT_EQ(positioned.nextByte, stepwise.nextByte) << size << "/" << reads;
+      ASSERT_EQ(positioned.freeBitCount, stepwise.freeBitCount) << size << "/" << reads;
+      ASSERT_EQ(positioned.pendingBits, stepwise.pendingBits) << size << "/" << reads;
+    }
+    CodeStream counting;
+    counting.startReading(input);
+    std::size_t untilEnd = 0;
+    while (counting.byteCount > 0) {
+      counting.readCode();
+      ++untilEnd;
+    }
+    EXPECT_EQ(CodeStream::codesUntilEnd(size), untilEnd) << size;
+  }
+}
+
 TEST(CodeStream, FindEntryAnswersTheNextCodeWhenThePairIsMissing) {
   CodeStream stream;
   EXPECT_EQ(stream.findEntry(65, 66), 256);

@@ -420,6 +420,48 @@ TEST(IconCodec, OutputAreaIsNeverOverrun) {
   EXPECT_EQ(out, Bytes(1500, 'r'));
 }
 
+// The decoder takes its codes eight at a time, one at a time before the first eight (after a
+// template code) and after the last; the end of the stream, a full output area and a damaged code
+// can fall anywhere among them.
+TEST(IconCodec, StopsWhereTheReferenceStopsAtEveryPlaceInTheStream) {
+  std::mt19937 rng(17);
+  for (const Bytes& prefix : {Bytes{}, kSingle, kArray}) {
+    const Bytes icon = concat(prefix, test::makeInput(400, test::Shape::FewValues, rng));
+    const Bytes packed = compress(icon);
+    std::uniform_int_distribution<std::size_t> anyCapacity(0, icon.size());
+    std::uniform_int_distribution<std::size_t> anyByte(0, packed.size() - 1);
+    for (std::size_t cut = 0; cut < 24; ++cut) {
+      Bytes stream(packed.begin(), packed.end() - static_cast<std::ptrdiff_t>(cut));
+      if (cut % 2 == 1)
+        stream[anyByte(rng) % stream.size()] ^= static_cast<std::uint8_t>(1 << cut % 8);
+      for (std::size_t capacity : {icon.size() + 1, anyCapacity(rng)}) {
+        const std::string what = std::to_string(prefix.size()) + "-byte template, " +
+                                 std::to_string(cut) + " bytes cut, area " +
+                                 std::to_string(capacity);
+        Bytes out;
+        Bytes expected;
+        const DecompressResult result = decompressInto(stream, out, capacity);
+        const DecompressResult reference = referenceDecompress(stream, expected, capacity);
+        ASSERT_EQ(result.status, reference.status) << what;
+        ASSERT_EQ(result.size, reference.size) << what;
+        ASSERT_EQ(out, expected) << what;
+      }
+    }
+  }
+}
+
+TEST(IconCodec, OutputAreasLargerThanTheLargestIcon) {
+  std::mt19937 rng(23);
+  const Bytes big = test::makeInput(3 * MaxIconSize, test::Shape::Runs, rng);
+  const Bytes packed = compress(big);
+  expectRoundTrip(big, packed, "three times the largest icon");
+  Bytes out;
+  const DecompressResult cut = decompressInto(packed, out, big.size() - 1000);
+  EXPECT_EQ(cut.status, DecompressStatus::OutputFull);
+  EXPECT_EQ(cut.size, big.size() - 1000);
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), big.begin()));
+}
+
 TEST(IconCodec, ExpandIconTellsWhenTheEntryAndItsStreamDisagree) {
   const Bytes packed = compress(text("hello"));
   EXPECT_EQ(expandIcon(packed, 5).bytes, text("hello"));
