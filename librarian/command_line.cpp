@@ -116,10 +116,19 @@ int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out) {
       document.open(arguments[0], OpenOptions{settings.ignoreHeader, settings.undelete}, out);
   if (opened != OpenOutcome::Loaded && opened != OpenOutcome::Created) return ExitUsage;
 
+  // A library file cut short by another program, or one the disk fails to deliver, ends the run
+  // where that shows, and nothing is saved.
+  auto lost = [&] {
+    if (!document.libraryLost()) return false;
+    out << LibraryLostMessage << "\n";
+    out.flush();
+    return true;
+  };
   if (arguments.size() == 1) {
     out << "Display all icons\n";
     out.flush();
     displayIcons(document);
+    if (lost()) return ExitUsage;
   } else {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
       const std::string& argument = arguments[i];
@@ -127,9 +136,11 @@ int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out) {
         runSwitch(document, argument, settings, out);
       else
         addIconFile(document, argument, settings, out);
+      if (lost()) return ExitUsage;
     }
   }
   const bool saved = document.close(out);
+  if (lost()) return ExitUsage;
   out.flush();
   return saved ? ExitOk : ExitSaveFailed;
 }

@@ -229,8 +229,8 @@ void drawIconName(const IconEntry& entry, Screen& screen, int row, int column) {
 
 void displayIcons(const LibraryDocument& library, Screen& screen, console::Keyboard& keyboard) {
   screen.setBrightBackgrounds();
-  for (const IconEntry& entry : library.entries()) {
-    if (!entry.isLive()) continue;
+  for (int i = 0; i < library.entryCount(); ++i) {
+    const IconEntry entry = library.entry(i);
     screen.blank();
     drawIcon(entry, screen, IconTopRow, IconLeftColumn);
     drawIconName(entry, screen, NameRow, NameColumn);

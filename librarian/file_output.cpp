@@ -17,6 +17,9 @@ ssize_t FileOutput::write(int fd, const void* data, std::size_t size) {
 int FileOutput::fsync(int fd) { return ::fsync(fd); }
 int FileOutput::close(int fd) { return ::close(fd); }
 int FileOutput::rename(const char* from, const char* to) { return ::rename(from, to); }
+ssize_t FileOutput::copyRange(int from, off_t* at, int to, std::size_t size) {
+  return ::copy_file_range(from, at, to, nullptr, size, 0);
+}
 
 FileOutput& FileOutput::system() {
   static FileOutput real;
@@ -43,41 +46,119 @@ bool writeAll(FileOutput& io, int fd, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-// Gathers the pieces of a file into large writes.
-class BufferedWriter {
- public:
-  BufferedWriter(FileOutput& io, int fd) : io_(io), fd_(fd) { buffer_.reserve(kSize); }
+}  // namespace
 
-  bool put(std::span<const std::uint8_t> piece) {
+bool readExactlyAt(int fd, std::uint64_t at, std::span<std::uint8_t> to) {
+  std::size_t done = 0;
+  while (done < to.size()) {
+    const ssize_t n =
+        ::pread(fd, to.data() + done, to.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+namespace {
+
+// Writes a file's contents: pieces gathered into large writes, ranges of another file copied by
+// the kernel where it can.
+class FileSink : public ContentSink {
+ public:
+  FileSink(FileOutput& io, int fd) : io_(io), fd_(fd) { buffer_.reserve(BufferSize); }
+
+  bool put(std::span<const std::uint8_t> piece) override {
     if (failed_) return false;
-    if (buffer_.size() + piece.size() > kSize && !flush()) return false;
-    if (piece.size() >= kSize) {
-      failed_ = !writeAll(io_, fd_, piece);
-      return !failed_;
-    }
+    if (buffer_.size() + piece.size() > BufferSize && !flush()) return false;
+    if (piece.size() >= BufferSize) return written(writeAll(io_, fd_, piece), piece.size());
     buffer_.insert(buffer_.end(), piece.begin(), piece.end());
     return true;
   }
 
+  bool copy(int from, std::uint64_t at, std::uint64_t size) override {
+    if (failed_) return false;
+    // A short range costs less through the buffer than a call of its own.
+    if (size < KernelCopyMinimum || !kernelCopies_) return copyThroughBuffer(from, at, size);
+    if (!flush()) return false;
+    auto offset = static_cast<off_t>(at);
+    while (size > 0) {
+      const std::size_t step =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size, WritebackStep));
+      const ssize_t n = io_.copyRange(from, &offset, fd_, step);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        // No kernel copy between these two files (another file system, an old kernel, a file
+        // system that cannot), or the range has gone: the rest goes through the buffer, which
+        // tells the two apart.
+        kernelCopies_ = false;
+        return copyThroughBuffer(from, static_cast<std::uint64_t>(offset), size);
+      }
+      size -= static_cast<std::uint64_t>(n);
+      if (!written(true, static_cast<std::size_t>(n))) return false;
+    }
+    return true;
+  }
+
   bool flush() {
-    if (!failed_ && !buffer_.empty()) failed_ = !writeAll(io_, fd_, buffer_);
+    if (!failed_ && !buffer_.empty()) written(writeAll(io_, fd_, buffer_), buffer_.size());
     buffer_.clear();
     return !failed_;
   }
 
  private:
-  static constexpr std::size_t kSize = 1 << 16;
+  static constexpr std::size_t BufferSize = 256 * 1024;
+  static constexpr std::uint64_t KernelCopyMinimum = 64 * 1024;
+  static constexpr std::uint64_t WritebackStep = 8 * 1024 * 1024;
+
+  bool copyThroughBuffer(int from, std::uint64_t at, std::uint64_t size) {
+    while (size > 0) {
+      if (buffer_.size() == BufferSize && !flush()) return false;
+      const std::size_t step =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size, BufferSize - buffer_.size()));
+      const std::size_t end = buffer_.size();
+      buffer_.resize(end + step);
+      if (!readExactlyAt(from, at, std::span(buffer_).subspan(end))) {
+        buffer_.resize(end);
+        failed_ = true;
+        return false;
+      }
+      at += step;
+      size -= step;
+    }
+    return true;
+  }
+
+  // Counts what reached the file, and every few megabytes starts writing it out to the disk.
+  // That is only a hint: the flush before the rename is what makes the file durable.
+  bool written(bool ok, std::size_t count) {
+    if (!ok) {
+      failed_ = true;
+      return false;
+    }
+    position_ += count;
+    if (position_ - writtenBackTo_ >= WritebackStep) {
+      ::sync_file_range(fd_, static_cast<off_t>(writtenBackTo_),
+                        static_cast<off_t>(position_ - writtenBackTo_), SYNC_FILE_RANGE_WRITE);
+      writtenBackTo_ = position_;
+    }
+    return true;
+  }
+
   FileOutput& io_;
   int fd_;
   std::vector<std::uint8_t> buffer_;
+  std::uint64_t position_ = 0;
+  std::uint64_t writtenBackTo_ = 0;
+  bool kernelCopies_ = true;
   bool failed_ = false;
 };
 
 // Writes, flushes to disk and closes; the descriptor is closed whatever happens.
 bool finishFile(FileOutput& io, int fd, const ContentProducer& contents) {
-  BufferedWriter writer(io, fd);
-  bool ok = contents([&](std::span<const std::uint8_t> piece) { return writer.put(piece); });
-  ok = writer.flush() && ok;
+  FileSink sink(io, fd);
+  bool ok = contents(sink);
+  ok = sink.flush() && ok;
   ok = ok && io.fsync(fd) == 0;
   ok = io.close(fd) == 0 && ok;
   return ok;

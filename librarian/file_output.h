@@ -4,6 +4,11 @@
 // A symbolic link is followed, so the link stays and its target gets the new contents; the
 // target's permission bits (and, where allowed, owner) are kept.
 //
+// The contents arrive as pieces from memory and as ranges of an open file (the old library, most
+// of which a save usually keeps); the kernel copies such ranges itself where it can. Pieces are
+// gathered into large writes, and the disk is asked to start writing out what has been written
+// every few megabytes, so that the final flush has less left to wait for.
+//
 // The system calls go through FileOutput so that tests can make any of them fail.
 
 #include <sys/types.h>
@@ -22,15 +27,29 @@ class FileOutput {
   virtual int fsync(int fd);
   virtual int close(int fd);
   virtual int rename(const char* from, const char* to);
+  // copy_file_range from `from` at `*at` (advanced) to the current offset of `to`.
+  virtual ssize_t copyRange(int from, off_t* at, int to, std::size_t size);
 
   // The real system calls.
   static FileOutput& system();
 };
 
-// The contents of a file, handed piece by piece to `put`, which answers false once writing failed.
-// The producer answers false when it cannot produce the contents (nothing is replaced then).
-using ContentWriter = std::function<bool(std::span<const std::uint8_t>)>;
-using ContentProducer = std::function<bool(const ContentWriter& put)>;
+// Where the contents of a file go. Each call answers false once writing failed.
+class ContentSink {
+ public:
+  virtual ~ContentSink() = default;
+  virtual bool put(std::span<const std::uint8_t> bytes) = 0;
+  // `size` bytes of the open file `from`, from offset `at` on. False also when they are not all
+  // there any more.
+  virtual bool copy(int from, std::uint64_t at, std::uint64_t size) = 0;
+};
+
+// Hands the contents of a file to the sink; answers false when it cannot produce them (nothing is
+// replaced then).
+using ContentProducer = std::function<bool(ContentSink& sink)>;
+
+// Reads exactly `size` bytes of `fd` at `at` into `to`; false on an error or an early end.
+bool readExactlyAt(int fd, std::uint64_t at, std::span<std::uint8_t> to);
 
 // Where writes to `path` really land: `path` itself, or the final target of the symbolic links
 // it names (a dangling link gives its missing target).

@@ -20,9 +20,10 @@ void extractInto(const LibraryDocument& document, std::string_view name,
     return;
   }
   const EntryView entry = document.entryView(place);
-  const ExpandedIcon icon =
-      expandIcon(entry.packedData, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)),
-                 entry.coding >> 1);
+  const std::span<const std::uint8_t> packed = document.packedData(place);
+  if (document.libraryLost()) return;  // the run ends there
+  const ExpandedIcon icon = expandIcon(
+      packed, static_cast<std::size_t>(std::max<int>(entry.iconSize, 0)), entry.coding >> 1);
   if (!icon.ok()) {
     out << "Icon " << printable(name) << " is damaged in the library (" << describe(icon.status)
         << "), not extracted\n";

@@ -1,16 +1,14 @@
 #include "librarian/library_document.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <string>
 
+#include "librarian/library_file.h"
 #include "librarian/terminal_text.h"
 
 namespace tessaly {
@@ -23,87 +21,14 @@ char foldLetter(char ch) {
   return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
 
-enum class ReadStatus { Read, Missing, Unreadable, TooLong };
-
-}  // namespace
-
-// The bytes of a whole library file. A library of thousands of icons is megabytes long, and most
-// runs look at a few of its entries: the file is mapped rather than copied, so that only the pages
-// that are looked at are ever brought in. The mapping is private and read-only; should another
-// program cut the file short while it is mapped (libraries are not meant to be changed by two
-// programs at once), reading the lost part raises SIGBUS, which glyphbox reports and ends on.
-class FileBytes {
- public:
-  FileBytes() = default;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes() {
-    if (mapped_ != nullptr) ::munmap(mapped_, size_);
-  }
-
-  std::span<const std::uint8_t> bytes() const {
-    if (mapped_ != nullptr) return {mapped_, size_};
-    return copied_;
-  }
-
-  // Reads everything from `fd`; `mappable` is the size of a regular file, 0 for anything else.
-  bool readAll(int fd, std::size_t mappable) {
-    if (mappable > 0) {
-      void* area = ::mmap(nullptr, mappable, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (area != MAP_FAILED) {
-        mapped_ = static_cast<std::uint8_t*>(area);
-        size_ = mappable;
-        return true;
-      }
-    }
-    std::uint8_t chunk[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      copied_.insert(copied_.end(), chunk, chunk + n);
-    }
-  }
-
-  void assign(std::span<const std::uint8_t> bytes) { copied_.assign(bytes.begin(), bytes.end()); }
-
- private:
-  std::uint8_t* mapped_ = nullptr;
-  std::size_t size_ = 0;
-  std::vector<std::uint8_t> copied_;
-};
-
-namespace {
-
-// Reads a whole file. Only a path that names nothing (or runs through something that is not a
-// directory) counts as missing: anything that is there but cannot be read must not be mistaken for
-// a new, empty library, which the end of the run would write over it.
-ReadStatus readWholeFile(const std::string& path, FileBytes& bytes, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
-    if (errno == ENAMETOOLONG) return ReadStatus::TooLong;
-    why = std::strerror(errno);
-    return ReadStatus::Unreadable;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
-    ::close(fd);
-    return ReadStatus::Unreadable;
-  }
-  const bool read =
-      bytes.readAll(fd, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
-  if (!read) why = std::strerror(errno);
-  ::close(fd);
-  return read ? ReadStatus::Read : ReadStatus::Unreadable;
-}
+// The most bytes the fixed part of a record and its name take.
+constexpr std::size_t RecordHeadSize = EntryFields::Size + MaxNameLength;
 
 }  // namespace
 
 EntryView viewOf(const IconEntry& entry) {
-  return EntryView{entry.name, entry.iconSize, entry.coding, entry.packedData};
+  return EntryView{entry.name, entry.iconSize, entry.coding,
+                   static_cast<std::uint16_t>(entry.packedData.size())};
 }
 
 LibraryDocument::LibraryDocument() = default;
@@ -123,80 +48,101 @@ std::string foldName(std::string_view name) {
   return folded;
 }
 
-OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions options,
-                                  std::ostream& out) {
-  path_ = libraryPathFor(pathArgument);
-  entries_.clear();
-  stored_.clear();
+void LibraryDocument::reset() {
   file_.reset();
-  materialised_ = true;
+  entries_ = decltype(entries_)(&memory_);
+  names_ = decltype(names_)(&memory_);
+  held_ = decltype(held_)(&memory_);
+  memory_.release();
+  lost_ = false;
+  nameIndex_.clear();
   indexValid_ = false;
   lookupsWithoutIndex_ = 0;
   modified_ = false;
+}
 
+OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions options,
+                                  std::ostream& out) {
+  path_ = libraryPathFor(pathArgument);
+  reset();
   if (path_.size() >= PATH_MAX) {
     out << "Library path is too long: " << printable(path_) << "\n";
     return OpenOutcome::PathTooLong;
   }
-  auto file = std::make_unique<FileBytes>();
+  auto file = std::make_unique<LibraryFile>(&memory_);
   std::string why;
-  switch (readWholeFile(path_, *file, why)) {
-    case ReadStatus::Missing:
+  switch (file->open(path_, why)) {
+    case LibraryFile::OpenStatus::Missing:
       header_ = LibraryHeader{};
       header_.setName(pathArgument);
       return OpenOutcome::Created;
-    case ReadStatus::TooLong:
+    case LibraryFile::OpenStatus::TooLong:
       out << "Library path is too long: " << printable(path_) << "\n";
       return OpenOutcome::PathTooLong;
-    case ReadStatus::Unreadable:
+    case LibraryFile::OpenStatus::Unreadable:
       out << "Cannot read library " << printable(path_) << ": " << why << ", exiting\n";
       return OpenOutcome::Unreadable;
-    case ReadStatus::Read: break;
+    case LibraryFile::OpenStatus::Opened: break;
   }
   file_ = std::move(file);
-  return loadBytes(file_->bytes(), options, out);
+  return load(options, out);
 }
 
 OpenOutcome LibraryDocument::openBytes(std::span<const std::uint8_t> bytes,
                                        std::string_view pathArgument, OpenOptions options,
                                        std::ostream& out) {
   path_ = libraryPathFor(pathArgument);
-  entries_.clear();
-  indexValid_ = false;
-  lookupsWithoutIndex_ = 0;
-  modified_ = false;
-  file_ = std::make_unique<FileBytes>();
+  reset();
+  file_ = std::make_unique<LibraryFile>(&memory_);
   file_->assign(bytes);
-  return loadBytes(file_->bytes(), options, out);
+  return load(options, out);
 }
 
-OpenOutcome LibraryDocument::loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options,
-                                       std::ostream& out) {
-  stored_.clear();
-  materialised_ = false;
+OpenOutcome LibraryDocument::load(OpenOptions options, std::ostream& out) {
   if (options.ignoreHeader) {
-    recoverRecords(bytes, options);
+    recoverRecords(options);
   } else {
-    const Parsed<LibraryHeader> parsed = LibraryHeader::parse(bytes);
-    if (!parsed.ok() || !parsed.value.hasLibrarySignature()) {
+    const Parsed<LibraryHeader> parsed =
+        LibraryHeader::parse(file_->bytesAt(0, LibraryHeader::Size));
+    if (!file_->lost() && (!parsed.ok() || !parsed.value.hasLibrarySignature())) {
       out << "Invalid library header, exiting\n";
       return OpenOutcome::InvalidHeader;
     }
     header_ = parsed.value;
-    if (!loadRecords(bytes, options, out)) {
-      stored_.clear();
+    if (!file_->lost() && !loadRecords(options, out)) {
+      entries_.clear();
       return OpenOutcome::Damaged;
     }
+  }
+  if (file_->lost()) {
+    // Not a damaged library: one that could not be read. Nothing of it may be written back.
+    out << LibraryLostMessage << "\n";
+    entries_.clear();
+    return OpenOutcome::Unreadable;
   }
   header_.recordCount = static_cast<std::int16_t>(entryCount());
   if (options.undelete) modified_ = true;
   return OpenOutcome::Loaded;
 }
 
+FormatError LibraryDocument::readRecordHead(std::uint64_t at, EntryFields& fields,
+                                            std::string_view& name) const {
+  const std::span<const std::uint8_t> head = file_->bytesAt(at, RecordHeadSize);
+  // The fixed part alone: EntryFields::parse then holds its fields whatever follows them.
+  fields = EntryFields::parse(head.first(std::min(head.size(), EntryFields::Size))).value;
+  if (head.size() < EntryFields::Size) return FormatError::Truncated;
+  if (const FormatError range = fields.check(); range != FormatError::None) return range;
+  const auto nameLength = static_cast<std::size_t>(fields.nameLength);
+  if (at + fields.recordSize() > file_->size() || head.size() < EntryFields::Size + nameLength)
+    return FormatError::Truncated;
+  name =
+      std::string_view(reinterpret_cast<const char*>(head.data()) + EntryFields::Size, nameLength);
+  return FormatError::None;
+}
+
 // The normal load: exactly recordCount records after the header, and nothing after them. Anything
 // else means that a save would lose or invent data, so the library is refused as damaged.
-bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions options,
-                                  std::ostream& out) {
+bool LibraryDocument::loadRecords(OpenOptions options, std::ostream& out) {
   const int count = header_.recordCount;
   auto damaged = [&](const std::string& reason) {
     out << "Library " << printable(path_) << " is damaged (" << reason
@@ -205,104 +151,99 @@ bool LibraryDocument::loadRecords(std::span<const std::uint8_t> all, OpenOptions
   };
   if (count < 0) return damaged("negative record count " + std::to_string(count));
 
-  std::size_t pos = LibraryHeader::Size;
-  stored_.reserve(static_cast<std::size_t>(count));
+  std::uint64_t pos = LibraryHeader::Size;
+  // Only reserved: the pages are not touched until the entries go there.
+  entries_.reserve(static_cast<std::size_t>(count));
+  names_.reserve(static_cast<std::size_t>(count) * 16);
   for (int i = 0; i < count; ++i) {
-    const Parsed<EntryFields> record = EntryFields::parse(all.subspan(pos));
-    if (!record.ok())
+    EntryFields fields;
+    std::string_view name;
+    const FormatError error = readRecordHead(pos, fields, name);
+    if (file_->lost()) return false;
+    if (error != FormatError::None)
       return damaged("record " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
-                     describe(record.error));
-    keepRecord(record.value, pos, options);
-    pos += record.size;
+                     describe(error));
+    keepRecord(fields, name, pos, options);
+    pos += fields.recordSize();
   }
-  if (pos != all.size())
-    return damaged(std::to_string(all.size() - pos) + " bytes after the last of " +
+  if (pos != file_->size())
+    return damaged(std::to_string(file_->size() - pos) + " bytes after the last of " +
                    std::to_string(count) + " records");
   return true;
 }
 
 // The recovery load: the header is not trusted, records are found by their signature byte pairs
 // from the first byte of the file on. What cannot be read as a record is skipped.
-void LibraryDocument::recoverRecords(std::span<const std::uint8_t> all, OpenOptions options) {
-  std::size_t pos = 0;
-  for (int examined = 0; examined < RecoveryRecordLimit; ++examined) {
-    pos = scanToNextEntry(all, pos);
-    if (pos >= all.size()) break;
-    const Parsed<EntryFields> record = EntryFields::parse(all.subspan(pos));
-    if (!record.ok()) {
+void LibraryDocument::recoverRecords(OpenOptions options) {
+  std::uint64_t pos = 0;
+  for (int examined = 0; examined < RecoveryRecordLimit && !file_->lost(); ++examined) {
+    pos = scanToNextEntry(pos);
+    if (pos >= file_->size()) break;
+    EntryFields fields;
+    std::string_view name;
+    if (readRecordHead(pos, fields, name) != FormatError::None) {
       ++pos;
       continue;
     }
-    keepRecord(record.value, pos, options);
-    pos += record.size;
+    keepRecord(fields, name, pos, options);
+    pos += fields.recordSize();
   }
   // Nothing of the old header was read; give it the values a repair gives it, so that a save
   // after a recovery load writes a defined header.
   initialiseRepairedHeader();
 }
 
-std::size_t LibraryDocument::scanToNextEntry(std::span<const std::uint8_t> bytes,
-                                             std::size_t from) {
-  return findEntrySignature(bytes, from);
+std::uint64_t LibraryDocument::scanToNextEntry(std::uint64_t from) const {
+  while (from < file_->size()) {
+    const std::span<const std::uint8_t> bytes = file_->bytesAt(from, LibraryFile::BlockSize);
+    if (bytes.size() < 2) break;
+    const std::size_t found = findEntrySignature(bytes, 0);
+    if (found < bytes.size()) return from + found;
+    // The pair may straddle the end of these bytes: look again from their last byte.
+    from += bytes.size() - 1;
+  }
+  return file_->size();
 }
 
-void LibraryDocument::keepRecord(EntryFields fields, std::size_t at, OpenOptions options) {
-  if (options.undelete && fields.signature == DeletedEntrySignature)
-    fields.signature = LiveEntrySignature;
-  if (fields.signature != LiveEntrySignature || static_cast<int>(stored_.size()) >= MaxEntries) {
+void LibraryDocument::keepRecord(EntryFields fields, std::string_view name, std::uint64_t at,
+                                 OpenOptions options) {
+  const bool restored = options.undelete && fields.signature == DeletedEntrySignature;
+  if ((fields.signature != LiveEntrySignature && !restored) || entryCount() >= MaxEntries) {
     modified_ = true;  // the file is rewritten without it
     return;
   }
-  StoredRecord record;
-  record.at = at;
-  record.nameLength = static_cast<std::uint8_t>(fields.nameLength);
-  record.packedSize = static_cast<std::uint16_t>(fields.packedSize);
-  record.iconSize = fields.iconSize;
-  record.coding = fields.coding;
-  stored_.push_back(record);
-}
-
-EntryView LibraryDocument::viewOf(const StoredRecord& record, std::span<const std::uint8_t> bytes) {
-  const std::size_t nameAt = record.at + EntryFields::Size;
-  return EntryView{
-      std::string_view(reinterpret_cast<const char*>(bytes.data() + nameAt), record.nameLength),
-      record.iconSize, record.coding, bytes.subspan(nameAt + record.nameLength, record.packedSize)};
-}
-
-void LibraryDocument::materialise() const {
-  if (materialised_) return;
-  const std::span<const std::uint8_t> bytes = file_->bytes();
-  entries_.clear();
-  entries_.reserve(stored_.size());
-  for (const StoredRecord& record : stored_) {
-    IconEntry entry;
-    entry.signature = LiveEntrySignature;
-    entry.iconSize = record.iconSize;
-    entry.coding = record.coding;
-    const EntryView view = viewOf(record, bytes);
-    entry.name.assign(view.name);
-    entry.packedData.assign(view.packedData.begin(), view.packedData.end());
-    entries_.push_back(std::move(entry));
-  }
-  stored_.clear();
-  stored_.shrink_to_fit();
-  file_.reset();
-  materialised_ = true;
-}
-
-const std::vector<IconEntry>& LibraryDocument::entries() const {
-  materialise();
-  return entries_;
-}
-
-int LibraryDocument::entryCount() const {
-  return static_cast<int>(materialised_ ? entries_.size() : stored_.size());
+  Entry entry;
+  setName(entry, name);
+  entry.iconSize = fields.iconSize;
+  entry.coding = fields.coding;
+  entry.packedSize = static_cast<std::uint16_t>(fields.packedSize);
+  entry.place = at;
+  entry.recordNameLength = static_cast<std::uint8_t>(name.size());
+  entry.recordAsSaved = !restored;
+  entries_.push_back(entry);
 }
 
 EntryView LibraryDocument::entryView(int index) const {
-  const auto i = static_cast<std::size_t>(index);
-  if (materialised_) return tessaly::viewOf(entries_[i]);
-  return viewOf(stored_[i], file_->bytes());
+  const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  return EntryView{nameOf(entry), entry.iconSize, entry.coding, entry.packedSize};
+}
+
+std::span<const std::uint8_t> LibraryDocument::packedData(int index) const {
+  const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  if (!entry.inFile()) return held_[entry.heldAt()];
+  const std::span<const std::uint8_t> bytes = file_->bytesAt(entry.packedAt(), entry.packedSize);
+  return bytes.first(std::min<std::size_t>(bytes.size(), entry.packedSize));
+}
+
+IconEntry LibraryDocument::entry(int index) const {
+  const EntryView view = entryView(index);
+  IconEntry copy;
+  copy.name.assign(view.name);
+  copy.iconSize = view.iconSize;
+  copy.coding = view.coding;
+  const std::span<const std::uint8_t> packed = packedData(index);
+  copy.packedData.assign(packed.begin(), packed.end());
+  return copy;
 }
 
 void LibraryDocument::initialiseRepairedHeader() {
@@ -315,14 +256,15 @@ void LibraryDocument::rebuildIndex() const {
   nameIndex_.clear();
   const int count = entryCount();
   nameIndex_.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) nameIndex_.emplace(foldName(entryView(i).name), i);
+  for (int i = 0; i < count; ++i)
+    nameIndex_.emplace(foldName(nameOf(entries_[static_cast<std::size_t>(i)])), i);
   indexValid_ = true;
 }
 
 int LibraryDocument::scanFor(std::string_view name) const {
   const int count = entryCount();
   for (int i = 0; i < count; ++i) {
-    const std::string_view stored = entryView(i).name;
+    const std::string_view stored = nameOf(entries_[static_cast<std::size_t>(i)]);
     if (stored.size() != name.size()) continue;
     std::size_t k = 0;
     while (k < name.size() && foldLetter(stored[k]) == foldLetter(name[k])) ++k;
@@ -340,28 +282,84 @@ int LibraryDocument::findIcon(std::string_view name) const {
   return found == nameIndex_.end() ? -1 : found->second;
 }
 
-bool LibraryDocument::addOrReplace(IconEntry entry) {
-  materialise();
-  const int place = findIcon(entry.name);
+void LibraryDocument::setName(Entry& entry, std::string_view name) {
+  name = name.substr(0, MaxNameLength);
+  // A name that fits where the old one was goes there: lower-casing never lengthens a name.
+  if (name.size() > entry.nameLength) {
+    entry.nameAt = static_cast<std::uint32_t>(names_.size());
+    names_.append(name);
+  } else {
+    names_.replace(entry.nameAt, name.size(), name);
+  }
+  entry.nameLength = static_cast<std::uint8_t>(name.size());
+}
+
+LibraryDocument::Entry LibraryDocument::heldEntry(IconEntry icon) {
+  Entry entry;
+  setName(entry, icon.name);
+  entry.iconSize = icon.iconSize;
+  entry.coding = icon.coding;
+  // A size beyond the field's range makes the save refuse the entry, as it refuses any entry
+  // whose record no reader would accept.
+  entry.packedSize = static_cast<std::uint16_t>(
+      std::min<std::size_t>(icon.packedData.size(), std::numeric_limits<std::uint16_t>::max()));
+  entry.place = Entry::Held | held_.size();
+  held_.emplace_back(icon.packedData.begin(), icon.packedData.end());
+  return entry;
+}
+
+bool LibraryDocument::addOrReplace(IconEntry icon) {
+  const int place = findIcon(icon.name);
   if (place >= 0) {
-    entries_[static_cast<std::size_t>(place)] =
-        std::move(entry);  // same folded name: index unchanged
+    // The same folded name: the index stays right. The replaced entry's packed data goes.
+    Entry& replaced = entries_[static_cast<std::size_t>(place)];
+    if (!replaced.inFile()) held_[replaced.heldAt()].clear();
+    replaced = heldEntry(std::move(icon));
   } else {
     if (entryCount() >= MaxEntries) return false;
-    if (indexValid_) nameIndex_.emplace(foldName(entry.name), entryCount());
-    entries_.push_back(std::move(entry));
+    if (indexValid_) nameIndex_.emplace(foldName(icon.name), entryCount());
+    entries_.push_back(heldEntry(std::move(icon)));
   }
-  header_.recordCount = static_cast<std::int16_t>(entries_.size());
+  header_.recordCount = static_cast<std::int16_t>(entryCount());
   modified_ = true;
   return true;
 }
 
-std::vector<IconEntry>& LibraryDocument::editEntries() {
-  materialise();
+void LibraryDocument::changed() {
   indexValid_ = false;
   lookupsWithoutIndex_ = 0;
+  header_.recordCount = static_cast<std::int16_t>(entryCount());
   modified_ = true;
-  return entries_;
+}
+
+bool LibraryDocument::appendEntry(IconEntry icon) {
+  if (entryCount() >= MaxEntries) return false;
+  entries_.push_back(heldEntry(std::move(icon)));
+  changed();
+  return true;
+}
+
+void LibraryDocument::removeEntry(int index) {
+  const Entry& removed = entries_[static_cast<std::size_t>(index)];
+  if (!removed.inFile()) held_[removed.heldAt()].clear();
+  entries_.erase(entries_.begin() + index);
+  changed();
+}
+
+void LibraryDocument::renameEntry(int index, std::string_view name) {
+  Entry& entry = entries_[static_cast<std::size_t>(index)];
+  // While the record can be copied whole, its name is the entry's.
+  entry.recordAsSaved = entry.recordAsSaved && name == nameOf(entry);
+  setName(entry, name);
+  changed();
+}
+
+void LibraryDocument::reorder(std::span<const std::size_t> order) {
+  std::pmr::vector<Entry> sorted(&memory_);
+  sorted.reserve(entries_.size());
+  for (std::size_t place : order) sorted.push_back(entries_[place]);
+  entries_ = std::move(sorted);
+  changed();
 }
 
 void LibraryDocument::setLibraryName(std::string_view name) {
@@ -369,46 +367,89 @@ void LibraryDocument::setLibraryName(std::string_view name) {
   modified_ = true;
 }
 
+namespace {
+
+// Gathers a file's contents in memory.
+class BytesSink : public ContentSink {
+ public:
+  explicit BytesSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  bool put(std::span<const std::uint8_t> piece) override {
+    bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+    return true;
+  }
+  bool copy(int from, std::uint64_t at, std::uint64_t size) override {
+    const std::size_t end = bytes_.size();
+    bytes_.resize(end + static_cast<std::size_t>(size));
+    return readExactlyAt(from, at, std::span(bytes_).subspan(end));
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+};
+
+}  // namespace
+
 std::vector<std::uint8_t> LibraryDocument::toBytes() const {
   std::vector<std::uint8_t> bytes;
-  const bool written = writeRecords([&](std::span<const std::uint8_t> piece) {
-    bytes.insert(bytes.end(), piece.begin(), piece.end());
-    return true;
-  });
-  if (!written) bytes.clear();
+  BytesSink sink(bytes);
+  if (!writeRecords(sink)) bytes.clear();
   return bytes;
 }
 
-bool LibraryDocument::writeRecords(const ContentWriter& put) const {
+bool LibraryDocument::writeRecords(ContentSink& sink) const {
   LibraryHeader header = header_;
-  const int count = entryCount();
-  header.recordCount = static_cast<std::int16_t>(count);
-  if (!put(header.toBytes())) return false;
-  for (int i = 0; i < count; ++i) {
-    const EntryView entry = entryView(i);
+  header.recordCount = static_cast<std::int16_t>(entryCount());
+  if (!sink.put(header.toBytes())) return false;
+
+  // Records that stand in the old file as they are saved, one after another there as here, go
+  // over in one piece: the kernel copies them where it can.
+  const int fd = file_ ? file_->descriptor() : -1;
+  std::uint64_t runAt = 0;
+  std::uint64_t runLength = 0;
+  auto flushRun = [&] {
+    const bool ok = runLength == 0 || sink.copy(fd, runAt, runLength);
+    runLength = 0;
+    return ok;
+  };
+
+  for (int i = 0; i < entryCount(); ++i) {
+    const Entry& entry = entries_[static_cast<std::size_t>(i)];
+    if (fd >= 0 && entry.recordAsSaved) {
+      if (runLength > 0 && entry.place != runAt + runLength && !flushRun()) return false;
+      if (runLength == 0) runAt = entry.place;
+      runLength += entry.recordEnd() - entry.place;
+      continue;
+    }
+    if (!flushRun()) return false;
     EntryFields fields;
     fields.signature = LiveEntrySignature;
-    fields.packedSize = entry.packedSize();
+    fields.packedSize = static_cast<std::int16_t>(entry.packedSize);
     fields.iconSize = entry.iconSize;
     fields.coding = entry.coding;
-    fields.nameLength = static_cast<std::int16_t>(entry.name.size());
+    const std::string_view name = nameOf(entry);
+    fields.nameLength = static_cast<std::int16_t>(name.size());
     // Every entry got here through a checked load or a checked add; one that is not writable
     // would make the record count wrong, so the save fails instead.
-    if (entry.name.size() > static_cast<std::size_t>(MaxNameLength) ||
-        entry.packedData.size() > static_cast<std::size_t>(MaxPackedSize) ||
+    if (entry.packedSize > static_cast<std::size_t>(MaxPackedSize) ||
         fields.check() != FormatError::None)
       return false;
-    const auto* name = reinterpret_cast<const std::uint8_t*>(entry.name.data());
-    if (!put(fields.toBytes()) || !put({name, entry.name.size()}) || !put(entry.packedData))
-      return false;
+    const auto* nameBytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    if (!sink.put(fields.toBytes()) || !sink.put({nameBytes, name.size()})) return false;
+    const std::span<const std::uint8_t> packed = packedData(i);
+    // A record that could not be read back must not be saved cut short.
+    if (packed.size() != entry.packedSize || !sink.put(packed)) return false;
   }
-  return true;
+  return flushRun();
 }
+
+bool LibraryDocument::libraryLost() const { return lost_ || (file_ && file_->lost()); }
 
 bool LibraryDocument::save(std::ostream& out) {
   if (!replaceFile(
-          path_, [this](const ContentWriter& put) { return writeRecords(put); }, *fileOutput_)) {
-    out << "Could not write file " << printable(path_) << "\n";
+          path_, [this](ContentSink& sink) { return writeRecords(sink); }, *fileOutput_)) {
+    // The records are copied from the old file: its loss may be why.
+    if (file_) file_->checkLength();
+    if (!libraryLost()) out << "Could not write file " << printable(path_) << "\n";
     return false;
   }
   modified_ = false;
@@ -420,10 +461,11 @@ void LibraryDocument::repair(std::ostream& out) {
   // The library path always ends in ".qrx": x.qrx is written as x.new first.
   const std::string newPath = path_.substr(0, path_.size() - 3) + "new";
   switch (replaceFileVia(
-      path_, newPath, [this](const ContentWriter& put) { return writeRecords(put); },
-      *fileOutput_)) {
+      path_, newPath, [this](ContentSink& sink) { return writeRecords(sink); }, *fileOutput_)) {
     case ReplaceViaStatus::WriteFailed:
-      out << "Could not write file " << printable(newPath) << "\n";
+      // The records are copied from the old file: its loss may be why.
+      if (file_) file_->checkLength();
+      if (!libraryLost()) out << "Could not write file " << printable(newPath) << "\n";
       return;
     case ReplaceViaStatus::RenameFailed:
       // The repaired library stays in the new file; the old one is untouched.
@@ -437,13 +479,9 @@ void LibraryDocument::repair(std::ostream& out) {
 
 bool LibraryDocument::close(std::ostream& out) {
   const bool saved = !modified_ || save(out);
-  entries_.clear();
-  stored_.clear();
-  file_.reset();
-  materialised_ = true;
-  nameIndex_.clear();
-  indexValid_ = false;
-  lookupsWithoutIndex_ = 0;
+  const bool lost = libraryLost();
+  reset();
+  lost_ = lost;
   return saved;
 }
 

@@ -1,26 +1,37 @@
 #pragma once
-// The librarian's in-memory copy of one library file: its header, its directory of entries (each
-// owning its packed icon), the path it came from and whether it has changed since.
+// The librarian's copy of one library file: its header, its directory of entries, the path it came
+// from and whether it has changed since.
 //
 // glyphbox opens exactly one document per run, lets the switches work on it in memory and closes
 // it at the end, which rewrites the whole file when anything changed. The file is never changed in
 // part: a save writes a complete new file beside the old one and renames it over it, so a failed
 // save leaves the old library as it was.
+//
+// Loading reads the header and every record's fixed part and name, in order; the packed icons stay
+// in the file (library_file.h) until something wants one, and a save copies the records that did
+// not change from the old file into the new one. Added icons are held in memory.
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "librarian/bulk_memory.h"
 #include "librarian/file_output.h"
 #include "library/library_format.h"
 
 namespace tessaly {
+
+// What glyphbox prints before it ends (with exit status 9) when the library file could not be read,
+// or was cut short by another program, while it was in use.
+inline constexpr std::string_view LibraryLostMessage =
+    "The library file changed or could not be read while in use, exiting";
 
 // The run settings that change how a library is loaded.
 struct OpenOptions {
@@ -37,19 +48,20 @@ enum class OpenOutcome {
   PathTooLong,    // the path is longer than the system accepts
 };
 
-// One entry of the directory, seen in place: valid until the document is changed or closed.
+// One entry of the directory: its fields and name, without its packed data. Valid until the
+// document is changed or closed.
 struct EntryView {
   std::string_view name;
   std::int16_t iconSize = 0;
   std::int16_t coding = EntryCoding;
-  std::span<const std::uint8_t> packedData;
+  std::uint16_t packedBytes = 0;
 
-  std::int16_t packedSize() const { return static_cast<std::int16_t>(packedData.size()); }
+  std::int16_t packedSize() const { return static_cast<std::int16_t>(packedBytes); }
 };
 
 EntryView viewOf(const IconEntry& entry);
 
-class FileBytes;
+class LibraryFile;
 
 class LibraryDocument {
  public:
@@ -82,7 +94,8 @@ class LibraryDocument {
   bool addOrReplace(IconEntry entry);
 
   // Writes the whole library to `path` (through a temporary file and a rename). On failure prints
-  // "Could not write file " + path, leaves the old file untouched and keeps `modified`.
+  // "Could not write file " + path (unless the library was lost, libraryLost()), leaves the old
+  // file untouched and keeps `modified`.
   bool save(std::ostream& out);
 
   // Gives the header the values of a new library named "Fixed library" (keeping the entries),
@@ -93,19 +106,34 @@ class LibraryDocument {
   bool close(std::ostream& out);
 
   // --- The directory, read-only -----------------------------------------------------------
-  // Every entry, in directory order, each owning its name and packed data.
-  const std::vector<IconEntry>& entries() const;
-  int entryCount() const;
-  // One entry without copying it out of the library's bytes.
+  int entryCount() const { return static_cast<int>(entries_.size()); }
   EntryView entryView(int index) const;
+  // The entry's packed data: valid until the next call, or until the document changes. Shorter
+  // than its packedSize only when the library file could not be read there (or was cut short
+  // behind glyphbox's back).
+  std::span<const std::uint8_t> packedData(int index) const;
+  // A whole copy of one entry.
+  IconEntry entry(int index) const;
   const LibraryHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
   bool modified() const { return modified_; }
+  // The library file could not be read, or was cut short by another program, while in use: what
+  // the document holds may be incomplete, and nothing of it may be saved. Still told after close.
+  bool libraryLost() const;
 
-  // --- For the editing operations ---------------------------------------------------------
-  // Direct access to the directory; marks the document modified and forgets the name index.
-  std::vector<IconEntry>& editEntries();
+  // --- Editing; each marks the document modified --------------------------------------------
+  // (Names longer than 129 characters are cut to 129.)
+  // Appends without looking for a namesake, as the shell side appends. False when full.
+  bool appendEntry(IconEntry entry);
+  void removeEntry(int index);
+  void renameEntry(int index, std::string_view name);
+  // Puts the entries in the order of `order`, a permutation of their places: the entry at place
+  // order[k] goes to place k.
+  void reorder(std::span<const std::size_t> order);
   void setLibraryName(std::string_view name);
+  // Counts as a change although nothing may differ (sorting a sorted library, lower-casing names
+  // that are lower case): the file is rewritten.
+  void markModified() { modified_ = true; }
 
   // The header and records exactly as a save writes them (empty when an entry cannot be written).
   std::vector<std::uint8_t> toBytes() const;
@@ -114,44 +142,66 @@ class LibraryDocument {
   void setFileOutput(FileOutput& output) { fileOutput_ = &output; }
 
  private:
-  OpenOutcome loadBytes(std::span<const std::uint8_t> bytes, OpenOptions options,
-                        std::ostream& out);
-  bool loadRecords(std::span<const std::uint8_t> bytes, OpenOptions options, std::ostream& out);
-  void recoverRecords(std::span<const std::uint8_t> bytes, OpenOptions options);
-  // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
-  // 0xFF 0x69) at or after `from`, or the end of `bytes`.
-  static std::size_t scanToNextEntry(std::span<const std::uint8_t> bytes, std::size_t from);
-  // Where one record of the library's bytes lies, until its entry is made.
-  // Small, since a library may hold tens of thousands of them: a record's name starts 10 bytes
-  // after the record, its packed data right after the name.
-  struct StoredRecord {
-    std::uint64_t at = 0;
+  // One entry of the directory, small, since a library may hold tens of thousands. An entry loaded
+  // from the file keeps its packed data there, where it is read again when it is wanted and from
+  // where a save copies it; an added entry's packed data is held in memory.
+  struct Entry {
+    static constexpr std::uint64_t Held = std::uint64_t{1} << 63;
+
+    // The offset of the entry's record in the file, or Held + the place of its packed data in
+    // held_.
+    std::uint64_t place = 0;
+    std::uint32_t nameAt = 0;  // in names_
     std::uint16_t packedSize = 0;
     std::int16_t iconSize = 0;
     std::int16_t coding = EntryCoding;
     std::uint8_t nameLength = 0;
+    std::uint8_t recordNameLength = 0;  // the name length of the record in the file
+    // The record in the file is exactly what a save writes for this entry (it is live, and the
+    // name has not changed), so a save can copy it whole.
+    bool recordAsSaved = false;
+
+    bool inFile() const { return (place & Held) == 0; }
+    std::size_t heldAt() const { return static_cast<std::size_t>(place & ~Held); }
+    std::uint64_t packedAt() const { return place + EntryFields::Size + recordNameLength; }
+    std::uint64_t recordEnd() const { return packedAt() + packedSize; }
   };
-  void keepRecord(EntryFields fields, std::size_t at, OpenOptions options);
-  static EntryView viewOf(const StoredRecord& record, std::span<const std::uint8_t> bytes);
-  // Makes an IconEntry of every stored record; from then on the document no longer needs the
-  // library's bytes.
-  void materialise() const;
+
+  std::string_view nameOf(const Entry& entry) const {
+    return std::string_view(names_).substr(entry.nameAt, entry.nameLength);
+  }
+  void setName(Entry& entry, std::string_view name);
+  Entry heldEntry(IconEntry icon);
+  void reset();
+  OpenOutcome load(OpenOptions options, std::ostream& out);
+  bool loadRecords(OpenOptions options, std::ostream& out);
+  void recoverRecords(OpenOptions options);
+  // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
+  // 0xFF 0x69) at or after `from`, or the end of the file.
+  std::uint64_t scanToNextEntry(std::uint64_t from) const;
+  // The fixed part and name of the record at `at`, and the first fault that keeps it from being
+  // read. The name is valid until the file is read again.
+  FormatError readRecordHead(std::uint64_t at, EntryFields& fields, std::string_view& name) const;
+  void keepRecord(EntryFields fields, std::string_view name, std::uint64_t at, OpenOptions options);
   void initialiseRepairedHeader();
-  // Hands the header and every entry record to `put`, as a save writes them.
-  bool writeRecords(const ContentWriter& put) const;
+  // Hands the header and every entry record to `sink`, as a save writes them.
+  bool writeRecords(ContentSink& sink) const;
+  void changed();
   int scanFor(std::string_view name) const;
   void rebuildIndex() const;
 
   LibraryHeader header_;
-  // The directory is either `entries_` or, right after a load and until something needs whole
-  // entries, `stored_`: the records where they lie in `file_`. A run that only looks at a few
-  // entries of a large library then never copies the others.
-  mutable std::vector<IconEntry> entries_;
-  mutable std::vector<StoredRecord> stored_;
-  mutable std::unique_ptr<FileBytes> file_;
-  mutable bool materialised_ = true;
+  // The directory's arrays; released as a whole when the document is reset.
+  BulkMemory memory_;
+  std::pmr::vector<Entry> entries_{&memory_};
+  std::pmr::string names_{&memory_};  // every entry's name, one after another
+  // The packed data of the entries that are not in the file.
+  std::pmr::vector<std::pmr::vector<std::uint8_t>> held_{&memory_};
+  // The library file the entries were loaded from; null for a new library.
+  std::unique_ptr<LibraryFile> file_;
   std::string path_;
   bool modified_ = false;
+  bool lost_ = false;  // the library was lost before the document was closed
   FileOutput* fileOutput_ = &FileOutput::system();
 
   // Folded name -> index of the first entry with that name. Built once a few lookups have walked

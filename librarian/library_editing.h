@@ -3,10 +3,12 @@
 // icon content, lower-casing names, setting the library's name. Each marks the document modified
 // (deleting only when it found the entry); the file is rewritten when the document is closed.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "librarian/library_document.h"
 #include "library/library_format.h"
@@ -25,9 +27,20 @@ int compareNames(const IconEntry& a, const IconEntry& b);
 // when that much is equal, the shorter icon sorts first. Negative, zero or positive.
 int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
+// The most bytes of expanded icons that the content sort holds at once (beyond one icon for each
+// part of the directory it merges).
+inline constexpr std::size_t ContentSortMemory = 32 * 1024 * 1024;
+
+// The places of the directory in the order of the expanded icons' bytes; equal icons keep their
+// order. Icons that together expand to more than `memory` bytes are sorted in consecutive parts
+// that fit, which are then merged, so that each icon is expanded twice instead of all being held
+// at once.
+std::vector<std::size_t> contentOrder(const LibraryDocument& document,
+                                      std::size_t memory = ContentSortMemory);
+
 // Prints "Sorting library" (and "Binary sort" for the content sort) and sorts the directory by
-// name, or by the bytes of the expanded icons. Every icon is expanded once, with
-// `requestedCodeWidth`, before the sort.
+// name, or by the bytes of the expanded icons (contentOrder). Every stored icon has 9-bit codes,
+// which is what `requestedCodeWidth` is raised or lowered to.
 void sortIcons(LibraryDocument& document, bool byContent, int requestedCodeWidth,
                std::ostream& out);
 

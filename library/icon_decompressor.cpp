@@ -188,6 +188,8 @@ Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset 
   return stop(status);
 }
 
+// Expands into an area of its own with room to spare, then hands over the first bytes of what came
+// out, as many as `output` holds.
 template <typename Offset>
 Run expandThroughArea(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output,
                       std::size_t capacity) {
@@ -195,21 +197,23 @@ Run expandThroughArea(std::span<const std::uint8_t> packed, std::span<std::uint8
   if (areaSize(capacity) <= areaSize(MaxIconSize + 1)) {
     std::array<std::uint8_t, areaSize(MaxIconSize + 1)> area;
     run = expandInto<Offset>(packed, area.data(), static_cast<Offset>(capacity));
-    std::copy_n(area.data() + OutputAt, run.result.size, output.data());
+    std::copy_n(area.data() + OutputAt, std::min(run.result.size, output.size()), output.data());
   } else {
     const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(areaSize(capacity));
     run = expandInto<Offset>(packed, area.get(), static_cast<Offset>(capacity));
-    std::copy_n(area.get() + OutputAt, run.result.size, output.data());
+    std::copy_n(area.get() + OutputAt, std::min(run.result.size, output.size()), output.data());
   }
   return run;
 }
 
-Run expandPacked(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output) {
+// Expands into an output area of `capacity` bytes, of which `output` gets the first.
+Run expandPacked(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output,
+                 std::size_t capacity) {
   // No stream expands to more than 256 bytes a code; a larger output area needs no more room.
   const std::size_t most =
       IconArrayTemplate.bytes.size() +
       static_cast<std::size_t>(SlotCount) * (packed.size() * 8 / CodeStream::StoredCodeWidth + 2);
-  const std::size_t capacity = std::min(output.size(), most);
+  capacity = std::min(capacity, most);
   // Places in the area fit 32 bits unless the stream is hundreds of megabytes long.
   return areaSize(capacity) <= std::numeric_limits<std::uint32_t>::max()
              ? expandThroughArea<std::uint32_t>(packed, output, capacity)
@@ -221,21 +225,28 @@ Run expandPacked(std::span<const std::uint8_t> packed, std::span<std::uint8_t> o
 DecompressResult decompressIcon(CodeStream& stream, std::span<const std::uint8_t> packed,
                                 std::span<std::uint8_t> output) {
   stream.startReading(packed);
-  const Run run = expandPacked(packed, output);
+  const Run run = expandPacked(packed, output, output.size());
   stream.finishReading(packed, run.codesRead);
   stream.entryCount = run.entryCount;
   return run.result;
 }
 
+DecompressStatus expandIconInto(std::span<const std::uint8_t> packed,
+                                std::span<std::uint8_t> icon) {
+  // Room for the one byte the stream may give beyond the icon, which is not handed over.
+  const DecompressResult result = expandPacked(packed, icon, expansionAreaSize(icon.size())).result;
+  if (result.size < icon.size())
+    std::fill(icon.begin() + static_cast<std::ptrdiff_t>(result.size), icon.end(), 0);
+  if (result.ok() && result.size < icon.size()) return DecompressStatus::ShortOutput;
+  return result.status;
+}
+
 ExpandedIcon expandIcon(std::span<const std::uint8_t> packed, std::size_t iconSize,
                         int /*requestedWidth*/) {
+  // Every requested width reads 9-bit codes, and nothing here needs a stream's state afterwards.
   ExpandedIcon icon;
-  icon.bytes.assign(expansionAreaSize(iconSize), 0);
-  // Every requested width reads 9-bit codes, and nothing here needs the stream's state afterwards.
-  const DecompressResult result = expandPacked(packed, icon.bytes).result;
-  icon.status = result.status;
-  if (icon.ok() && result.size < iconSize) icon.status = DecompressStatus::ShortOutput;
   icon.bytes.resize(iconSize);
+  icon.status = expandIconInto(packed, icon.bytes);
   return icon;
 }
 

@@ -67,4 +67,7 @@ struct ExpandedIcon {
 ExpandedIcon expandIcon(std::span<const std::uint8_t> packed, std::size_t iconSize,
                         int requestedWidth = CodeStream::StoredCodeWidth);
 
+// The same into `icon`, which is the entry's iconSize bytes long.
+DecompressStatus expandIconInto(std::span<const std::uint8_t> packed, std::span<std::uint8_t> icon);
+
 }  // namespace tessaly

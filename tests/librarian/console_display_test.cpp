@@ -38,7 +38,7 @@ IconEntry entryFor(const Bytes& icon, std::string name = "icon") {
 
 // A document holding the given entries, as glyphbox would have opened it.
 void fill(LibraryDocument& document, std::vector<IconEntry> entries) {
-  for (IconEntry& entry : entries) document.editEntries().push_back(std::move(entry));
+  for (IconEntry& entry : entries) document.appendEntry(std::move(entry));
 }
 
 std::uint8_t attribute(int foreground, int background) {

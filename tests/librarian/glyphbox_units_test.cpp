@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "librarian/library_listing.h"
 #include "librarian/terminal_text.h"
 #include "library/icon_compressor.h"
+#include "library/icon_decompressor.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ IconEntry entry(const std::string& name, const std::string& icon = "icon") {
 
 std::vector<std::string> names(const LibraryDocument& document) {
   std::vector<std::string> all;
-  for (const IconEntry& e : document.entries()) all.push_back(e.name);
+  for (int i = 0; i < document.entryCount(); ++i) all.emplace_back(document.entryView(i).name);
   return all;
 }
 
@@ -76,8 +78,8 @@ TEST(FindIcon, IgnoresTheCaseOfAToZOnlyAndTakesTheFirstMatch) {
   LibraryDocument document;
   document.addOrReplace(entry("Folder"));
   document.addOrReplace(entry("disk"));
-  document.editEntries().push_back(entry("FOLDER"));  // a namesake, as the shell side may append
-  document.addOrReplace(entry("\xC4pfel"));           // a byte outside A to Z keeps its case
+  document.appendEntry(entry("FOLDER"));     // a namesake, as the shell side may append
+  document.addOrReplace(entry("\xC4pfel"));  // a byte outside A to Z keeps its case
 
   EXPECT_EQ(document.findIcon("folder"), 0);
   EXPECT_EQ(document.findIcon("FOLDER"), 0);
@@ -94,7 +96,7 @@ TEST(FindIcon, IgnoresTheCaseOfAToZOnlyAndTakesTheFirstMatch) {
 TEST(FindIcon, AgreesWithAWalkOverTheDirectoryAfterEdits) {
   auto walk = [](const LibraryDocument& document, const std::string& name) {
     for (int i = 0; i < document.entryCount(); ++i) {
-      const std::string& stored = document.entries()[static_cast<std::size_t>(i)].name;
+      const std::string_view stored = document.entryView(i).name;
       if (stored.size() != name.size()) continue;
       bool same = true;
       for (std::size_t k = 0; k < name.size() && same; ++k)
@@ -120,7 +122,7 @@ TEST(FindIcon, AgreesWithAWalkOverTheDirectoryAfterEdits) {
       case 2: document.addOrReplace(entry(randomName())); break;
       case 3: tessaly::deleteIcon(document, randomName(), out); break;
       case 4: tessaly::sortIcons(document, false, 9, out); break;
-      case 5: document.editEntries().push_back(entry(randomName())); break;
+      case 5: document.appendEntry(entry(randomName())); break;
     }
     const std::string probe = randomName();
     ASSERT_EQ(document.findIcon(probe), walk(document, probe))
@@ -218,10 +220,40 @@ TEST(Sorting, ContentSortOfManyEqualAndPrefixedIconsIsAConsistentOrder) {
   tessaly::sortIcons(document, true, 9, out);
   ASSERT_EQ(document.entryCount(), 300);
   std::string previous;
-  for (const IconEntry& e : document.entries()) {
-    const std::string current = icons[std::stoul(e.name.substr(1))];
+  for (const std::string& name : names(document)) {
+    const std::string current = icons[std::stoul(name.substr(1))];
     EXPECT_LE(previous, current);
     previous = current;
+  }
+}
+
+// A library too large to hold expanded is sorted in parts and merged: the order must be the one a
+// sort of the whole gives, equal icons in their old order included.
+TEST(Sorting, ContentSortInPartsGivesTheOrderOfOneSort) {
+  LibraryDocument document;
+  std::mt19937 random(5);
+  for (int i = 0; i < 400; ++i) {
+    // Few distinct icons, many sharing long beginnings, some equal, some prefixes of others.
+    std::string icon(200 + random() % 3 * 50, 'x');
+    icon[random() % icon.size()] = static_cast<char>('a' + random() % 3);
+    document.addOrReplace(entry("n" + std::to_string(i), icon));
+  }
+  const std::vector<std::size_t> whole = tessaly::contentOrder(document);
+  for (std::size_t memory : {1u, 999u, 5000u, 40000u}) {
+    EXPECT_EQ(tessaly::contentOrder(document, memory), whole) << memory << " bytes";
+  }
+  std::vector<std::string> icons;
+  for (std::size_t place : whole) {
+    const IconEntry e = document.entry(static_cast<int>(place));
+    const auto bytes =
+        tessaly::expandIcon(e.packedData, static_cast<std::size_t>(e.iconSize)).bytes;
+    icons.emplace_back(bytes.begin(), bytes.end());
+  }
+  EXPECT_TRUE(std::is_sorted(icons.begin(), icons.end()));
+  for (std::size_t k = 1; k < whole.size(); ++k) {
+    if (icons[k] == icons[k - 1]) {
+      EXPECT_LT(whole[k - 1], whole[k]) << "equal icons keep their order";
+    }
   }
 }
 
@@ -288,45 +320,48 @@ TEST(Extraction, StoredNamesMakeFileNamesInTheCurrentDirectory) {
 
 namespace {
 
-// A loaded library is read in place until something needs whole entries; both forms must show
-// the same directory and save the same bytes.
-TEST(LoadedDirectory, ViewsInPlaceAgreeWithCopiedEntries) {
+// A loaded library keeps its packed icons in the file: what the document shows and saves must be
+// what the records hold, with the dropped or restored record as the options say.
+TEST(LoadedDirectory, ShowsAndSavesWhatTheRecordsHold) {
+  const std::vector<IconEntry> records = {entry("first", "icon one"), entry("gone", "icon two"),
+                                          entry("Third", "icon three, a longer one")};
   std::vector<std::uint8_t> file(140, 0);
   file[0] = 0x4C;
   file[1] = 0x49;
   file[8] = 3;
-  auto append = [&](std::uint16_t signature, const std::string& name, const std::string& icon) {
-    const IconEntry e = entry(name, icon);
+  for (const IconEntry& e : records) {
     std::vector<std::uint8_t> record;
     ASSERT_EQ(e.appendTo(record), tessaly::FormatError::None);
-    record[0] = static_cast<std::uint8_t>(signature & 0xFF);
+    if (e.name == "gone") record[0] = 0xFF;  // deleted in place
     file.insert(file.end(), record.begin(), record.end());
-  };
-  append(0x6963, "first", "icon one");
-  append(0x69FF, "gone", "icon two");
-  append(0x6963, "Third", "icon three, a longer one");
+  }
 
   for (const bool undelete : {false, true}) {
+    SCOPED_TRACE(undelete ? "undelete" : "normal");
     std::ostringstream out;
-    LibraryDocument inPlace;
-    ASSERT_EQ(inPlace.openBytes(file, "lib", {false, undelete}, out), tessaly::OpenOutcome::Loaded);
-    EXPECT_TRUE(inPlace.modified()) << "a dropped or restored record means a rewrite";
-    EXPECT_EQ(inPlace.findIcon("THIRD"), undelete ? 2 : 1);
-    const std::vector<std::uint8_t> savedInPlace = inPlace.toBytes();
-    std::vector<std::string> viewed;
-    for (int i = 0; i < inPlace.entryCount(); ++i) viewed.emplace_back(inPlace.entryView(i).name);
-
-    EXPECT_EQ(names(inPlace), viewed);  // entries() copies them out
-    EXPECT_EQ(inPlace.toBytes(), savedInPlace);
-    for (int i = 0; i < inPlace.entryCount(); ++i) {
-      const tessaly::EntryView view = inPlace.entryView(i);
-      const IconEntry& copied = inPlace.entries()[static_cast<std::size_t>(i)];
-      EXPECT_EQ(view.iconSize, copied.iconSize);
-      EXPECT_TRUE(std::equal(view.packedData.begin(), view.packedData.end(),
-                             copied.packedData.begin(), copied.packedData.end()));
+    LibraryDocument document;
+    ASSERT_EQ(document.openBytes(file, "lib", {false, undelete}, out),
+              tessaly::OpenOutcome::Loaded);
+    EXPECT_TRUE(document.modified()) << "a dropped or restored record means a rewrite";
+    std::vector<IconEntry> kept = records;
+    if (!undelete) kept.erase(kept.begin() + 1);
+    ASSERT_EQ(document.entryCount(), static_cast<int>(kept.size()));
+    EXPECT_EQ(document.findIcon("THIRD"), undelete ? 2 : 1);
+    std::vector<std::uint8_t> expected(file.begin(), file.begin() + 140);
+    expected[8] = static_cast<std::uint8_t>(kept.size());
+    for (int i = 0; i < document.entryCount(); ++i) {
+      const IconEntry& want = kept[static_cast<std::size_t>(i)];
+      const tessaly::EntryView view = document.entryView(i);
+      EXPECT_EQ(view.name, want.name);
+      EXPECT_EQ(view.iconSize, want.iconSize);
+      EXPECT_EQ(view.packedSize(), want.packedSize());
+      const std::span<const std::uint8_t> packed = document.packedData(i);
+      EXPECT_TRUE(
+          std::equal(packed.begin(), packed.end(), want.packedData.begin(), want.packedData.end()));
+      EXPECT_EQ(document.entry(i).packedData, want.packedData);
+      ASSERT_EQ(want.appendTo(expected), tessaly::FormatError::None);
     }
-    EXPECT_EQ(savedInPlace.size(),
-              file.size() - (undelete ? 0 : 10 + 4 + entry("gone", "icon two").packedData.size()));
+    EXPECT_EQ(document.toBytes(), expected);
   }
 }
 
