@@ -32,7 +32,7 @@ class LibraryFile {
   };
 
   // Most bytes a single read takes in.
-  static constexpr std::size_t BlockSize = 64 * 1024;
+  static constexpr std::size_t BlockSize = 256 * 1024;
 
   // The block that holds the bytes read comes from `memory`.
   explicit LibraryFile(std::pmr::memory_resource* memory) : block_(memory) {}

@@ -281,7 +281,7 @@ TEST(LibrarySave, CopiesUnchangedRecordsAndWritesTheRest) {
   records[50].signature = 0x69FF;  // deleted in place: not saved, unless undeleted
   records[90].signature = 0x69FF;
   const Bytes file = libraryBytes("lib", records);
-  ASSERT_GT(file.size(), 3 * Block);
+  ASSERT_GT(file.size(), Block) << "more than one block, so that reading and copying cross them";
 
   auto edit = [](LibraryDocument& document) {
     document.removeEntry(10);
