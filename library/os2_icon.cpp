@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <tuple>
 
 namespace tessaly {
@@ -69,8 +68,13 @@ struct Bitmap {
   std::size_t end() const { return tableOffset + tableEntries * entrySize; }
 };
 
-Os2IconResult<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
-  if (!inside(file, at, kFileHeaderSize + 4)) return Os2IconError::Truncated;
+// A fault and where it lies, for the scan's problems.
+using Fault = Os2IconProblem;
+template <typename T>
+using Checked = Os2IconResult<T, Fault>;
+
+Checked<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
+  if (!inside(file, at, kFileHeaderSize + 4)) return Fault{at, Os2IconError::Truncated};
   Bitmap bitmap;
   bitmap.hotspotX = static_cast<std::int16_t>(u16(file, at + 6));
   bitmap.hotspotY = static_cast<std::int16_t>(u16(file, at + 8));
@@ -80,12 +84,12 @@ Os2IconResult<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
   std::uint32_t compression = 0;
   std::uint32_t coloursUsed = 0;
   if (infoSize == kNarrowInfoSize) {
-    if (!inside(file, info, infoSize)) return Os2IconError::Truncated;
+    if (!inside(file, info, infoSize)) return Fault{info, Os2IconError::Truncated};
     bitmap.width = u16(file, info + 4);
     bitmap.height = u16(file, info + 6);
     bitmap.bitsPerPixel = u16(file, info + 10);
   } else if (infoSize >= kWideInfoMin && infoSize <= kWideInfoMax) {
-    if (!inside(file, info, infoSize)) return Os2IconError::Truncated;
+    if (!inside(file, info, infoSize)) return Fault{info, Os2IconError::Truncated};
     bitmap.wide = true;
     bitmap.entrySize = 4;
     bitmap.width = u32(file, info + 4);
@@ -94,17 +98,17 @@ Os2IconResult<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
     if (infoSize >= 20) compression = u32(file, info + 16);
     if (infoSize >= 36) coloursUsed = u32(file, info + 32);
   } else {
-    return Os2IconError::BadHeader;
+    return Fault{info, Os2IconError::BadHeader};
   }
   if (bitmap.width == 0 || bitmap.height == 0 || bitmap.width > kMaxSide ||
       bitmap.height > kMaxSide) {
-    return Os2IconError::BadHeader;
+    return Fault{info, Os2IconError::BadHeader};
   }
   const int depth = bitmap.bitsPerPixel;
   if (colour ? (depth != 1 && depth != 4 && depth != 8 && depth != 24) : depth != 1) {
-    return Os2IconError::UnsupportedDepth;
+    return Fault{info, Os2IconError::UnsupportedDepth};
   }
-  if (compression != 0) return Os2IconError::Compressed;
+  if (compression != 0) return Fault{info, Os2IconError::Compressed};
 
   bitmap.tableOffset = info + infoSize;
   if (depth <= 8) {
@@ -112,12 +116,13 @@ Os2IconResult<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
     bitmap.tableEntries = (coloursUsed != 0 && coloursUsed < full) ? coloursUsed : full;
   }
   if (!inside(file, bitmap.tableOffset, bitmap.tableEntries * bitmap.entrySize)) {
-    return Os2IconError::Truncated;
+    return Fault{bitmap.tableOffset, Os2IconError::Truncated};
   }
   const std::uint64_t rowBits = std::uint64_t{bitmap.width} * static_cast<std::uint64_t>(depth);
   bitmap.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
   if (!inside(file, bitmap.bitsOffset, std::uint64_t{bitmap.stride} * bitmap.height)) {
-    return Os2IconError::Truncated;
+    // Where the header says the bits are: that is the field a repair would look at.
+    return Fault{at + 10, Os2IconError::Truncated};
   }
   return bitmap;
 }
@@ -127,10 +132,10 @@ struct MemberBitmaps {
   Bitmap colour;  // only for colour members
 };
 
-Os2IconResult<MemberBitmaps> readMemberBitmaps(Bytes file, std::size_t at, Os2IconKind kind) {
+Checked<MemberBitmaps> readMemberBitmaps(Bytes file, std::size_t at, Os2IconKind kind) {
   auto mask = readBitmap(file, at, false);
   if (!mask) return mask.error();
-  if (mask->height < 2) return Os2IconError::BadHeader;
+  if (mask->height < 2) return Fault{at + kFileHeaderSize, Os2IconError::BadHeader};
   MemberBitmaps bitmaps{mask.value(), {}};
   if (kind == Os2IconKind::ColourIcon || kind == Os2IconKind::ColourPointer) {
     auto colour = readBitmap(file, mask->end(), true);
@@ -140,10 +145,9 @@ Os2IconResult<MemberBitmaps> readMemberBitmaps(Bytes file, std::size_t at, Os2Ic
   return bitmaps;
 }
 
-Os2IconResult<Os2IconMember> readMember(Bytes file, std::size_t at, int displayWidth,
-                                        int displayHeight) {
+Checked<Os2IconMember> readMember(Bytes file, std::size_t at, int displayWidth, int displayHeight) {
   Os2IconMember member;
-  if (!memberKind(file, at, member.kind)) return Os2IconError::NotAnIcon;
+  if (!memberKind(file, at, member.kind)) return Fault{at, Os2IconError::NotAnIcon};
   auto bitmaps = readMemberBitmaps(file, at, member.kind);
   if (!bitmaps) return bitmaps.error();
   const Bitmap& mask = bitmaps->mask;
@@ -197,40 +201,51 @@ const char* describe(Os2IconError error) {
       return "a bitmap depth other than 1, 4, 8 or 24 bits per pixel";
     case Os2IconError::Compressed: return "compressed bitmap bits";
     case Os2IconError::NoMember: return "a bitmap array without an icon or pointer";
+    case Os2IconError::BrokenChain:
+      return "the next array header is behind this one or not an array header";
   }
   return "unknown error";
 }
 
-Os2IconResult<std::vector<Os2IconMember>> listOs2IconMembers(Bytes file) {
-  std::vector<Os2IconMember> members;
+Os2IconScan scanOs2Icon(Bytes file) {
+  Os2IconScan scan;
+  const auto take = [&scan](Checked<Os2IconMember> member) {
+    if (member) {
+      scan.members.push_back(member.value());
+    } else {
+      scan.problems.push_back(member.error());
+    }
+  };
   if (!typeIs(file, 0, "BA")) {
-    Os2IconKind kind = Os2IconKind::ColourIcon;
-    if (!memberKind(file, 0, kind)) return Os2IconError::NotAnIcon;
-    auto member = readMember(file, 0, 0, 0);
-    if (!member) return member.error();
-    members.push_back(member.value());
-    return members;
+    take(readMember(file, 0, 0, 0));
+    return scan;
   }
-  std::optional<Os2IconError> firstError;
+  scan.bitmapArray = true;
   std::size_t at = 0;
   while (true) {
     if (!inside(file, at, kArrayHeaderSize)) {
-      firstError = firstError.value_or(Os2IconError::Truncated);
+      scan.problems.push_back({at, Os2IconError::Truncated});
       break;
     }
     const std::uint32_t next = u32(file, at + 6);
-    auto member = readMember(file, at + kArrayHeaderSize, u16(file, at + 10), u16(file, at + 12));
-    if (member) {
-      members.push_back(member.value());
-    } else if (!firstError) {
-      firstError = member.error();
-    }
+    take(readMember(file, at + kArrayHeaderSize, u16(file, at + 10), u16(file, at + 12)));
+    if (next == 0) break;
     // Only forwards: a chain that points back or at itself would never end.
-    if (next == 0 || next <= at || !typeIs(file, next, "BA")) break;
+    if (next <= at || !typeIs(file, next, "BA")) {
+      scan.problems.push_back({at + 6, Os2IconError::BrokenChain});
+      break;
+    }
     at = next;
   }
-  if (members.empty()) return firstError.value_or(Os2IconError::NoMember);
-  return members;
+  return scan;
+}
+
+Os2IconResult<std::vector<Os2IconMember>> listOs2IconMembers(Bytes file) {
+  Os2IconScan scan = scanOs2Icon(file);
+  if (scan.members.empty()) {
+    return scan.problems.empty() ? Os2IconError::NoMember : scan.problems.front().error;
+  }
+  return std::move(scan.members);
 }
 
 const Os2IconMember* chooseOs2IconMember(std::span<const Os2IconMember> members,
@@ -252,7 +267,7 @@ const Os2IconMember* chooseOs2IconMember(std::span<const Os2IconMember> members,
 
 Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember& member) {
   auto bitmaps = readMemberBitmaps(file, member.offset, member.kind);
-  if (!bitmaps) return bitmaps.error();
+  if (!bitmaps) return bitmaps.error().error;
   const Bitmap& mask = bitmaps->mask;
   const bool colour = member.hasColourBitmap();
   const std::uint32_t width = colour ? bitmaps->colour.width : mask.width;
@@ -264,6 +279,7 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember&
   image.height = static_cast<int>(height);
   image.member = member;
   image.pixels.resize(std::size_t{width} * height);
+  image.mask.resize(std::size_t{width} * height, Os2MaskPixel::Opaque);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint32_t stored = height - 1 - y;  // rows are stored bottom row first
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -278,6 +294,8 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember&
       Rgba pixel;
       if (andBit == 1) {
         pixel = xorBit == 1 ? Rgba{0, 0, 0, 255} : Rgba{0, 0, 0, 0};
+        image.mask[std::size_t{y} * width + x] =
+            xorBit == 1 ? Os2MaskPixel::Inverting : Os2MaskPixel::Transparent;
       } else if (colour) {
         pixel = colourAt(file, bitmaps->colour, x, stored);
       } else {
@@ -303,12 +321,16 @@ Os2IconImage scaleNearest(const Os2IconImage& image, int width, int height) {
   scaled.height = std::max(height, 1);
   scaled.member = image.member;
   scaled.pixels.resize(static_cast<std::size_t>(scaled.width) * scaled.height);
+  const bool withMask = image.mask.size() == image.pixels.size();
+  if (withMask) scaled.mask.resize(scaled.pixels.size(), Os2MaskPixel::Opaque);
   if (image.width <= 0 || image.height <= 0 || image.pixels.empty()) return scaled;
   for (int y = 0; y < scaled.height; ++y) {
     const int sy = static_cast<int>(static_cast<long long>(y) * image.height / scaled.height);
     for (int x = 0; x < scaled.width; ++x) {
       const int sx = static_cast<int>(static_cast<long long>(x) * image.width / scaled.width);
-      scaled.pixels[static_cast<std::size_t>(y) * scaled.width + x] = image.at(sx, sy);
+      const std::size_t to = static_cast<std::size_t>(y) * scaled.width + x;
+      scaled.pixels[to] = image.at(sx, sy);
+      if (withMask) scaled.mask[to] = image.mask[static_cast<std::size_t>(sy) * image.width + sx];
     }
   }
   return scaled;

@@ -32,6 +32,8 @@
 //   AND 1, XOR 0:   transparent (alpha 0).
 //   AND 1, XOR 1:   the screen below is inverted; an RGBA picture cannot say that, so it is
 //                   given as opaque black, which keeps inverting shapes (text cursors) visible.
+//                   The decoded image's mask says which pixels invert, for callers that can
+//                   show it (or write it again).
 
 #include <cstddef>
 #include <cstdint>
@@ -58,21 +60,22 @@ enum class Os2IconError : std::uint8_t {
   UnsupportedDepth,  // bits per pixel other than 1, 4, 8, 24 (the mask must be 1)
   Compressed,        // compressed bitmap bits; icons are stored uncompressed
   NoMember,          // a bitmap array without a single decodable icon or pointer member
+  BrokenChain,       // an array header's next offset points backwards or at no array header
 };
 
 // Short English text of an error, for tools that report it.
 const char* describe(Os2IconError error);
 
 // A value or an error, so that a caller cannot take a picture that was not decoded.
-template <typename T>
+template <typename T, typename E = Os2IconError>
 class Os2IconResult {
  public:
   Os2IconResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
-  Os2IconResult(Os2IconError error) : state_(error) {}  // NOLINT: implicit by design
+  Os2IconResult(E error) : state_(error) {}             // NOLINT: implicit by design
 
   bool ok() const { return std::holds_alternative<T>(state_); }
   explicit operator bool() const { return ok(); }
-  Os2IconError error() const { return std::get<Os2IconError>(state_); }
+  E error() const { return std::get<E>(state_); }
   const T& value() const& { return std::get<T>(state_); }
   T& value() & { return std::get<T>(state_); }
   T&& value() && { return std::get<T>(std::move(state_)); }
@@ -80,7 +83,7 @@ class Os2IconResult {
   const T& operator*() const& { return value(); }
 
  private:
-  std::variant<T, Os2IconError> state_;
+  std::variant<T, E> state_;
 };
 
 // One icon or pointer of a file, as its headers describe it. Every member that listing returns
@@ -102,10 +105,40 @@ struct Os2IconMember {
   }
 };
 
+// What the AND/XOR mask makes of one pixel.
+enum class Os2MaskPixel : std::uint8_t {
+  Opaque,       // AND 0: the pixel's colour
+  Transparent,  // AND 1, XOR 0: the screen shows through
+  Inverting,    // AND 1, XOR 1: the screen below is inverted
+};
+
 // A decoded member. The decoder's alpha is only ever 0 or 255.
 struct Os2IconImage : Picture {
-  Os2IconMember member;  // the member the picture came from
+  Os2IconMember member;            // the member the picture came from
+  std::vector<Os2MaskPixel> mask;  // one per pixel, top row first, as `pixels`
 };
+
+// Something wrong in a file: what, and the byte offset of the header, field, table or bits
+// where it was found.
+struct Os2IconProblem {
+  std::size_t offset = 0;
+  Os2IconError error = Os2IconError::NotAnIcon;
+  friend bool operator==(const Os2IconProblem&, const Os2IconProblem&) = default;
+};
+
+// Everything a reader finds in a file: the members it can decode, and every fault on the way.
+// A file is sound when it has members and no problems.
+struct Os2IconScan {
+  bool bitmapArray = false;  // a chain of array headers, rather than one bare member
+  std::vector<Os2IconMember> members;
+  std::vector<Os2IconProblem> problems;
+
+  bool sound() const { return !members.empty() && problems.empty(); }
+};
+
+// Reads every array header and member, never stopping at a damaged member; the chain is followed
+// only forwards, so a looping chain ends (with a BrokenChain problem).
+Os2IconScan scanOs2Icon(std::span<const std::uint8_t> file);
 
 // What a caller wants when a file holds several members.
 struct Os2IconRequest {
@@ -117,8 +150,7 @@ struct Os2IconRequest {
 };
 
 // Every member of a bitmap array in chain order, or the one member of a bare file. Members whose
-// headers or bits lie outside the bytes are left out; a file with none gives an error. The chain
-// is followed only forwards, so a looping chain ends.
+// headers or bits lie outside the bytes are left out; a file with none gives its first problem.
 Os2IconResult<std::vector<Os2IconMember>> listOs2IconMembers(std::span<const std::uint8_t> file);
 
 // The member a caller should show: colour members before mono ones, then the size closest to the
@@ -135,7 +167,8 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> fi
 Os2IconResult<Os2IconImage> decodeOs2Icon(std::span<const std::uint8_t> file,
                                           const Os2IconRequest& request = {});
 
-// Nearest-neighbour scaling to width x height (both at least 1); the member is kept.
+// Nearest-neighbour scaling to width x height (both at least 1); the member is kept, and the
+// mask is scaled with the pixels.
 Os2IconImage scaleNearest(const Os2IconImage& image, int width, int height);
 
 }  // namespace tessaly

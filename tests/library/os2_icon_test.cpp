@@ -309,6 +309,86 @@ TEST(Os2IconDecoder, ArrayChainsAreFollowedOnlyForwards) {
   EXPECT_EQ(none.error(), Os2IconError::BadHeader);
 }
 
+TEST(Os2IconDecoder, TheMaskSaysWhichPixelsAreTransparentAndWhichInvert) {
+  Member m;
+  m.rows = SmallDrawing;
+  m.palette = Palette16;
+  const auto image = decodeOs2Icon(os2_icon_drawing::bareIcon(m));
+  ASSERT_TRUE(image);
+  std::vector<Os2MaskPixel> expected;
+  for (const std::string& row : SmallDrawing) {
+    for (char c : row) {
+      expected.push_back(c == '.'   ? Os2MaskPixel::Transparent
+                         : c == '~' ? Os2MaskPixel::Inverting
+                                    : Os2MaskPixel::Opaque);
+    }
+  }
+  EXPECT_EQ(image->mask, expected);
+  const Os2IconImage up = scaleNearest(*image, 10, 6);
+  ASSERT_EQ(up.mask.size(), 60u);
+  EXPECT_EQ(up.mask[0 * 10 + 6], Os2MaskPixel::Inverting);    // from (3, 0)
+  EXPECT_EQ(up.mask[3 * 10 + 7], Os2MaskPixel::Transparent);  // from (3, 1)
+}
+
+TEST(Os2IconDecoder, AScanFindsEveryProblemWithItsOffset) {
+  Member m;
+  m.rows = SmallDrawing;
+  m.palette = Palette16;
+  const Bytes sound = os2_icon_drawing::iconArray({m, m});
+  const std::size_t second = static_cast<std::size_t>(sound[6] | sound[7] << 8);
+  EXPECT_TRUE(scanOs2Icon(sound).sound());
+  EXPECT_TRUE(scanOs2Icon(sound).bitmapArray);
+  EXPECT_FALSE(scanOs2Icon(os2_icon_drawing::bareIcon(m)).bitmapArray);
+
+  // Each member: array header (14), mask header (14) and information header (12), its table
+  // (6), colour header (14) and information header (12), table.
+  struct Case {
+    const char* name;
+    void (*damage)(Bytes&, std::size_t second);
+    std::size_t members;
+    std::vector<Os2IconProblem> problems;
+  };
+  const Case cases[] = {
+      {"an information header of 13 bytes",
+       [](Bytes& b, std::size_t) { patch32(b, 28, 13); },
+       1,
+       {{28, Os2IconError::BadHeader}}},
+      {"a second member of 16 bits per pixel",
+       [](Bytes& b, std::size_t at) { patch16(b, at + 14 + 32 + 14 + 10, 16); },
+       1,
+       {{second + 14 + 32 + 14, Os2IconError::UnsupportedDepth}}},
+      {"colour bits outside",
+       [](Bytes& b, std::size_t) { patch32(b, 14 + 32 + 10, 0xFFFFFF00u); },
+       1,
+       {{14 + 32 + 10, Os2IconError::Truncated}}},
+      {"a chain pointing backwards",
+       [](Bytes& b, std::size_t at) { patch32(b, at + 6, 4); },
+       2,
+       {{second + 6, Os2IconError::BrokenChain}}},
+      {"a chain pointing at no array header",
+       [](Bytes& b, std::size_t) { patch32(b, 6, 20); },
+       1,
+       {{6, Os2IconError::BrokenChain}}},
+      {"no member at all",
+       [](Bytes& b, std::size_t) {
+         b[14] = 'X';
+         b[6] = 0;
+         b[7] = 0;
+       },
+       0,
+       {{14, Os2IconError::NotAnIcon}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = sound;
+    c.damage(file, second);
+    const Os2IconScan scan = scanOs2Icon(file);
+    EXPECT_FALSE(scan.sound());
+    EXPECT_EQ(scan.members.size(), c.members);
+    EXPECT_EQ(scan.problems, c.problems);
+  }
+}
+
 TEST(Os2IconDecoder, ScalesByNearestNeighbour) {
   Member m;
   m.rows = {"12", "34"};
