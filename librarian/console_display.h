@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "library/display_palette.h"
 #include "library/os2_icon.h"
 #include "platform/console/console.h"
 
@@ -18,33 +19,6 @@ namespace tessaly {
 
 class LibraryDocument;
 struct IconEntry;
-
-// One text colour as an icon's colour table stores it.
-struct PaletteColour {
-  std::uint8_t blue;
-  std::uint8_t green;
-  std::uint8_t red;
-};
-
-// The icon colour each text colour stands for, in text colour order.
-inline constexpr std::array<PaletteColour, 16> DisplayPalette{{
-    {0x00, 0x00, 0x00},
-    {0x80, 0x00, 0x00},
-    {0x00, 0x80, 0x00},
-    {0x80, 0x80, 0x00},
-    {0x00, 0x00, 0x80},
-    {0x80, 0x00, 0x80},
-    {0x00, 0x80, 0x80},
-    {0x80, 0x80, 0x80},
-    {0xCC, 0xCC, 0xCC},
-    {0xFF, 0x00, 0x00},
-    {0x00, 0xFF, 0x00},
-    {0xFF, 0xFF, 0x00},
-    {0x00, 0x00, 0xFF},
-    {0xFF, 0x00, 0xFF},
-    {0x00, 0xFF, 0xFF},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 // The text colour for an icon colour shown exactly: the first palette row equal in all three
 // bytes, or FallbackColour.
