@@ -15,6 +15,8 @@ const char* describe(FormatError error) {
     case FormatError::PackedSizeOutOfRange: return "packed size out of range";
     case FormatError::IconSizeOutOfRange: return "icon size out of range";
     case FormatError::WriteFailed: return "write failed";
+    case FormatError::NotALibrary: return "no library signature";
+    case FormatError::BadRecordCount: return "negative record count";
   }
   return "unknown error";
 }
@@ -244,6 +246,45 @@ FormatError IconEntry::writeTo(std::ostream& out) const {
                        writeAll(out, name.data(), name.size()) &&
                        writeAll(out, packedData.data(), packedData.size());
   return written ? FormatError::None : FormatError::WriteFailed;
+}
+
+// --- Whole library ------------------------------------------------------------------------
+
+LibraryContents readLibraryContents(std::span<const std::uint8_t> file) {
+  LibraryContents contents;
+  const Parsed<LibraryHeader> header = LibraryHeader::parse(file);
+  contents.header = header.value;
+  if (!header.ok() || !header.value.hasLibrarySignature()) {
+    contents.error = header.ok() ? FormatError::NotALibrary : header.error;
+    return contents;
+  }
+  if (header.value.recordCount < 0) {
+    contents.error = FormatError::BadRecordCount;
+    contents.errorOffset = LibraryHeader::RecordCountOffset;
+    return contents;
+  }
+  std::size_t at = LibraryHeader::Size;
+  contents.records.reserve(static_cast<std::size_t>(header.value.recordCount));
+  for (int i = 0; i < header.value.recordCount; ++i) {
+    const Parsed<EntryFields> fields = EntryFields::parse(file.subspan(at));
+    if (!fields.ok()) {
+      contents.error = fields.error;
+      contents.errorOffset = at;
+      return contents;
+    }
+    RecordView record;
+    record.offset = at;
+    record.fields = fields.value;
+    const std::size_t nameLength = static_cast<std::size_t>(fields.value.nameLength);
+    record.name = std::string_view(
+        reinterpret_cast<const char*>(file.data() + at + EntryFields::Size), nameLength);
+    record.packedData = file.subspan(at + EntryFields::Size + nameLength,
+                                     static_cast<std::size_t>(fields.value.packedSize));
+    contents.records.push_back(record);
+    at += fields.size;
+  }
+  contents.trailingBytes = file.size() - at;
+  return contents;
 }
 
 // --- Recovery scan -------------------------------------------------------------------------

@@ -68,6 +68,8 @@ enum class FormatError : std::uint8_t {
   PackedSizeOutOfRange,  // packedSize above 28126 or below 0
   IconSizeOutOfRange,    // iconSize outside 1..25000
   WriteFailed,           // the output stream did not take every byte
+  NotALibrary,           // the header lacks the library signature
+  BadRecordCount,        // a negative record count
 };
 
 // Short English text of an error, for tools that report it.
@@ -178,6 +180,31 @@ struct IconEntry {
   FormatError readFrom(std::istream& in);
   FormatError writeTo(std::ostream& out) const;
 };
+
+// One record where it lies in the bytes of a library file.
+struct RecordView {
+  std::size_t offset = 0;  // of the record's first byte
+  EntryFields fields;
+  std::string_view name;
+  std::span<const std::uint8_t> packedData;
+
+  bool isLive() const { return fields.signature == LiveEntrySignature; }
+  bool isDeleted() const { return fields.signature == DeletedEntrySignature; }
+};
+
+// A library file read the normal way: the header, then exactly recordCount records in sequence.
+struct LibraryContents {
+  LibraryHeader header;
+  std::vector<RecordView> records;  // every record read, live, deleted or neither, in file order
+  FormatError error = FormatError::None;  // the first fault; reading stopped there
+  std::size_t errorOffset = 0;            // of the header or of the record that has the fault
+  std::size_t trailingBytes = 0;          // bytes after the last record, which no writer leaves
+
+  bool ok() const { return error == FormatError::None; }
+};
+
+// Reads `file` (the whole library file). The views point into `file`.
+LibraryContents readLibraryContents(std::span<const std::uint8_t> file);
 
 // The offset of the first byte pair 0x63 0x69 or 0xFF 0x69 that starts at or after `from`, or
 // bytes.size() when there is none: where a recovery scan expects the next record.

@@ -260,6 +260,64 @@ TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
   EXPECT_TRUE(IconEntry::parse(std::span(file).subspan(offsets[2])).value.isDeleted());
 }
 
+TEST(LibraryFile, AWholeLibraryIsReadRecordByRecordWithWhereEachLies) {
+  LibraryHeader header;
+  header.recordCount = 2;
+  header.setName("two");
+  Bytes file;
+  header.appendTo(file);
+  IconEntry live;
+  live.iconSize = 1;
+  live.name = "A";
+  live.packedData = {0x20, 0x80};
+  IconEntry deleted = live;
+  deleted.signature = DeletedEntrySignature;
+  deleted.name = "Gone";
+  ASSERT_EQ(live.appendTo(file), FormatError::None);
+  ASSERT_EQ(deleted.appendTo(file), FormatError::None);
+
+  const LibraryContents contents = readLibraryContents(file);
+  ASSERT_TRUE(contents.ok()) << describe(contents.error);
+  EXPECT_EQ(contents.header.name(), "two");
+  ASSERT_EQ(contents.records.size(), 2u);
+  EXPECT_EQ(contents.records[0].offset, 140u);
+  EXPECT_EQ(contents.records[0].name, "A");
+  EXPECT_TRUE(contents.records[0].isLive());
+  EXPECT_EQ(Bytes(contents.records[0].packedData.begin(), contents.records[0].packedData.end()),
+            live.packedData);
+  EXPECT_EQ(contents.records[1].offset, 153u);
+  EXPECT_TRUE(contents.records[1].isDeleted());
+  EXPECT_EQ(contents.trailingBytes, 0u);
+
+  struct Case {
+    const char* name;
+    void (*damage)(Bytes&);
+    FormatError error;
+    std::size_t offset;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"no signature", [](Bytes& b) { b[0] = 'X'; }, FormatError::NotALibrary, 0, 0},
+      {"a short header", [](Bytes& b) { b.resize(100); }, FormatError::Truncated, 0, 0},
+      {"a negative count", [](Bytes& b) { b[9] = 0x80; }, FormatError::BadRecordCount, 8, 0},
+      {"the second record cut", [](Bytes& b) { b.pop_back(); }, FormatError::Truncated, 153, 1},
+      {"a count beyond the records", [](Bytes& b) { b[8] = 3; }, FormatError::Truncated, 169, 2},
+      {"a name too long", [](Bytes& b) { b[140 + 8] = 200; }, FormatError::NameTooLong, 140, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = file;
+    c.damage(damaged);
+    const LibraryContents read = readLibraryContents(damaged);
+    EXPECT_EQ(read.error, c.error) << describe(read.error);
+    EXPECT_EQ(read.errorOffset, c.offset);
+    EXPECT_EQ(read.records.size(), c.records);
+  }
+  Bytes longer = file;
+  longer.push_back(0);
+  EXPECT_EQ(readLibraryContents(longer).trailingBytes, 1u);
+}
+
 TEST(LibraryFile, RecoveryScanFindsBothSignaturePairs) {
   const Bytes bytes = hexBytes({0x00, 0x63, 0x00, 0x69, 0x63, 0x69, 0x01, 0xFF, 0x69, 0xFF});
   struct Case {
