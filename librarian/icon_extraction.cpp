@@ -52,13 +52,6 @@ void extractInto(const LibraryDocument& document, std::string_view name,
 
 }  // namespace
 
-std::string safeFileNameFor(std::string_view storedName) {
-  std::string safe(storedName);
-  for (char& ch : safe)
-    if (ch == '/' || ch == '\0') ch = '_';
-  return safe;
-}
-
 void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings,
                  std::ostream& out) {
   extractInto(document, name, std::string(name) + ".ICO", settings, out);

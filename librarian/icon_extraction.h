@@ -7,12 +7,9 @@
 
 #include "librarian/library_document.h"
 #include "librarian/run_settings.h"
+#include "library/safe_file_name.h"
 
 namespace tessaly {
-
-// The file name part for a stored entry name: the name with every "/" (and zero byte) replaced by
-// "_", so that a name from a library file cannot put a file anywhere but the current directory.
-std::string safeFileNameFor(std::string_view storedName);
 
 // Finds the entry by name (any case) and writes it to NAME.ICO, with NAME as given; when that file
 // cannot be created, to the next numbered name (0.ICO, 1.ICO, ...).
