@@ -280,6 +280,13 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember&
   image.member = member;
   image.pixels.resize(std::size_t{width} * height);
   image.mask.resize(std::size_t{width} * height, Os2MaskPixel::Opaque);
+  if (colour) {
+    const Bitmap& table = bitmaps->colour;
+    for (std::size_t i = 0; i < table.tableEntries; ++i) {
+      const std::uint8_t* entry = file.data() + table.tableOffset + i * table.entrySize;
+      image.palette.push_back(PaletteColour{entry[0], entry[1], entry[2]});
+    }
+  }
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint32_t stored = height - 1 - y;  // rows are stored bottom row first
     for (std::uint32_t x = 0; x < width; ++x) {
@@ -320,6 +327,7 @@ Os2IconImage scaleNearest(const Os2IconImage& image, int width, int height) {
   scaled.width = std::max(width, 1);
   scaled.height = std::max(height, 1);
   scaled.member = image.member;
+  scaled.palette = image.palette;
   scaled.pixels.resize(static_cast<std::size_t>(scaled.width) * scaled.height);
   const bool withMask = image.mask.size() == image.pixels.size();
   if (withMask) scaled.mask.resize(scaled.pixels.size(), Os2MaskPixel::Opaque);

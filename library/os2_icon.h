@@ -42,6 +42,7 @@
 #include <variant>
 #include <vector>
 
+#include "library/display_palette.h"
 #include "library/picture.h"
 
 namespace tessaly {
@@ -114,8 +115,9 @@ enum class Os2MaskPixel : std::uint8_t {
 
 // A decoded member. The decoder's alpha is only ever 0 or 255.
 struct Os2IconImage : Picture {
-  Os2IconMember member;            // the member the picture came from
-  std::vector<Os2MaskPixel> mask;  // one per pixel, top row first, as `pixels`
+  Os2IconMember member;                // the member the picture came from
+  std::vector<Os2MaskPixel> mask;      // one per pixel, top row first, as `pixels`
+  std::vector<PaletteColour> palette;  // the colour table; empty at 24 bits and in mono members
 };
 
 // Something wrong in a file: what, and the byte offset of the header, field, table or bits

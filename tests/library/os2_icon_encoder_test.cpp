@@ -175,13 +175,7 @@ Bytes reencoded(const Bytes& original) {
     if (member.bitsPerPixel == 24) {
       m.colours = image->pixels;
     } else {
-      // The colour table of the first header form: behind the mask's headers and table, and the
-      // colour bitmap's headers.
-      const std::size_t table = member.offset + 26 + 6 + 26;
-      for (std::size_t i = 0; i < (std::size_t{1} << member.bitsPerPixel); ++i) {
-        const std::uint8_t* p = original.data() + table + 3 * i;
-        m.palette.push_back({p[0], p[1], p[2]});
-      }
+      m.palette = image->palette;
       for (const Rgba& pixel : image->pixels) {
         std::size_t index = 0;
         while (index + 1 < m.palette.size() &&
