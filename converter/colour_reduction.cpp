@@ -1,0 +1,185 @@
+#include "converter/colour_reduction.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <memory>
+
+namespace tessaly::converter {
+namespace {
+
+constexpr std::uint8_t kOpaqueFrom = 128;
+
+std::uint32_t keyOf(const Rgba& p) {
+  return std::uint32_t{p.red} << 16 | std::uint32_t{p.green} << 8 | p.blue;
+}
+std::uint32_t keyOf(const PaletteColour& c) {
+  return std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+}
+PaletteColour colourOf(std::uint32_t key) {
+  return PaletteColour{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                       static_cast<std::uint8_t>(key >> 16)};
+}
+
+bool opaque(std::span<const Os2MaskPixel> mask, std::size_t i) {
+  return mask.empty() || mask[i] == Os2MaskPixel::Opaque;
+}
+
+std::size_t nearest(std::span<const PaletteColour> palette, int red, int green, int blue) {
+  std::size_t best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const int dr = red - palette[i].red;
+    const int dg = green - palette[i].green;
+    const int db = blue - palette[i].blue;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+struct LiqDeleter {
+  void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+  void operator()(liq_image* p) const { liq_image_destroy(p); }
+  void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+template <typename T>
+using LiqPtr = std::unique_ptr<T, LiqDeleter>;
+
+// The quantiser's palette and indices for the opaque pixels. Pixels that are not opaque enter
+// as black and count for nothing, so that they neither take a colour nor spread an error.
+Reduction quantise(const Picture& picture, std::span<const Os2MaskPixel> mask, int colours,
+                   std::span<const PaletteColour> fixed, bool dither) {
+  std::vector<Rgba> pixels(picture.pixels.size());
+  std::vector<unsigned char> importance(picture.pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const bool shown = opaque(mask, i);
+    const Rgba& p = picture.pixels[i];
+    pixels[i] = shown ? Rgba{p.red, p.green, p.blue, 255} : Rgba{0, 0, 0, 255};
+    importance[i] = shown ? 255 : 0;
+  }
+  LiqPtr<liq_attr> attr(liq_attr_create());
+  if (!attr) return std::string("the colour quantiser could not start");
+  liq_set_max_colors(attr.get(), colours);
+  liq_set_quality(attr.get(), 0, 100);
+  LiqPtr<liq_image> image(
+      liq_image_create_rgba(attr.get(), pixels.data(), picture.width, picture.height, 0));
+  if (!image) return std::string("the colour quantiser refused the picture");
+  liq_image_set_importance_map(image.get(), importance.data(), importance.size(), LIQ_COPY_PIXELS);
+  for (const PaletteColour& c : fixed) {
+    liq_image_add_fixed_color(image.get(), liq_color{c.red, c.green, c.blue, 255});
+  }
+  liq_result* raw = nullptr;
+  if (liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) {
+    return std::string("the colour quantiser failed");
+  }
+  LiqPtr<liq_result> result(raw);
+  liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
+  std::vector<std::uint8_t> remapped(pixels.size());
+  if (liq_write_remapped_image(result.get(), image.get(), remapped.data(), remapped.size()) !=
+      LIQ_OK) {
+    return std::string("the colour quantiser failed");
+  }
+  const liq_palette* found = liq_get_palette(result.get());
+  IndexedPicture out;
+  for (unsigned i = 0; i < found->count; ++i) {
+    const liq_color& c = found->entries[i];
+    out.palette.push_back(PaletteColour{c.b, c.g, c.r});
+  }
+  out.indices = std::move(remapped);
+  for (std::size_t i = 0; i < out.indices.size(); ++i) {
+    if (!opaque(mask, i)) out.indices[i] = 0;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Os2MaskPixel> maskOf(const Picture& picture) {
+  std::vector<Os2MaskPixel> mask(picture.pixels.size());
+  for (std::size_t i = 0; i < mask.size(); ++i) {
+    mask[i] =
+        picture.pixels[i].alpha >= kOpaqueFrom ? Os2MaskPixel::Opaque : Os2MaskPixel::Transparent;
+  }
+  return mask;
+}
+
+Reduction reduceToPalette(const Picture& picture, std::span<const Os2MaskPixel> mask,
+                          std::span<const PaletteColour> palette, bool dither) {
+  if (palette.empty() || palette.size() > 256) return std::string("a colour table of no use");
+  IndexedPicture out;
+  out.palette.assign(palette.begin(), palette.end());
+  out.indices.assign(picture.pixels.size(), 0);
+  std::map<std::uint32_t, std::uint8_t> exact;
+  for (std::size_t i = palette.size(); i-- > 0;) {
+    exact[keyOf(palette[i])] = static_cast<std::uint8_t>(i);  // the first of equal colours wins
+  }
+  bool allExact = true;
+  for (std::size_t i = 0; i < picture.pixels.size() && allExact; ++i) {
+    if (!opaque(mask, i)) continue;
+    const auto found = exact.find(keyOf(picture.pixels[i]));
+    if (found == exact.end()) {
+      allExact = false;
+    } else {
+      out.indices[i] = found->second;
+    }
+  }
+  if (allExact) return out;
+
+  // The quantiser keeps the table's colours as they are but may order them its own way.
+  std::vector<PaletteColour> distinct;
+  for (const auto& [key, index] : exact) distinct.push_back(colourOf(key));
+  Reduction reduced = quantise(picture, mask, static_cast<int>(distinct.size()), distinct, dither);
+  if (auto* failed = std::get_if<std::string>(&reduced)) return *failed;
+  const IndexedPicture& q = std::get<IndexedPicture>(reduced);
+  std::vector<std::uint8_t> toOurs(q.palette.size());
+  for (std::size_t k = 0; k < q.palette.size(); ++k) {
+    const auto found = exact.find(keyOf(q.palette[k]));
+    toOurs[k] = found != exact.end()
+                    ? found->second
+                    : static_cast<std::uint8_t>(nearest(palette, q.palette[k].red,
+                                                        q.palette[k].green, q.palette[k].blue));
+  }
+  for (std::size_t i = 0; i < out.indices.size(); ++i) {
+    out.indices[i] = opaque(mask, i) ? toOurs[q.indices[i]] : 0;
+  }
+  return out;
+}
+
+Reduction reduceColours(const Picture& picture, std::span<const Os2MaskPixel> mask, int colours,
+                        bool dither) {
+  colours = std::clamp(colours, 2, 256);
+  bool anyHidden = false;
+  std::map<std::uint32_t, std::uint8_t> seen;
+  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+    if (!opaque(mask, i)) {
+      anyHidden = true;
+      continue;
+    }
+    if (seen.size() <= static_cast<std::size_t>(colours)) seen.emplace(keyOf(picture.pixels[i]), 0);
+  }
+  const bool hasBlack = seen.count(0) != 0;
+  const int room = colours - (anyHidden && !hasBlack ? 1 : 0);
+  if (seen.size() <= static_cast<std::size_t>(room)) {
+    std::vector<PaletteColour> palette;
+    for (const auto& entry : seen) palette.push_back(colourOf(entry.first));
+    return reduceToPalette(picture, mask,
+                           palette.empty() ? std::vector<PaletteColour>{{}} : palette, false);
+  }
+  Reduction reduced = quantise(picture, mask, room, {}, dither);
+  if (auto* q = std::get_if<IndexedPicture>(&reduced)) {
+    // The encoder gives pixels that show no colour the table's first black; make sure there is
+    // one.
+    const bool black = std::any_of(q->palette.begin(), q->palette.end(),
+                                   [](const PaletteColour& c) { return c == PaletteColour{}; });
+    if (anyHidden && !black) q->palette.push_back(PaletteColour{});
+  }
+  return reduced;
+}
+
+}  // namespace tessaly::converter

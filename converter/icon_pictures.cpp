@@ -1,0 +1,51 @@
+#include "converter/icon_pictures.h"
+
+#include "converter/picture_scaling.h"
+
+namespace tessaly::converter {
+
+const Os2IconMember* shownMember(const std::vector<Os2IconMember>& members, int side) {
+  return chooseOs2IconMember(members, Os2IconRequest{side, side, 24});
+}
+
+std::string memberPictureName(const std::string& name, const Os2IconMember& member) {
+  return name + "-" + std::to_string(member.width) + "x" + std::to_string(member.height) + "-" +
+         std::to_string(member.bitsPerPixel) + "bpp.png";
+}
+
+std::string uniqueFileName(const std::string& fileName, std::set<std::string>& taken) {
+  std::string candidate = fileName;
+  const auto dot = fileName.rfind('.');
+  const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+  const std::string ending = dot == std::string::npos ? "" : fileName.substr(dot);
+  for (int n = 2; taken.count(candidate) != 0; ++n) {
+    candidate = stem + "-" + std::to_string(n) + ending;
+  }
+  taken.insert(candidate);
+  return candidate;
+}
+
+bool sheetPicture(std::span<const std::uint8_t> icon, int side, Picture& picture,
+                  std::vector<bool>& inverting, std::string& problem) {
+  const auto members = listOs2IconMembers(icon);
+  if (!members) {
+    problem = describe(members.error());
+    return false;
+  }
+  const Os2IconMember* member = shownMember(members.value(), side);
+  auto image = decodeOs2IconMember(icon, *member);
+  if (!image) {
+    problem = describe(image.error());
+    return false;
+  }
+  inverting.clear();
+  if (image->width == side && image->height == side) {
+    for (Os2MaskPixel m : image->mask) inverting.push_back(m == Os2MaskPixel::Inverting);
+    picture = static_cast<Picture&&>(std::move(image).value());
+  } else {
+    picture = fitPicture(image.value(), side, side);
+  }
+  return true;
+}
+
+}  // namespace tessaly::converter

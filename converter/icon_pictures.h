@@ -1,0 +1,34 @@
+#pragma once
+// The pictures os2icon takes out of icon files: which member a command shows, how its PNG is
+// named, and how an icon is drawn into a sheet's cell.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "library/os2_icon.h"
+#include "library/picture.h"
+
+namespace tessaly::converter {
+
+// The member a desktop shows at side x side: a colour member before a mono one, the size
+// closest to side, then the deepest, then one for any screen.
+const Os2IconMember* shownMember(const std::vector<Os2IconMember>& members, int side);
+
+// "NAME-WxH-Bbpp.png", the name --all gives each member's picture.
+std::string memberPictureName(const std::string& name, const Os2IconMember& member);
+
+// `fileName` when it is not in `taken`, else the same with "-2", "-3" ... before its ending;
+// the name given is added to `taken`. Two entries of one name do not overwrite each other.
+std::string uniqueFileName(const std::string& fileName, std::set<std::string>& taken);
+
+// The picture a sheet shows for an icon file at side x side: the shown member, scaled when it
+// has another size. `inverting` marks, for a member of exactly that size, the pixels that
+// invert the screen. False with `problem` set when the bytes hold no icon.
+bool sheetPicture(std::span<const std::uint8_t> icon, int side, Picture& picture,
+                  std::vector<bool>& inverting, std::string& problem);
+
+}  // namespace tessaly::converter

@@ -1,0 +1,85 @@
+#include "converter/icon_report.h"
+
+#include <ostream>
+
+namespace tessaly::converter {
+namespace {
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Reports one icon file's bytes; true when sound.
+bool reportIcon(std::span<const std::uint8_t> bytes, const std::string& heading,
+                const std::string& where, std::ostream& out) {
+  const Os2IconScan scan = scanOs2Icon(bytes);
+  out << heading << ": ";
+  if (scan.bitmapArray) {
+    out << "bitmap array of " << plural(scan.members.size(), "member", "members");
+  } else if (!scan.members.empty()) {
+    out << "bare " << kindName(scan.members[0].kind);
+  } else {
+    out << "no icon";
+  }
+  out << ", " << plural(bytes.size(), "byte", "bytes") << where << "\n";
+  for (std::size_t k = 0; k < scan.members.size(); ++k) {
+    const Os2IconMember& m = scan.members[k];
+    out << "  member " << k + 1 << ": " << kindName(m.kind) << ", " << m.width << "x" << m.height
+        << ", " << plural(static_cast<std::size_t>(m.bitsPerPixel), "bit", "bits") << " per pixel, "
+        << (m.wideHeaders ? "second" : "first") << " header form, hot spot " << m.hotspotX << ","
+        << m.hotspotY;
+    if (m.displayWidth != 0 || m.displayHeight != 0) {
+      out << ", for " << m.displayWidth << "x" << m.displayHeight << " screens";
+    }
+    out << "\n";
+  }
+  for (const Os2IconProblem& problem : scan.problems) {
+    out << "  not sound: at byte " << problem.offset << ": " << describe(problem.error) << "\n";
+  }
+  if (scan.sound()) out << "  sound\n";
+  return scan.sound();
+}
+
+}  // namespace
+
+const char* kindName(Os2IconKind kind) {
+  switch (kind) {
+    case Os2IconKind::ColourIcon: return "colour icon";
+    case Os2IconKind::MonoIcon: return "mono icon";
+    case Os2IconKind::ColourPointer: return "colour pointer";
+    case Os2IconKind::MonoPointer: return "mono pointer";
+  }
+  return "icon";
+}
+
+bool reportIconSource(const IconSource& source, std::ostream& out) {
+  const std::string path = printable(source.path);
+  if (!source.library) return reportIcon(source.icons.at(0).stored, path, "", out);
+
+  out << path << ": library \"" << printable(source.libraryName) << "\", "
+      << plural(source.icons.size(), "icon", "icons");
+  if (source.deletedEntries != 0) {
+    out << ", " << plural(source.deletedEntries, "deleted entry", "deleted entries");
+  }
+  out << "\n";
+  bool sound = true;
+  for (const IconInput& icon : source.icons) {
+    const std::string heading = path + ", entry \"" + printable(icon.name) + "\"";
+    const std::string where = ", record at byte " + std::to_string(icon.recordOffset);
+    auto bytes = iconBytes(icon);
+    if (auto* damage = std::get_if<std::string>(&bytes)) {
+      out << heading << ": " << plural(icon.iconSize, "byte", "bytes") << where << "\n"
+          << "  not sound: " << *damage << "\n";
+      sound = false;
+      continue;
+    }
+    sound = reportIcon(std::get<std::vector<std::uint8_t>>(bytes), heading, where, out) && sound;
+  }
+  if (!source.fault.empty()) {
+    out << path << ": not sound: " << source.fault << "\n";
+    sound = false;
+  }
+  return sound;
+}
+
+}  // namespace tessaly::converter

@@ -1,0 +1,27 @@
+#pragma once
+// `os2icon info`: what an icon file (or every icon of a library) holds, and whether it is sound.
+//
+//   FILE: bitmap array of N members, B bytes
+//   LIB.qrx: library "NAME", N icons, D deleted entries
+//   LIB.qrx, entry "NAME": bitmap array of N members, B bytes, record at byte R
+//     member K: colour icon, WxH, D bits per pixel, first header form, hot spot X,Y[, for WxH
+//     screens] sound  |  not sound: at byte N: WHY   (one line for each problem)
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "converter/icon_sources.h"
+#include "librarian/terminal_text.h"
+#include "library/os2_icon.h"
+
+namespace tessaly::converter {
+
+// Writes the report of every icon of the source; true when every one is sound (and a library's
+// records all read).
+bool reportIconSource(const IconSource& source, std::ostream& out);
+
+// What a member is, as the report and the PNG names call it: "colour icon", "mono pointer" ...
+const char* kindName(Os2IconKind kind);
+
+}  // namespace tessaly::converter

@@ -1,0 +1,116 @@
+#include "converter/icon_sources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "library/icon_decompressor.h"
+#include "library/library_format.h"
+
+namespace tessaly::converter {
+
+std::variant<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
+                                                                   std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return std::string(std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? std::string(std::strerror(EISDIR))
+                               : std::string("not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return "larger than the " + std::to_string(limit >> 20) + " MiB os2icon reads";
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::string(std::strerror(error));
+    }
+    if (n == 0) break;  // the file shrank while it was read
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
+}
+
+std::string iconNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() > 4) {
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == ".ico") name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+std::variant<IconSource, std::string> openIconSource(const std::string& path) {
+  auto read = readWholeFile(path, MaxInputSize);
+  if (auto* error = std::get_if<std::string>(&read)) return *error;
+  IconSource source;
+  source.path = path;
+  source.file = std::move(std::get<std::vector<std::uint8_t>>(read));
+  const std::span<const std::uint8_t> file(source.file);
+
+  if (file.size() < 2 || file[0] != (LibrarySignature & 0xFF) ||
+      file[1] != (LibrarySignature >> 8)) {
+    IconInput icon;
+    icon.name = iconNameOf(path);
+    icon.stored = file;
+    icon.iconSize = file.size();
+    source.icons.push_back(icon);
+    return source;
+  }
+
+  source.library = true;
+  const LibraryContents contents = readLibraryContents(file);
+  source.libraryName = contents.header.name();
+  for (const RecordView& record : contents.records) {
+    if (record.isDeleted()) ++source.deletedEntries;
+    if (!record.isLive()) continue;
+    IconInput icon;
+    icon.name = std::string(record.name);
+    icon.recordOffset = record.offset;
+    icon.packedSize = record.packedData.size();
+    icon.stored = record.packedData;
+    icon.iconSize = static_cast<std::size_t>(record.fields.iconSize);
+    icon.coding = record.fields.coding;
+    icon.packed = true;
+    source.icons.push_back(icon);
+  }
+  if (!contents.ok()) {
+    source.fault = "at byte " + std::to_string(contents.errorOffset) + ": " +
+                   (contents.errorOffset == 0 ? "library header: " : "") + describe(contents.error);
+  } else if (contents.trailingBytes != 0) {
+    source.fault = std::to_string(contents.trailingBytes) + " bytes after the last of " +
+                   std::to_string(contents.records.size()) + " records";
+  }
+  return source;
+}
+
+std::variant<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon) {
+  if (!icon.packed) return std::vector<std::uint8_t>(icon.stored.begin(), icon.stored.end());
+  ExpandedIcon expanded = expandIcon(icon.stored, icon.iconSize, icon.coding >> 1);
+  if (!expanded.ok()) {
+    return std::string("the packed icon is damaged (") + describe(expanded.status) + ")";
+  }
+  return std::move(expanded.bytes);
+}
+
+}  // namespace tessaly::converter

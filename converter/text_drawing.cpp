@@ -1,0 +1,235 @@
+#include "converter/text_drawing.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace tessaly::converter {
+namespace {
+
+constexpr char32_t kEllipsis = U'\u2026';
+// Where Debian's fonts-dejavu-core puts the font, for a system whose fontconfig finds nothing.
+constexpr const char* kDebianFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::u32string fromUtf8(std::string_view text, bool& valid) {
+  std::u32string out;
+  valid = true;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+      length = 1;
+      point = lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      length = 4;
+      point = lead & 0x07;
+    } else {
+      valid = false;
+      return out;
+    }
+    if (text.size() - i < length) {
+      valid = false;
+      return out;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) {
+        valid = false;
+        return out;
+      }
+      point = (point << 6) | (next & 0x3F);
+    }
+    out.push_back(point);
+    i += length;
+  }
+  return out;
+}
+
+std::u32string fromCodePage(std::string_view text) {
+  std::u32string out;
+  iconv_t convert = ::iconv_open("UTF-32LE", "IBM850");
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    for (char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : U'?');
+    return out;
+  }
+  for (char c : text) {
+    char in[1] = {c};
+    std::uint8_t utf32[4] = {};
+    char* from = in;
+    std::size_t fromLeft = 1;
+    char* to = reinterpret_cast<char*>(utf32);
+    std::size_t toLeft = sizeof utf32;
+    if (::iconv(convert, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+      out.push_back(U'?');
+      continue;
+    }
+    out.push_back(static_cast<char32_t>(utf32[0] | utf32[1] << 8 | utf32[2] << 16 |
+                                        static_cast<std::uint32_t>(utf32[3]) << 24));
+  }
+  ::iconv_close(convert);
+  return out;
+}
+
+std::string fontconfigFile() {
+  if (!FcInit()) return {};
+  std::string found;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(NameFontFamily));
+  if (pattern == nullptr) return {};
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcChar8* file = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    found = reinterpret_cast<const char*>(file);
+  }
+  if (match != nullptr) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+}  // namespace
+
+std::u32string nameCharacters(std::string_view bytes) {
+  bool valid = false;
+  std::u32string characters = fromUtf8(bytes, valid);
+  if (!valid) characters = fromCodePage(bytes);
+  // Control characters have no picture; a name may hold them all the same.
+  for (char32_t& c : characters) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = U'?';
+  }
+  return characters;
+}
+
+struct TextDrawer::Library {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  ~Library() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
+TextDrawer::~TextDrawer() = default;
+
+std::variant<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize) {
+  std::unique_ptr<TextDrawer> drawer(new TextDrawer);
+  drawer->library_ = std::make_unique<Library>();
+  Library& lib = *drawer->library_;
+  if (FT_Init_FreeType(&lib.library) != 0) return std::string("FreeType could not start");
+
+  std::vector<std::string> candidates;
+  const char* chosen = std::getenv(FontVariable);
+  if (chosen != nullptr && *chosen != '\0') {
+    candidates.push_back(chosen);
+  } else {
+    if (std::string found = fontconfigFile(); !found.empty()) candidates.push_back(found);
+    candidates.push_back(kDebianFont);
+  }
+  for (const std::string& file : candidates) {
+    if (FT_New_Face(lib.library, file.c_str(), 0, &lib.face) == 0) {
+      if (FT_Set_Pixel_Sizes(lib.face, 0, static_cast<FT_UInt>(pixelSize)) == 0) {
+        drawer->fontFile_ = file;
+        break;
+      }
+      FT_Done_Face(lib.face);
+      lib.face = nullptr;
+    }
+  }
+  if (lib.face == nullptr) {
+    if (chosen != nullptr && *chosen != '\0') {
+      return std::string("the font ") + chosen + " named by " + FontVariable + " cannot be read";
+    }
+    return std::string("no font for the names: install the fonts-dejavu-core package, or set ") +
+           FontVariable + " to a TrueType font file";
+  }
+  const FT_Size_Metrics& metrics = lib.face->size->metrics;
+  drawer->ascent_ = static_cast<int>((metrics.ascender + 63) >> 6);
+  drawer->lineHeight_ = static_cast<int>((metrics.height + 63) >> 6);
+  return drawer;
+}
+
+const TextDrawer::Glyph& TextDrawer::glyph(char32_t c) {
+  const auto found = glyphs_.find(c);
+  if (found != glyphs_.end()) return found->second;
+  Glyph g;
+  FT_Face face = library_->face;
+  if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    g.left = face->glyph->bitmap_left;
+    g.top = face->glyph->bitmap_top;
+    g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      g.width = static_cast<int>(bitmap.width);
+      g.rows = static_cast<int>(bitmap.rows);
+      g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
+      for (int y = 0; y < g.rows; ++y) {
+        std::memcpy(g.coverage.data() + static_cast<std::size_t>(y) * g.width,
+                    bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
+                    static_cast<std::size_t>(g.width));
+      }
+    }
+  }
+  return glyphs_.emplace(c, std::move(g)).first->second;
+}
+
+int TextDrawer::width(std::u32string_view text) {
+  int total = 0;
+  for (char32_t c : text) total += glyph(c).advance;
+  return total;
+}
+
+std::u32string TextDrawer::fitted(std::u32string_view text, int maxWidth) {
+  if (width(text) <= maxWidth) return std::u32string(text);
+  const int ellipsis = glyph(kEllipsis).advance;
+  std::u32string cut;
+  int used = 0;
+  for (char32_t c : text) {
+    const int advance = glyph(c).advance;
+    if (used + advance + ellipsis > maxWidth) break;
+    cut.push_back(c);
+    used += advance;
+  }
+  while (!cut.empty() && cut.back() == U' ') cut.pop_back();
+  cut.push_back(kEllipsis);
+  return cut;
+}
+
+void TextDrawer::draw(std::u32string_view text, int left, int baseline, Rgba colour,
+                      DrawingBand band) {
+  int pen = left;
+  for (char32_t c : text) {
+    const Glyph& g = glyph(c);
+    for (int gy = 0; gy < g.rows; ++gy) {
+      const int y = baseline - g.top + gy;
+      if (y < band.top || y >= band.top + band.rows) continue;
+      for (int gx = 0; gx < g.width; ++gx) {
+        const int x = pen + g.left + gx;
+        if (x < 0 || x >= band.width) continue;
+        const unsigned cover = g.coverage[static_cast<std::size_t>(gy) * g.width + gx];
+        if (cover == 0) continue;
+        Rgba& p = band.pixels[static_cast<std::size_t>(y - band.top) * band.width + x];
+        const auto mix = [cover](std::uint8_t over, std::uint8_t under) {
+          return static_cast<std::uint8_t>((over * cover + under * (255 - cover) + 127) / 255);
+        };
+        p = Rgba{mix(colour.red, p.red), mix(colour.green, p.green), mix(colour.blue, p.blue),
+                 std::max(p.alpha, static_cast<std::uint8_t>(cover))};
+      }
+    }
+    pen += g.advance;
+  }
+}
+
+}  // namespace tessaly::converter

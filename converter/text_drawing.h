@@ -1,0 +1,76 @@
+#pragma once
+// Names drawn into pictures with a real font: FreeType renders, fontconfig finds the font.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "library/picture.h"
+
+namespace tessaly::converter {
+
+// The font asked for first, through fontconfig; OS2ICON_FONT, when set, names a font file that
+// is used instead.
+inline constexpr const char* NameFontFamily = "DejaVu Sans";
+inline constexpr const char* FontVariable = "OS2ICON_FONT";
+
+// The characters of an entry name: UTF-8 when the bytes are valid UTF-8, else the OS/2 code
+// page 850 in which older libraries were written; control characters as "?".
+std::u32string nameCharacters(std::string_view bytes);
+
+// A view of pixels to draw on: `width` pixels a row, rows `top` to `top + rows - 1` of a larger
+// picture, the first of them at `pixels[0]`.
+struct DrawingBand {
+  std::span<Rgba> pixels;
+  int width = 0;
+  int top = 0;
+  int rows = 0;
+};
+
+class TextDrawer {
+ public:
+  ~TextDrawer();
+  TextDrawer(const TextDrawer&) = delete;
+  TextDrawer& operator=(const TextDrawer&) = delete;
+
+  // A drawer at `pixelSize` pixels per em, or a message that says why no font could be had.
+  static std::variant<std::unique_ptr<TextDrawer>, std::string> open(int pixelSize);
+
+  const std::string& fontFile() const { return fontFile_; }
+  int ascent() const { return ascent_; }
+  int lineHeight() const { return lineHeight_; }
+
+  int width(std::u32string_view text);
+  // The text as it is when it fits `maxWidth`; otherwise cut and ended with an ellipsis.
+  std::u32string fitted(std::u32string_view text, int maxWidth);
+  // Draws the text with its baseline at row `baseline` (in the whole picture's rows) from
+  // column `left`, blending `colour` over what is there; only rows inside the band change.
+  void draw(std::u32string_view text, int left, int baseline, Rgba colour, DrawingBand band);
+
+ private:
+  struct Glyph {
+    int left = 0;  // from the pen to the bitmap's left edge
+    int top = 0;   // from the baseline up to the bitmap's top row
+    int advance = 0;
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> coverage;
+  };
+  struct Library;
+
+  TextDrawer() = default;
+  const Glyph& glyph(char32_t c);
+
+  std::unique_ptr<Library> library_;
+  std::string fontFile_;
+  int ascent_ = 0;
+  int lineHeight_ = 0;
+  std::map<char32_t, Glyph> glyphs_;
+};
+
+}  // namespace tessaly::converter
