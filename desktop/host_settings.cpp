@@ -4,6 +4,10 @@
 #include "platform/file_replace.h"
 #include "platform/pm_host.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +60,41 @@ std::vector<std::string> commandWords(const std::string& command) {
   return words;
 }
 
+// The shell's icon editor. When the desktop names no program for it, os2icon's editor round trip
+// plays it, so that "Open > Icon Editor" works out of the box: os2icon found beside this
+// program, in the build tree beside it, or on the PATH, as the class library is found.
+constexpr const char* kIconEditor = "iconedit.exe";
+
+std::vector<std::string> defaultIconEditor() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    candidates.push_back(self.parent_path() / "os2icon");
+    candidates.push_back(self.parent_path().parent_path() / "converter" / "os2icon");
+  }
+  if (const char* path = std::getenv("PATH"); path != nullptr) {
+    std::stringstream dirs(path);
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      if (!dir.empty()) candidates.push_back(fs::path(dir) / "os2icon");
+    }
+  }
+  for (const fs::path& candidate : candidates) {
+    if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+      return {candidate.string(), "edit"};
+    }
+  }
+  return {};
+}
+
+bool isIconEditor(const std::string& executable) {
+  std::string name = std::filesystem::path(executable).filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name == kIconEditor;
+}
+
 }  // namespace
 
 std::string HostSettings::serialise() const {
@@ -93,6 +132,7 @@ Result<HostSettingsFile> HostSettingsFile::read(std::string path) {
 
 void HostSettingsFile::applyAtStart() const {
   applyTmp();
+  mapProgram(kIconEditor, "");
   for (const auto& [name, command] : settings_.programs) mapProgram(name, command);
 }
 
@@ -109,8 +149,11 @@ void HostSettingsFile::applyTmp() const {
   }
 }
 
+// Without a command, the icon editor is os2icon's.
 void HostSettingsFile::mapProgram(const std::string& name, const std::string& command) {
-  pm::setProgram(name, commandWords(command));
+  std::vector<std::string> words = commandWords(command);
+  if (words.empty() && isIconEditor(name)) words = defaultIconEditor();
+  pm::setProgram(name, std::move(words));
 }
 
 Status HostSettingsFile::setVersion(int major, int minor) {
