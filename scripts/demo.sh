@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tessaly_need cmake g++ make
+tessaly_need cmake g++ make "${TESSALY_BUILD_PACKAGES[@]}"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
 cmake --build build/release --target glyphbox -j"$(nproc)" >/dev/null

@@ -3,6 +3,11 @@
 # Sourced by the quick-start scripts; runs as root on a fresh Debian machine.
 set -euo pipefail
 
+# What configuring the whole tree needs beyond a compiler and CMake: os2icon's libraries (PNG,
+# fonts and their finder, the colour quantiser) and the font it draws names with.
+TESSALY_BUILD_PACKAGES=(libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libimagequant-dev)
+
 tessaly_need() {
   local missing=()
   local pkg

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev tmux zip unzip python3
+tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev tmux zip unzip python3 \
+  "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick
 
 jobs=$(nproc)
 status=0
