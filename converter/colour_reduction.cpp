@@ -163,22 +163,23 @@ Reduction reduceColours(const Picture& picture, std::span<const Os2MaskPixel> ma
     }
     if (seen.size() <= static_cast<std::size_t>(colours)) seen.emplace(keyOf(picture.pixels[i]), 0);
   }
+  // Pixels that show no colour take the table's first black: keep a place for one.
   const bool hasBlack = seen.count(0) != 0;
-  const int room = colours - (anyHidden && !hasBlack ? 1 : 0);
-  if (seen.size() <= static_cast<std::size_t>(room)) {
+  const auto withBlack = [anyHidden](IndexedPicture& indexed) {
+    const bool black = std::any_of(indexed.palette.begin(), indexed.palette.end(),
+                                   [](const PaletteColour& c) { return c == PaletteColour{}; });
+    if (anyHidden && !black) indexed.palette.push_back(PaletteColour{});
+  };
+  Reduction reduced;
+  if (seen.size() <= static_cast<std::size_t>(colours - (anyHidden && !hasBlack ? 1 : 0))) {
     std::vector<PaletteColour> palette;
     for (const auto& entry : seen) palette.push_back(colourOf(entry.first));
-    return reduceToPalette(picture, mask,
-                           palette.empty() ? std::vector<PaletteColour>{{}} : palette, false);
+    if (palette.empty()) palette.push_back(PaletteColour{});
+    reduced = reduceToPalette(picture, mask, palette, false);
+  } else {
+    reduced = quantise(picture, mask, anyHidden ? colours - 1 : colours, {}, dither);
   }
-  Reduction reduced = quantise(picture, mask, room, {}, dither);
-  if (auto* q = std::get_if<IndexedPicture>(&reduced)) {
-    // The encoder gives pixels that show no colour the table's first black; make sure there is
-    // one.
-    const bool black = std::any_of(q->palette.begin(), q->palette.end(),
-                                   [](const PaletteColour& c) { return c == PaletteColour{}; });
-    if (anyHidden && !black) q->palette.push_back(PaletteColour{});
-  }
+  if (auto* indexed = std::get_if<IndexedPicture>(&reduced)) withBlack(*indexed);
   return reduced;
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+// What the os2icon tests share: running the real program in a scratch directory, and pictures
+// made, written and read back in the test.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/png_file.h"
+#include "library/os2_icon.h"
+#include "library/picture.h"
+#include "tests/desktop/host_runner.h"
+
+namespace tessaly::converter::test_support {
+
+using desktop::testing::linesOf;
+using desktop::testing::RunOutput;
+using desktop::testing::runProgram;
+using desktop::testing::Scratch;
+using Bytes = std::vector<std::uint8_t>;
+
+inline RunOutput runOs2Icon(const Scratch& scratch, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{OS2ICON_PROGRAM};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, scratch.path());
+}
+
+inline Bytes bytesOf(const std::filesystem::path& path) {
+  const std::string text = desktop::testing::readFile(path);
+  return Bytes(text.begin(), text.end());
+}
+
+inline void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary) << std::string(bytes.begin(), bytes.end());
+}
+
+inline Picture pictureOf(int width, int height, const std::function<Rgba(int x, int y)>& pixel) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) p.pixels.push_back(pixel(x, y));
+  }
+  return p;
+}
+
+// The picture in a PNG file; an empty picture when it is none.
+inline Picture readPicture(const std::filesystem::path& path) {
+  PngRead read = readPng(bytesOf(path));
+  if (auto* picture = std::get_if<Picture>(&read)) return *picture;
+  return {};
+}
+
+// Transparent pixels all alike, whatever colour they carried.
+inline std::vector<Rgba> shown(const Picture& p) {
+  std::vector<Rgba> pixels = p.pixels;
+  for (Rgba& px : pixels) {
+    if (px.alpha == 0) px = Rgba{};
+  }
+  return pixels;
+}
+
+// The picture of one member of an icon file, as the decoder gives it.
+inline Picture memberPicture(const Bytes& icon, const Os2IconMember& member) {
+  auto image = decodeOs2IconMember(icon, member);
+  return image ? static_cast<const Picture&>(image.value()) : Picture{};
+}
+
+}  // namespace tessaly::converter::test_support
