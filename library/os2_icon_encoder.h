@@ -51,7 +51,7 @@ struct Os2IconDrawing {
   std::vector<Os2MaskPixel> mask;
   int hotspotX = 0;      // from the left edge
   int hotspotY = 0;      // from the bottom edge, as the file stores it
-  int displayWidth = 0;  // of the array header; 0 for any display
+  int displayWidth = 0;  // of the array header (a bare file has none); 0 for any display
   int displayHeight = 0;
   // Second header form with information headers of 36 bytes or more: a colour table of this
   // many entries, written in the header's colours-used field. 0: the full table.

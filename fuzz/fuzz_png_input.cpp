@@ -1,0 +1,34 @@
+// The PNG input path of os2icon never crashes and never reads outside its bytes: whatever PNG
+// it reads is a whole picture, and an icon made of it is a sound icon of the members asked for.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <variant>
+
+#include "converter/icon_building.h"
+#include "converter/png_file.h"
+#include "library/os2_icon.h"
+
+using namespace tessaly;
+using namespace tessaly::converter;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  PngRead read = readPng(std::span<const std::uint8_t>(data, size));
+  const Picture* picture = std::get_if<Picture>(&read);
+  if (picture == nullptr) return 0;
+  if (picture->width < 1 || picture->height < 1 || picture->width > MaxPngSide ||
+      picture->height > MaxPngSide ||
+      picture->pixels.size() != static_cast<std::size_t>(picture->width) * picture->height) {
+    std::abort();
+  }
+  // Large pictures only make the run slow; their reading is what is under test.
+  if (picture->pixels.size() > 256 * 256) return 0;
+  IconOptions options;
+  options.sides = {16, 20};
+  auto built = buildIcon({*picture}, options);
+  if (!std::holds_alternative<BuiltIcon>(built)) std::abort();
+  const Os2IconScan scan = scanOs2Icon(std::get<BuiltIcon>(built).bytes);
+  if (!scan.sound() || scan.members.size() != 9) std::abort();
+  return 0;
+}
