@@ -11,13 +11,12 @@ Libraries of 1,000 and 10,000 entries are made with glyphbox from the real icons
 the CPU time (user + system, of os2icon alone) in milliseconds, and the wall time per icon.
 """
 import os
-import resource
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from glyphbox_vs_zip import median_of
 
 
 def make_library(glyphbox, icons_dir, n, work):
@@ -38,26 +37,6 @@ def make_library(glyphbox, icons_dir, n, work):
         subprocess.run([glyphbox, library] + names[start:start + 500], cwd=corpus,
                        stdout=subprocess.DEVNULL, check=True)
     return library
-
-
-def timed(command, cwd):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    start = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, check=True)
-    wall = time.perf_counter() - start
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall * 1000, cpu * 1000
-
-
-def median_of(repeat, setup, command, cwd):
-    walls, cpus = [], []
-    for _ in range(repeat):
-        setup()
-        wall, cpu = timed(command, cwd)
-        walls.append(wall)
-        cpus.append(cpu)
-    return statistics.median(walls), statistics.median(cpus)
 
 
 def main():

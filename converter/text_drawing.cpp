@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tessaly::converter {
 namespace {
@@ -16,70 +17,26 @@ constexpr char32_t kEllipsis = U'\u2026';
 // Where Debian's fonts-dejavu-core puts the font, for a system whose fontconfig finds nothing.
 constexpr const char* kDebianFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::u32string fromUtf8(std::string_view text, bool& valid) {
-  std::u32string out;
-  valid = true;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t point = 0;
-    if (lead < 0x80) {
-      length = 1;
-      point = lead;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-      length = 2;
-      point = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      length = 3;
-      point = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-      length = 4;
-      point = lead & 0x07;
-    } else {
-      valid = false;
-      return out;
-    }
-    if (text.size() - i < length) {
-      valid = false;
-      return out;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        valid = false;
-        return out;
-      }
-      point = (point << 6) | (next & 0x3F);
-    }
-    out.push_back(point);
-    i += length;
-  }
-  return out;
-}
-
-std::u32string fromCodePage(std::string_view text) {
-  std::u32string out;
-  iconv_t convert = ::iconv_open("UTF-32LE", "IBM850");
-  if (convert == reinterpret_cast<iconv_t>(-1)) {
-    for (char c : text) out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : U'?');
-    return out;
-  }
-  for (char c : text) {
-    char in[1] = {c};
-    std::uint8_t utf32[4] = {};
-    char* from = in;
-    std::size_t fromLeft = 1;
-    char* to = reinterpret_cast<char*>(utf32);
-    std::size_t toLeft = sizeof utf32;
-    if (::iconv(convert, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-      out.push_back(U'?');
-      continue;
-    }
-    out.push_back(static_cast<char32_t>(utf32[0] | utf32[1] << 8 | utf32[2] << 16 |
-                                        static_cast<std::uint32_t>(utf32[3]) << 24));
-  }
+// The characters of `text` in the given encoding, or nothing when the bytes are not valid in it.
+std::optional<std::u32string> decoded(std::string_view text, const char* encoding) {
+  iconv_t convert = ::iconv_open("UTF-32LE", encoding);
+  if (convert == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in(text);
+  std::vector<char> out(4 * text.size() + 4);
+  char* from = in.data();
+  std::size_t fromLeft = in.size();
+  char* to = out.data();
+  std::size_t toLeft = out.size();
+  const bool ok = ::iconv(convert, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1);
   ::iconv_close(convert);
-  return out;
+  if (!ok) return std::nullopt;
+  std::u32string characters;
+  for (const char* p = out.data(); p + 4 <= to; p += 4) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    characters.push_back(static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 |
+                                               static_cast<std::uint32_t>(b[3]) << 24));
+  }
+  return characters;
 }
 
 std::string fontconfigFile() {
@@ -103,9 +60,14 @@ std::string fontconfigFile() {
 }  // namespace
 
 std::u32string nameCharacters(std::string_view bytes) {
-  bool valid = false;
-  std::u32string characters = fromUtf8(bytes, valid);
-  if (!valid) characters = fromCodePage(bytes);
+  std::optional<std::u32string> found = decoded(bytes, "UTF-8");
+  if (!found) found = decoded(bytes, "IBM850");
+  std::u32string characters;
+  if (found) {
+    characters = std::move(*found);
+  } else {
+    for (char c : bytes) characters.push_back(static_cast<unsigned char>(c) < 0x80 ? c : U'?');
+  }
   // Control characters have no picture; a name may hold them all the same.
   for (char32_t& c : characters) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = U'?';

@@ -9,6 +9,7 @@
 #include "converter/icon_building.h"
 #include "converter/icon_editing.h"
 #include "converter/picture_scaling.h"
+#include "converter/text_drawing.h"
 #include "library/os2_icon_encoder.h"
 #include "tests/converter/converter_test_support.h"
 
@@ -132,6 +133,14 @@ TEST(EditorCommand, IsSplitAsAShellSplitsWords) {
       {"'open", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(commandWords(c.command), c.words) << c.command;
+}
+
+TEST(NameCharacters, AreUtf8OrElseTheOs2CodePage) {
+  EXPECT_EQ(nameCharacters("Disk 2"), U"Disk 2");
+  EXPECT_EQ(nameCharacters("\xC3\x84rger \xE2\x98\x85"), U"\u00C4rger \u2605");
+  EXPECT_EQ(nameCharacters("\x8Erger \x9B"), U"\u00C4rger \u00F8");  // code page 850
+  EXPECT_EQ(nameCharacters("\xC3"), U"\u251C");  // a cut UTF-8 sequence is not UTF-8
+  EXPECT_EQ(nameCharacters(std::string("a\nb\x1B[2J\0c", 9)), U"a?b?[2J?c");
 }
 
 TEST(IconRebuilding, KeepsEveryMemberItsFormAndTheInvertingPixelsStillShownBlack) {
