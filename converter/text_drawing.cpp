@@ -43,7 +43,10 @@ std::string fontconfigFile() {
   if (!FcInit()) return {};
   std::string found;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(NameFontFamily));
-  if (pattern == nullptr) return {};
+  if (pattern == nullptr) {
+    FcFini();
+    return {};
+  }
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
@@ -54,6 +57,8 @@ std::string fontconfigFile() {
   }
   if (match != nullptr) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
+  // Only the file's name is needed from here on.
+  FcFini();
   return found;
 }
 
