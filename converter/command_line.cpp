@@ -236,14 +236,9 @@ int runToPng(Command& command, const std::vector<std::string>& arguments) {
     } else if (oneFile) {
       target = joined(directoryOf(path), iconNameOf(path) + ".png");
     } else if (source.library) {
-      std::string stem = path;
-      if (stem.size() > 4 &&
-          (stem.substr(stem.size() - 4) == ".qrx" || stem.substr(stem.size() - 4) == ".QRX")) {
-        stem.resize(stem.size() - 4);
-      } else {
-        stem += ".pictures";
-      }
-      target = stem;
+      std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
+      for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      target = ending == ".qrx" ? path.substr(0, path.size() - 4) : path + ".pictures";
     } else {
       target = directoryOf(path);
     }

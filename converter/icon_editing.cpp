@@ -131,6 +131,17 @@ class PrivateFolder {
   std::string path_;
 };
 
+// The same pixels, whatever colour a transparent one carries.
+bool samePicture(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const Rgba& p = a.pixels[i];
+    const Rgba& q = b.pixels[i];
+    if (!(p == q) && !(p.alpha == 0 && q.alpha == 0)) return false;
+  }
+  return true;
+}
+
 bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
   bool created = false;
   return writeNewFile(path, bytes, created, FileOutput::system());
@@ -303,6 +314,11 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   PngRead picture = readPng(edited);
   if (auto* error = std::get_if<std::string>(&picture)) {
     return fail("the edited picture is " + *error);
+  }
+  // An editor may write the same picture in other bytes (GIMP does on "Overwrite").
+  if (samePicture(std::get<Picture>(picture), image.value())) {
+    out << shown << ": not changed\n";
+    return 0;
   }
   auto rebuilt = rebuildIcon(original, std::get<Picture>(picture), options.dither);
   if (auto* error = std::get_if<std::string>(&rebuilt)) return fail(*error);

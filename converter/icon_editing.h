@@ -1,6 +1,6 @@
 #pragma once
 // `os2icon edit`: the icon editor round trip on Linux. The icon goes to an image editor as a PNG
-// in a private temporary folder; when the editor ends and the PNG changed, the icon is rebuilt
+// in a private temporary folder; when the editor ends and the picture changed, the icon is rebuilt
 // from it and written back in one step (a new file renamed over the old one), so the icon is
 // either the old one or the new one, never half of each.
 

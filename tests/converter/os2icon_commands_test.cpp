@@ -128,15 +128,15 @@ TEST(Os2IconToPng, ALibraryGivesOnePictureForEachEntryNamedSafely) {
   scratch.sampleIcon("star", "star.ico");
   const Bytes disk = bytesOf(scratch / "disk.ico");
   const Bytes star = bytesOf(scratch / "star.ico");
-  writeBytes(scratch / "names.qrx", libraryOf({{"../escape", disk},
+  writeBytes(scratch / "names.Qrx", libraryOf({{"../escape", disk},
                                                {"a/b", star},
                                                {"..", disk},
                                                {"twice", disk},
                                                {"twice", star},
                                                {"Twice", star}}));
-  const RunOutput run = runOs2Icon(scratch, {"topng", "names.qrx"});
+  const RunOutput run = runOs2Icon(scratch, {"topng", "names.Qrx"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "names.qrx: 6 pictures in names\n");
+  EXPECT_EQ(run.out, "names.Qrx: 6 pictures in names\n");
   std::set<std::string> files;
   for (const auto& entry : fs::directory_iterator(scratch / "names")) {
     files.insert(entry.path().filename().string());
@@ -148,7 +148,7 @@ TEST(Os2IconToPng, ALibraryGivesOnePictureForEachEntryNamedSafely) {
             shown(readPicture(scratch / "names" / "a_b.png")));
 
   // --all: every member of every entry, named after its size and depth.
-  const RunOutput all = runOs2Icon(scratch, {"topng", "names.qrx", "--all", "-o", "all"});
+  const RunOutput all = runOs2Icon(scratch, {"topng", "names.Qrx", "--all", "-o", "all"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_TRUE(fs::exists(scratch / "all" / "a_b-32x32-4bpp.png"));
   EXPECT_TRUE(fs::exists(scratch / "all" / "twice-16x16-4bpp.png"));

@@ -48,6 +48,8 @@ TEST(Os2IconEdit, TheIconChangesOnlyWhenTheEditorSavedAPicture) {
       {"saves nothing", "exit 0", 0, false, "icon.ico: not changed"},
       {"saves the same bytes", "cp \"$1\" \"$1.x\" && mv \"$1.x\" \"$1\"", 0, false,
        "icon.ico: not changed"},
+      {"saves the same picture in other bytes", "/usr/bin/convert \"$1\" -set comment again \"$1\"",
+       0, false, "icon.ico: not changed"},
       {"fails", "cp \"$STAR\" \"$1\"; exit 3", 1, false,
        "the editor /bin/sh ended with status 3; the icon is left as it was"},
       {"leaves garbage", "echo garbage > \"$1\"", 1, false,
