@@ -217,25 +217,36 @@ TEST(IconEntry, WritersRefuseRecordsThatReadersWouldRefuse) {
   EXPECT_EQ(LibraryHeader{}.writeTo(failed), FormatError::WriteFailed);
 }
 
+// A library file of the entries, with its record count.
+Bytes libraryFile(const std::string& name, const std::vector<IconEntry>& entries) {
+  LibraryHeader header;
+  header.recordCount = static_cast<std::int16_t>(entries.size());
+  header.setName(name);
+  Bytes file;
+  header.appendTo(file);
+  for (const IconEntry& entry : entries) EXPECT_EQ(entry.appendTo(file), FormatError::None);
+  return file;
+}
+
+// The entry "A": the one-byte icon "A" in its two packed bytes.
+IconEntry entryA() {
+  IconEntry entry;
+  entry.iconSize = 1;
+  entry.name = "A";
+  entry.packedData = {0x20, 0x80};
+  return entry;
+}
+
 // A library read the way the shell side reads it: records back to back up to the end of the
 // bytes, each one found from the lengths of the one before.
 TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
-  LibraryHeader header;
-  header.recordCount = 3;
-  header.setName("three");
-  Bytes file;
-  header.appendTo(file);
-  IconEntry live;
-  live.iconSize = 1;
-  live.name = "A";
-  live.packedData = {0x20, 0x80};
+  const IconEntry live = entryA();
   IconEntry deleted = live;
   deleted.signature = DeletedEntrySignature;
   deleted.name = "";
   IconEntry second = live;
   second.name = "Second";
-  for (const IconEntry* e : {&live, &deleted, &second})
-    ASSERT_EQ(e->appendTo(file), FormatError::None);
+  Bytes file = libraryFile("three", {live, deleted, second});
 
   const auto parsedHeader = LibraryHeader::parse(file);
   ASSERT_TRUE(parsedHeader.ok());
@@ -261,20 +272,11 @@ TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
 }
 
 TEST(LibraryFile, AWholeLibraryIsReadRecordByRecordWithWhereEachLies) {
-  LibraryHeader header;
-  header.recordCount = 2;
-  header.setName("two");
-  Bytes file;
-  header.appendTo(file);
-  IconEntry live;
-  live.iconSize = 1;
-  live.name = "A";
-  live.packedData = {0x20, 0x80};
+  const IconEntry live = entryA();
   IconEntry deleted = live;
   deleted.signature = DeletedEntrySignature;
   deleted.name = "Gone";
-  ASSERT_EQ(live.appendTo(file), FormatError::None);
-  ASSERT_EQ(deleted.appendTo(file), FormatError::None);
+  const Bytes file = libraryFile("two", {live, deleted});
 
   const LibraryContents contents = readLibraryContents(file);
   ASSERT_TRUE(contents.ok()) << describe(contents.error);
