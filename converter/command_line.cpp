@@ -136,7 +136,7 @@ class Command {
     return false;
   }
   bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    return writeFile(path, [&bytes](const ContentWriter& put) { return put(bytes); });
+    return writeFile(path, [&bytes](ContentSink& sink) { return sink.put(bytes); });
   }
 
  private:
@@ -420,8 +420,11 @@ int runSheet(Command& command, const std::vector<std::string>& arguments) {
   }
   TextDrawer& text = *std::get<std::unique_ptr<TextDrawer>>(drawer);
   std::vector<std::string> problems;
-  const bool written = command.writeFile(
-      out, [&](const ContentWriter& put) { return writeSheet(icons, sheet, text, put, problems); });
+  const bool written = command.writeFile(out, [&](ContentSink& sink) {
+    return writeSheet(
+        icons, sheet, text,
+        [&sink](std::span<const std::uint8_t> bytes) { return sink.put(bytes); }, problems);
+  });
   for (const std::string& p : problems) {
     command.problem(out, "shows no picture for " + printable(p));
   }

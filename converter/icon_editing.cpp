@@ -323,7 +323,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   if (auto* error = std::get_if<std::string>(&rebuilt)) return fail(*error);
   const std::vector<std::uint8_t>& bytes = std::get<std::vector<std::uint8_t>>(rebuilt);
   const bool written = replaceFile(
-      path, [&bytes](const ContentWriter& put) { return put(bytes); }, FileOutput::system());
+      path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system());
   if (!written) return fail(std::string("cannot write it back: ") + std::strerror(errno));
   out << shown << ": written back, " << members->size()
       << (members->size() == 1 ? " member, " : " members, ") << bytes.size() << " bytes\n";
