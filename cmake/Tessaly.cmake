@@ -1,10 +1,15 @@
 # Project-wide compiler settings and helpers shared by every folder.
 
-add_compile_options(-Wall -Wextra -Werror)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  # GCC 12 reports impossible overlaps inside std::string copies at -O2 (a known false
-  # positive of its -Wrestrict); keep it a warning there.
-  add_compile_options(-Wno-error=restrict)
+add_compile_options(-Wall -Wextra)
+# Warnings stop the build only where we choose (the test run, CI): other compilers and other
+# flags warn about other things, and someone who just builds should get a program.
+if(TESSALY_WERROR)
+  add_compile_options(-Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports impossible overlaps inside std::string copies at -O2 (a known false
+    # positive of its -Wrestrict); keep it a warning there.
+    add_compile_options(-Wno-error=restrict)
+  endif()
 endif()
 
 if(TESSALY_SANITIZE)
@@ -14,7 +19,9 @@ endif()
 
 if(TESSALY_FUZZ)
   # Every object gets coverage instrumentation; only the fuzz executables link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # A fuzz run stops at the first report of undefined behaviour, as it does at a memory error.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -31,10 +38,14 @@ function(tessaly_add_test name)
     TESSALY_OS2_ICONS_DIR="${TESSALY_OS2_ICONS_DIR}"
     TESSALY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TESSALY_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # The slowest test takes well under 20 seconds in the sanitizer build: a test that hangs is
+  # stopped long before it holds up the whole run.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 # tessaly_add_fuzzer(NAME SOURCES src... LIBS lib...)
+# Every fuzz target joins all_fuzzers and the list <build>/fuzz_targets.txt (one executable a
+# line), from which the test run knows how many targets it must run.
 function(tessaly_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
@@ -42,8 +53,19 @@ function(tessaly_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   if(NOT TARGET all_fuzzers)
     add_custom_target(all_fuzzers)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tessaly_write_fuzzer_list)
   endif()
   add_dependencies(all_fuzzers ${name})
+  set_property(GLOBAL APPEND PROPERTY TESSALY_FUZZERS ${name})
+endfunction()
+
+function(tessaly_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY TESSALY_FUZZERS)
+  set(listed "")
+  foreach(fuzzer ${fuzzers})
+    string(APPEND listed "$<TARGET_FILE:${fuzzer}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${listed}")
 endfunction()
 
 # Each folder's sources are picked up by pattern, so that adding a file needs no edit here.
