@@ -1,5 +1,7 @@
 # Project-wide compiler settings and helpers shared by every folder.
 
+include(GNUInstallDirs)
+
 add_compile_options(-Wall -Wextra)
 # Warnings stop the build only where we choose (the test run, CI): other compilers and other
 # flags warn about other things, and someone who just builds should get a program.
@@ -66,6 +68,27 @@ function(tessaly_write_fuzzer_list)
     string(APPEND listed "$<TARGET_FILE:${fuzzer}>\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${listed}")
+endfunction()
+
+# Installed programs find the class library module, its help library and the shared platform
+# library in one private folder below the library folder. TESSALY_MODULE_DIR_FROM_BIN is that
+# folder as seen from the programs' folder: the programs' RPATH, and where qrxdesk looks for the
+# module.
+set(TESSALY_INSTALL_MODULE_DIR "${CMAKE_INSTALL_LIBDIR}/tessaly")
+file(RELATIVE_PATH TESSALY_MODULE_DIR_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_FULL_LIBDIR}/tessaly")
+
+# tessaly_install_program(TARGET [MAN page...])
+# The install rules of one program: the program into the programs' folder, its man pages into
+# section 1.
+function(tessaly_install_program target)
+  cmake_parse_arguments(P "" "" "MAN" ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${TESSALY_MODULE_DIR_FROM_BIN}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(P_MAN)
+    install(FILES ${P_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endfunction()
 
 # Each folder's sources are picked up by pattern, so that adding a file needs no edit here.

@@ -44,7 +44,8 @@ int terminalColumns() {
 }
 
 // Where the class library module may be: beside the program, in the build tree's module folder,
-// and where the build that made this program put it.
+// and in the private folder of an installed copy. All are found from the program's own place, so
+// an installed copy never loads the module of the build that made it.
 std::vector<std::string> defaultModulePath() {
   std::vector<std::string> path;
   std::error_code error;
@@ -52,10 +53,10 @@ std::vector<std::string> defaultModulePath() {
   if (!error) {
     path.push_back(self.parent_path().string());
     path.push_back((self.parent_path().parent_path() / "wps").string());
-  }
-#ifdef QRXDESK_MODULE_DIR
-  path.push_back(QRXDESK_MODULE_DIR);
+#ifdef QRXDESK_INSTALLED_MODULE_DIR
+    path.push_back((self.parent_path() / QRXDESK_INSTALLED_MODULE_DIR).lexically_normal().string());
 #endif
+  }
   return path;
 }
 

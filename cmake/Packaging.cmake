@@ -1,0 +1,27 @@
+# The Debian package: `cpack -G DEB` in a build folder packs what `cmake --install` installs, under
+# /usr, with the dependencies that dpkg-shlibdeps finds in the programs and the module.
+
+# The licence of the programs travels with them, where Debian looks for it.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tessaly RENAME copyright)
+
+set(CPACK_PACKAGE_NAME "tessaly")
+set(CPACK_PACKAGE_VENDOR "The Tessaly project")
+# The project has no mail address of its own; a package needs one (.invalid: none).
+set(CPACK_PACKAGE_CONTACT "The Tessaly project <tessaly@project.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "librarian and desktop tools for collections of OS/2 icons")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "glyphbox keeps OS/2 icon files in packed icon libraries (.qrx files) and gives them back; "
+  "qrxdesk runs the QRX Icon Folder class library on a small desktop of its own, for a person "
+  "or a script.")
+set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared platform library is the package's own, in its private folder.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/platform")
+
+include(CPack)
