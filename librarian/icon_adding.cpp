@@ -36,12 +36,15 @@ std::string deriveEntryName(std::string_view argument) {
 LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth) {
   LoadedIcon loaded;
   const std::string path(argument);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting for a writer, so that a named pipe nobody writes to cannot hang the
+  // run (it reads as empty); reading then waits for what a writer sends, as from any pipe.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     loaded.result =
         errno == ENAMETOOLONG ? LoadedIcon::Result::PathTooLong : LoadedIcon::Result::NotFound;
     return loaded;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);

@@ -14,7 +14,8 @@ LibraryFile::~LibraryFile() {
 }
 
 LibraryFile::OpenStatus LibraryFile::open(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a named pipe nobody writes to cannot hang the run.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // Only a path that names nothing counts as missing: anything that is there but cannot be
     // read must not be mistaken for a new, empty library, which the end of the run would write
@@ -25,33 +26,21 @@ LibraryFile::OpenStatus LibraryFile::open(const std::string& path, std::string& 
     return OpenStatus::Unreadable;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    why = std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
     ::close(fd);
     return OpenStatus::Unreadable;
   }
-  if (S_ISREG(st.st_mode)) {
-    fd_ = fd;
-    size_ = static_cast<std::uint64_t>(st.st_size);
-    // The walk over the records reads the file from front to back.
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return OpenStatus::Opened;
+  // A library is a regular file: the run ends by renaming a new file over it.
+  if (!S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    ::close(fd);
+    return OpenStatus::Unreadable;
   }
-  std::vector<std::uint8_t> all;
-  std::uint8_t chunk[BlockSize];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      return OpenStatus::Unreadable;
-    }
-    if (n == 0) break;
-    all.insert(all.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  assign(all);
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  // The walk over the records reads the file from front to back.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return OpenStatus::Opened;
 }
 

@@ -9,9 +9,10 @@
 // stays open for the run, so that a save can have the kernel copy unchanged records straight from
 // it into the new file.
 //
-// Something that is not a regular file (a pipe, a device) cannot be read twice: it is read whole
-// into memory when it is opened. Libraries are not meant to be changed by two programs at once; a
-// file cut short behind glyphbox's back gives fewer bytes than asked for, and lost() tells.
+// Something that is not a regular file (a pipe, a device) is refused: the run ends by renaming a
+// new file over the library, and a named pipe would hold the run until someone writes to it.
+// Libraries are not meant to be changed by two programs at once; a file cut short behind
+// glyphbox's back gives fewer bytes than asked for, and lost() tells.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ class LibraryFile {
   enum class OpenStatus {
     Opened,
     Missing,     // nothing of that name (or a path through something that is not a directory)
-    Unreadable,  // something is there but cannot be read: a directory, no permission, ...
+    Unreadable,  // something is there but cannot be read: a directory, a pipe, no permission, ...
     TooLong,     // the path is longer than the system accepts
   };
 

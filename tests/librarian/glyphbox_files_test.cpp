@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -115,6 +117,133 @@ TEST(GlyphboxFiles, PathsLongerThanTheSystemAllowsAreRefused) {
   run = runGlyphbox(dir.path(), {tooLong, "-v"});
   EXPECT_EQ(run.lines, std::vector<std::string>{"Library path is too long: " + tooLong + ".qrx"});
   EXPECT_EQ(run.status, 9);
+}
+
+// Nothing that is not a regular file is taken for a library, and nothing a run opens makes it
+// wait: a named pipe without a writer reads as an empty icon, and one in the library's place is
+// refused. (Before, either one hung the run for good.)
+TEST(GlyphboxFiles, NamedPipesAreNeverWaitedFor) {
+  ScratchDir dir;
+  dir.write("a.ico", kA);
+  ASSERT_EQ(::mkfifo((dir / "pipe.ico").c_str(), 0644), 0);
+  RunResult run = runGlyphbox(dir.path(), {"lib", "pipe.ico", "a.ico"});
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"Icon pipe.ico is empty, not added", "Adding icon a.ico"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("lib.qrx"), libraryBytes("lib", {{"a", kA}}));
+
+  ASSERT_EQ(::mkfifo((dir / "piped.qrx").c_str(), 0644), 0);
+  run = runGlyphbox(dir.path(), {"piped", "a.ico"});
+  EXPECT_EQ(run.lines,
+            std::vector<std::string>{"Cannot read library piped.qrx: not a regular file, exiting"});
+  EXPECT_EQ(run.status, 9);
+  EXPECT_TRUE(S_ISFIFO(statOf(dir / "piped.qrx").st_mode)) << "the pipe is left in its place";
+}
+
+TEST(GlyphboxFiles, AnIconFileThatCannotBeReadIsNotAdded) {
+  ScratchDir dir;
+  dir.write("a.ico", kA);
+  // Opens like a file, but reading at offset 0 of a process's memory fails.
+  const RunResult run = runGlyphbox(dir.path(), {"lib", "/proc/self/mem", "a.ico"});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "Icon /proc/self/mem could not be read (Input/output error), not added",
+                           "Adding icon a.ico"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.read("lib.qrx"), libraryBytes("lib", {{"a", kA}}));
+}
+
+// The library stays open for the run, and unchanged records are copied from it at the end. When
+// someone cuts the file short during the run, the save finds less than it was promised: the run
+// ends with a message and status 9 and leaves the file as it is. To cut it at a known moment, the
+// run is held up on an icon file that is a pipe: glyphbox has opened the library and waits for
+// the icon's end of file.
+TEST(GlyphboxFiles, ALibraryCutShortDuringTheRunEndsItWithAMessage) {
+  ScratchDir dir;
+  // Big records that reach well past the first page of the file.
+  const Bytes library = libraryBytes(
+      "lib", {{"one", iconBytes(9000, 6)}, {"two", iconBytes(9000, 8)}, {"three", kA}});
+  ASSERT_GT(library.size(), 3u * 4096);
+  dir.write("lib.qrx", library);
+  ASSERT_EQ(::mkfifo((dir / "pipe.ico").c_str(), 0644), 0);
+  // Opened for reading and writing, the pipe has a writer at once; the icon goes in whole and its
+  // end of file comes when this end is closed.
+  const int writer = ::open((dir / "pipe.ico").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, kA.data(), kA.size()), static_cast<ssize_t>(kA.size()));
+
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(output[1], STDOUT_FILENO);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::execl(GLYPHBOX_PATH, GLYPHBOX_PATH, "lib", "pipe.ico", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(output[1]);
+
+  // Waits (up to half a minute, for slow sanitizer builds) until glyphbox has opened the library
+  // and the icon; it cannot go past the icon file until this end of the pipe is closed.
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(child) + "/fd";
+  auto holds = [&](const std::filesystem::path& file) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      if (std::filesystem::read_symlink(entry.path(), error) == file) return true;
+    }
+    return false;
+  };
+  bool held = false;
+  for (int attempt = 0; attempt < 300 && !held; ++attempt) {
+    held = holds(dir / "lib.qrx") && holds(dir / "pipe.ico");
+    if (!held) ::usleep(100000);
+  }
+  EXPECT_TRUE(held) << "glyphbox never opened the library and the icon";
+  ASSERT_EQ(::truncate((dir / "lib.qrx").c_str(), 140), 0);
+  ::close(writer);
+
+  std::string printed;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    printed.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(output[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ":\n" << printed;
+  EXPECT_EQ(WEXITSTATUS(status), 9) << printed;
+  EXPECT_TRUE(
+      printed.ends_with("The library file changed or could not be read while in use, exiting\n"))
+      << printed;
+  EXPECT_EQ(dir.read("lib.qrx"), library.substr(0, 140)) << "nothing is written";
+  EXPECT_FALSE(hasTemporaryFiles(dir));
+}
+
+// recordCount is a signed 16-bit number: a library holds at most 32767 icons. A full library
+// refuses a new icon but still takes a replacement.
+TEST(GlyphboxFiles, AFullLibraryRefusesNewIconsAndReplacesOldOnes) {
+  constexpr int kFull = 32767;
+  const Bytes packedA = "\x20\x80";  // the single byte "A" packed
+  Bytes records;
+  for (int i = 0; i < kFull - 1; ++i) records += rawRecord(0x6963, 1, std::to_string(i), packedA);
+  records += rawRecord(0x6963, 1, "x", packedA);
+  ScratchDir dir;
+  dir.write("lib.qrx", rawHeader("lib", kFull) + records);
+  dir.write("new.ico", kA);
+  dir.write("x.ico", kA);
+
+  const RunResult run = runGlyphbox(dir.path(), {"lib", "new.ico", "x.ico", "-xnew"});
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"Icon new.ico not added: the library is full (32767 icons)",
+                                      "Replacing icon x.ico", "Icon new not found in library"}));
+  EXPECT_EQ(run.status, 0);
+  const Bytes saved = dir.read("lib.qrx");
+  const Bytes replaced = libraryBytes("lib", {{"x", kA}}).substr(140);
+  ASSERT_EQ(saved.size(), 140 + records.size() - (10 + 1 + packedA.size()) + replaced.size());
+  EXPECT_EQ(saved.substr(0, 140), rawHeader("lib", kFull));
+  EXPECT_EQ(saved.substr(saved.size() - replaced.size()), replaced);
 }
 
 // A file output whose chosen call fails.
