@@ -139,9 +139,11 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
   }
   std::string path = pszFileName;
 
+  // Only files open: a directory, a named pipe or a device in a file's place is refused. (A pipe
+  // would make the open or a later read wait for its other end, and the whole shell with it.)
   struct stat st {};
   bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+  if (exists && !S_ISREG(st.st_mode)) return ERROR_ACCESS_DENIED;
   if (!exists) {
     APIRET missing = missingError(path, errno);
     if (missing != ERROR_FILE_NOT_FOUND) return missing;
@@ -166,13 +168,15 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
   mode_t mode = (ulAttribute & FILE_READONLY) ? 0444 : 0666;
 
   std::lock_guard<std::mutex> held(files().mutex);
-  int fd = open(path.c_str(), flags, mode);
+  // Without waiting, in case a pipe took the file's place since it was looked at.
+  int fd = open(path.c_str(), flags | O_NONBLOCK, mode);
   if (fd < 0) return fromErrno(errno);
   struct stat opened {};
-  if (fstat(fd, &opened) != 0) {
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     close(fd);
-    return ERROR_OPEN_FAILED;
+    return ERROR_ACCESS_DENIED;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   for (const auto& [handle, other] : files().open) {
     if (other.device == opened.st_dev && other.inode == opened.st_ino &&
         !compatible(access, share, other)) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -245,6 +246,28 @@ TEST_F(FileTest, DeleteRemovesClosedFilesOnly) {
   EXPECT_EQ(DosDelete(path("f").c_str()), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(DosDelete(path("sub").c_str()), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(fs::exists(path("sub")));
+}
+
+// Only files open. A directory, a named pipe or a device in a file's place (a library path set
+// to one, say) is refused at once: a pipe would make the open, or a read, wait for its other end.
+TEST_F(FileTest, OnlyFilesOpenAndNothingMakesAnOpenWait) {
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+  fs::create_directory(path("dir"));
+  for (const std::string name : {"pipe", "dir", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    const std::string where = name[0] == '/' ? name : path(name);
+    for (const ULONG access :
+         {OPEN_ACCESS_READONLY, OPEN_ACCESS_WRITEONLY, OPEN_ACCESS_READWRITE}) {
+      for (const ULONG flags : {kRead, kCreateOrReplace}) {
+        HFILE hf = NULLHANDLE;
+        ULONG action = 0;
+        EXPECT_EQ(
+            DosOpen(where.c_str(), &hf, &action, 0, FILE_NORMAL, flags, access | kShared, nullptr),
+            ERROR_ACCESS_DENIED);
+      }
+    }
+  }
+  EXPECT_EQ(fs::status(path("pipe")).type(), fs::file_type::fifo);
 }
 
 }  // namespace
