@@ -16,10 +16,10 @@ namespace {
 
 // The class being initialised; constructions run one at a time under the object model's lock,
 // and no initialisation routine constructs another class.
-thread_local const ClassSpec* tBuilding = nullptr;
+thread_local const ClassLayout* tBuilding = nullptr;
 
 void initializeClass(SOMClass* parent, SOMClass* metaclass) {
-  const ClassSpec& layout = *tBuilding;
+  const ClassLayout& layout = *tBuilding;
   auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
   _somInitClass(cls, layout.name, parent, layout.instanceSize,
                 static_cast<int>(layout.methods.size()), 1, 2);
@@ -39,7 +39,7 @@ void initializeClass(SOMClass* parent, SOMClass* metaclass) {
 
 }  // namespace
 
-SOMClass* buildClass(const ClassSpec& layout, integer4 major, integer4 minor) {
+SOMClass* buildClass(const ClassLayout& layout, integer4 major, integer4 minor) {
   if ((major != 0 && major != 1) || (minor != 0 && minor > 2)) {
     somPrintf("%sNewClass: Error, bad version numbers.\n", layout.name);
     SOMError(20079, "wpshell", __LINE__);
@@ -67,7 +67,7 @@ SOMClass* buildClass(const ClassSpec& layout, integer4 major, integer4 minor) {
   } else {
     metaclass = _somGetClass(parent);
   }
-  const ClassSpec* outer = tBuilding;
+  const ClassLayout* outer = tBuilding;
   tBuilding = &layout;
   somConstructClass(initializeClass, parent, metaclass, layout.classObject);
   tBuilding = outer;

@@ -78,7 +78,7 @@ struct Override {
   const char* name;
   somMethodPtr body;
 };
-struct ClassSpec {
+struct ClassLayout {
   const char* name;
   SOMClass* (*parentNew)(integer4, integer4);  // null for the object model's root classes
   const char* parentName;
@@ -91,7 +91,7 @@ struct ClassSpec {
   somMethodTabs* parentMtab;
   somDToken* dataToken;
 };
-SOMClass* buildClass(const ClassSpec& layout, integer4 major, integer4 minor);
+SOMClass* buildClass(const ClassLayout& layout, integer4 major, integer4 minor);
 
 template <typename F>
 somMethodPtr body(F* f) {

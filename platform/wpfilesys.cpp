@@ -58,62 +58,62 @@ ULONG WPIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFileSystemNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"M_WPFileSystem",
-                                M_WPObjectNewClass,
-                                "M_WPObject",
-                                nullptr,
-                                nullptr,
-                                0,
-                                {},
-                                {},
-                                &M_WPFileSystemClassData.classObject,
-                                &gMetaParent,
-                                nullptr};
+  static const ClassLayout layout{"M_WPFileSystem",
+                                  M_WPObjectNewClass,
+                                  "M_WPObject",
+                                  nullptr,
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {},
+                                  &M_WPFileSystemClassData.classObject,
+                                  &gMetaParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPFileSystemNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"WPFileSystem",
-                                WPObjectNewClass,
-                                "WPObject",
-                                M_WPFileSystemNewClass,
-                                "M_WPFileSystem",
-                                0,
-                                {},
-                                {{"wpSaveState", body(WPFileSystem_wpSaveState)},
-                                 {"wpRestoreState", body(WPFileSystem_wpRestoreState)}},
-                                &WPFileSystemClassData.classObject,
-                                &gFileSystemParent,
-                                nullptr};
+  static const ClassLayout layout{"WPFileSystem",
+                                  WPObjectNewClass,
+                                  "WPObject",
+                                  M_WPFileSystemNewClass,
+                                  "M_WPFileSystem",
+                                  0,
+                                  {},
+                                  {{"wpSaveState", body(WPFileSystem_wpSaveState)},
+                                   {"wpRestoreState", body(WPFileSystem_wpRestoreState)}},
+                                  &WPFileSystemClassData.classObject,
+                                  &gFileSystemParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPDataFileNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"WPDataFile",
-                                WPFileSystemNewClass,
-                                "WPFileSystem",
-                                nullptr,
-                                nullptr,
-                                0,
-                                {},
-                                {},
-                                &WPDataFileClassData.classObject,
-                                &gDataFileParent,
-                                nullptr};
+  static const ClassLayout layout{"WPDataFile",
+                                  WPFileSystemNewClass,
+                                  "WPFileSystem",
+                                  nullptr,
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {},
+                                  &WPDataFileClassData.classObject,
+                                  &gDataFileParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPIconNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"WPIcon",
-                                WPDataFileNewClass,
-                                "WPDataFile",
-                                nullptr,
-                                nullptr,
-                                0,
-                                {},
-                                {{"wpQueryIconData", body(WPIcon_wpQueryIconData)}},
-                                &WPIconClassData.classObject,
-                                &gIconParent,
-                                nullptr};
+  static const ClassLayout layout{"WPIcon",
+                                  WPDataFileNewClass,
+                                  "WPDataFile",
+                                  nullptr,
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {{"wpQueryIconData", body(WPIcon_wpQueryIconData)}},
+                                  &WPIconClassData.classObject,
+                                  &gIconParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }

@@ -160,14 +160,14 @@ bool isFolder(SOMObject* obj) {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{
+  static const ClassLayout layout{
       "M_WPFolder", M_WPFileSystemNewClass,           "M_WPFileSystem", nullptr, nullptr, 0, {},
       {},           &M_WPFolderClassData.classObject, &gMetaParentMtab, nullptr};
   return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{
+  static const ClassLayout layout{
       "WPFolder",
       WPFileSystemNewClass,
       "WPFileSystem",

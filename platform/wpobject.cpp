@@ -655,7 +655,7 @@ bool systemOffersIconsN() {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{
+  static const ClassLayout layout{
       "M_WPObject",
       nullptr,
       "SOMClass",
@@ -688,7 +688,7 @@ extern "C" SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor) {
 
 namespace {
 
-ClassSpec wpObjectSpec() {
+ClassLayout wpObjectLayout() {
   std::vector<NewMethod> methods = {
       {"wpInitData", body(WPObject_wpInitData), &WPObjectClassData.wpInitData},
       {"wpUnInitData", body(WPObject_wpUnInitData), &WPObjectClassData.wpUnInitData},
@@ -750,7 +750,7 @@ ClassSpec wpObjectSpec() {
     methods.push_back(
         {"wpQueryIconDataN", body(WPObject_wpQueryIconDataN), &WPObjectClassData.wpQueryIconDataN});
   }
-  return ClassSpec{
+  return ClassLayout{
       "WPObject",
       nullptr,
       "SOMObject",
@@ -769,6 +769,6 @@ ClassSpec wpObjectSpec() {
 
 extern "C" SOMClass* WPObjectNewClass(integer4 major, integer4 minor) {
   // Made at the first call: the system version of that moment decides the per-index methods.
-  static const ClassSpec layout = wpObjectSpec();
+  static const ClassLayout layout = wpObjectLayout();
   return buildClass(layout, major, minor);
 }

@@ -14,16 +14,16 @@ somMethodTabs gProgramParent;
 using namespace tessaly::shell;
 
 extern "C" SOMClass* WPProgramNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"WPProgram",
-                                WPObjectNewClass,
-                                "WPObject",
-                                nullptr,
-                                nullptr,
-                                0,
-                                {},
-                                {},
-                                &WPProgramClassData.classObject,
-                                &gProgramParent,
-                                nullptr};
+  static const ClassLayout layout{"WPProgram",
+                                  WPObjectNewClass,
+                                  "WPObject",
+                                  nullptr,
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {},
+                                  &WPProgramClassData.classObject,
+                                  &gProgramParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }

@@ -55,7 +55,7 @@ BOOL WPShadow_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* WPShadowNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{
+  static const ClassLayout layout{
       "WPShadow",
       WPObjectNewClass,
       "WPObject",

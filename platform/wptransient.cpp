@@ -16,31 +16,31 @@ somMethodTabs gMetaParent;
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPTransientNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"M_WPTransient",
-                                M_WPObjectNewClass,
-                                "M_WPObject",
-                                nullptr,
-                                nullptr,
-                                0,
-                                {},
-                                {},
-                                &M_WPTransientClassData.classObject,
-                                &gMetaParent,
-                                nullptr};
+  static const ClassLayout layout{"M_WPTransient",
+                                  M_WPObjectNewClass,
+                                  "M_WPObject",
+                                  nullptr,
+                                  nullptr,
+                                  0,
+                                  {},
+                                  {},
+                                  &M_WPTransientClassData.classObject,
+                                  &gMetaParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPTransientNewClass(integer4 major, integer4 minor) {
-  static const ClassSpec layout{"WPTransient",
-                                WPObjectNewClass,
-                                "WPObject",
-                                M_WPTransientNewClass,
-                                "M_WPTransient",
-                                0,
-                                {},
-                                {},
-                                &WPTransientClassData.classObject,
-                                &gTransientParent,
-                                nullptr};
+  static const ClassLayout layout{"WPTransient",
+                                  WPObjectNewClass,
+                                  "WPObject",
+                                  M_WPTransientNewClass,
+                                  "M_WPTransient",
+                                  0,
+                                  {},
+                                  {},
+                                  &WPTransientClassData.classObject,
+                                  &gTransientParent,
+                                  nullptr};
   return buildClass(layout, major, minor);
 }

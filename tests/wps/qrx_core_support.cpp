@@ -46,7 +46,7 @@ fs::path sampleIconPath(const std::string& name) {
   return fs::path(TESSALY_SOURCE_DIR) / "samples" / "icons" / name;
 }
 
-Bytes recordBytes(const RecordSpec& record) {
+Bytes recordBytes(const RecordContents& record) {
   tessaly::IconEntry entry;
   entry.signature = record.deleted ? tessaly::DeletedEntrySignature : tessaly::LiveEntrySignature;
   entry.iconSize = static_cast<std::int16_t>(record.icon.size());
@@ -57,7 +57,7 @@ Bytes recordBytes(const RecordSpec& record) {
   return out;
 }
 
-Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordSpec>& records,
+Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordContents>& records,
                    int recordCount) {
   tessaly::LibraryHeader header;
   header.setName(libraryName);
@@ -65,7 +65,7 @@ Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordSpec>
       static_cast<std::int16_t>(recordCount < 0 ? static_cast<int>(records.size()) : recordCount);
   Bytes out;
   header.appendTo(out);
-  for (const RecordSpec& record : records) {
+  for (const RecordContents& record : records) {
     const Bytes bytes = recordBytes(record);
     out.insert(out.end(), bytes.begin(), bytes.end());
   }

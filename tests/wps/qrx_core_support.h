@@ -38,7 +38,8 @@ fs::path realIconPath(const std::string& name);
 // An icon file drawn for the project's samples, e.g. "disk.ico".
 fs::path sampleIconPath(const std::string& name);
 
-struct RecordSpec {
+// What one record of a library file built for a test holds.
+struct RecordContents {
   std::string name;
   Bytes icon;
   bool deleted = false;
@@ -46,10 +47,10 @@ struct RecordSpec {
 
 // A library file: header named `libraryName`, then the records in order. recordCount is the
 // number of records unless `recordCount` says otherwise.
-Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordSpec>& records,
+Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordContents>& records,
                    int recordCount = -1);
 // One record as it lies in a file.
-Bytes recordBytes(const RecordSpec& record);
+Bytes recordBytes(const RecordContents& record);
 
 // What a library file holds, read independently of the code under test: the header, and every
 // record from the end of the header to the end of the file (reading stops at a fault).

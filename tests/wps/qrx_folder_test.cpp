@@ -71,7 +71,7 @@ class QrxFolder : public ::testing::Test {
           << output;
     }
   }
-  fs::path library(const std::vector<RecordSpec>& records, const char* name = "lib.qrx") {
+  fs::path library(const std::vector<RecordContents>& records, const char* name = "lib.qrx") {
     const fs::path path = dir_ / name;
     writeFile(path, libraryBytes("Lib", records));
     return path;

@@ -1,5 +1,5 @@
 // What happens once per process (the class's template, the "Dummy" object) and across a restart
-// of the shell, with the road of an icon from glyphbox through an Icon Folder made from its
+// of the shell, with an icon that goes from glyphbox through an Icon Folder made from its
 // template and back to glyphbox. These run in a fresh process of this program, where the module
 // is loaded for the first time.
 #include "library/library_format.h"
@@ -69,7 +69,7 @@ std::vector<std::string> glyphboxListing(const fs::path& library) {
   return names;
 }
 
-TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
+TEST(QrxFreshProcess, TemplateDummyRestartAndAnIconFromGlyphboxAndBack) {
   if (std::getenv(kFreshVariable) == nullptr) GTEST_SKIP() << "runs in a fresh process only";
   ASSERT_FALSE(glyphboxProgram().empty());
   TestDirectory root;
@@ -102,7 +102,7 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   EXPECT_FALSE(_wpclsCreateDefaultTemplates(folderClass, nullptr));
   EXPECT_EQ(objectsOfClass(icons, "QRXFolder").size(), 1u);
 
-  // Step 1: glyphbox makes the library.
+  // glyphbox makes the library.
   fs::create_directory(root / "work");
   const fs::path library = root / "work" / "mylib.qrx";
   const Bytes disk = readFile(sampleIconPath("disk.ico"));
@@ -110,7 +110,7 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   ASSERT_EQ(runProgram({glyphboxProgram(), "mylib", "DISK.ICO"}, nullptr, root / "work"), 0);
   ASSERT_EQ(liveNames(viewLibrary(library)), (std::vector<std::string>{"Disk"}));
 
-  // Step 2: a folder from the template opens on its "~Library" page, where the path is typed.
+  // A folder from the template opens on its "~Library" page, where the path is typed.
   WPObject* desktop = shell::objectFromId("<WP_DESKTOP>");
   WPObject* folder = shell::createFromTemplate(templateObject, desktop, "My Icons");
   ASSERT_NE(folder, nullptr);
@@ -127,7 +127,7 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   EXPECT_EQ(std::string(dataOfFolder(folder)->szLibraryPath), library.string());
   shell::closeObject(folder);
 
-  // Step 3: opening the folder shows the library's icon as an icon object.
+  // Opening the folder shows the library's icon as an icon object.
   shell::openView(folder, OPEN_CONTENTS);
   std::vector<WPObject*> shown = objectsOfClass(folder, "QRXTransIcon");
   ASSERT_EQ(titlesOf(shown), (std::vector<std::string>{"Disk"}));
@@ -162,7 +162,7 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndTheRoadOfAnIcon) {
   shown = objectsOfClass(folder, "QRXTransIcon");
   ASSERT_EQ(titlesOf(shown), (std::vector<std::string>{"Disk"}));
 
-  // Step 5: deleting the icon object marks its record; glyphbox drops it when it next saves.
+  // Deleting the icon object marks its record; glyphbox drops it when it next saves.
   shell::setDeleteConfirmation([](WPObject*) { return true; });
   EXPECT_EQ(shell::deleteObject(shown[0]), OK_DELETE);
   const LibraryView marked = viewLibrary(library);

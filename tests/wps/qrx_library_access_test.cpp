@@ -116,7 +116,7 @@ TEST(QrxReadLibrary, AnswersFalseWhereNothingCanBeReadOrCreated) {
 TEST(QrxReadLibrary, HandsOverLiveRecordsInFileOrderWhateverTheRecordCount) {
   const struct {
     const char* what;
-    std::vector<RecordSpec> records;
+    std::vector<RecordContents> records;
     int recordCount;
   } cases[] = {
       {"live after deleted",
