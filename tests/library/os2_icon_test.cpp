@@ -258,19 +258,35 @@ TEST(Os2IconDecoder, EveryCutOfAFileIsReadInsideItsBytes) {
   second.wide = true;
   second.bitsPerPixel = 24;
   const Bytes whole = os2_icon_drawing::iconArray({first, second});
-  // The bits of both members come after every header: no cut short of the whole file decodes
-  // the second member, and none before the first member's last bit decodes anything.
+  const auto both = listOs2IconMembers(whole);
+  ASSERT_TRUE(both);
+  ASSERT_EQ(both->size(), 2u);
+  // The bits of both members come after every header, the first member's before the second's:
+  // the second member's mask bits start where the first member ends. No cut short of the whole
+  // file decodes the second member, and none before the first member's last bit decodes anything.
+  const std::size_t secondBitsField = (*both)[1].offset + 10;
+  const std::size_t firstEnd =
+      static_cast<std::size_t>(whole[secondBitsField] | whole[secondBitsField + 1] << 8 |
+                               whole[secondBitsField + 2] << 16 | whole[secondBitsField + 3] << 24);
+  ASSERT_GT(firstEnd, (*both)[1].offset);
+  ASSERT_LT(firstEnd, whole.size());
+  std::size_t decodedCuts = 0;
   for (std::size_t size = 0; size < whole.size(); ++size) {
+    SCOPED_TRACE(size);
     // A copy of exactly `size` bytes, so that the sanitizers see any read past it.
     const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(size));
     const auto members = listOs2IconMembers(cut);
-    if (members) {
-      ASSERT_EQ(members->size(), 1u) << size;
-      EXPECT_FALSE((*members)[0].wideHeaders);
-      EXPECT_TRUE(decodeOs2IconMember(cut, (*members)[0]));
+    if (size < firstEnd) {
+      EXPECT_FALSE(members);
+      continue;
     }
+    ASSERT_TRUE(members) << describe(members.error());
+    ASSERT_EQ(members->size(), 1u);
+    EXPECT_FALSE((*members)[0].wideHeaders);
+    EXPECT_TRUE(decodeOs2IconMember(cut, (*members)[0]));
+    ++decodedCuts;
   }
-  EXPECT_EQ(listOs2IconMembers(whole)->size(), 2u);
+  EXPECT_EQ(decodedCuts, whole.size() - firstEnd);
 }
 
 TEST(Os2IconDecoder, ArrayChainsAreFollowedOnlyForwards) {

@@ -28,7 +28,7 @@ struct ModeCase {
   std::optional<std::size_t> sizeAfterOpen;  // the file's size right after the open
 };
 
-TEST(QrxFileStream, ModesOpenReadWriteAndCreateAsDescribed) {
+TEST(QrxFileStream, EachModeOpensReadsWritesAndCreatesAsItShould) {
   const ModeCase cases[] = {
       {"rb", false, false, false, false, std::nullopt},
       {"r+b", false, false, false, false, std::nullopt},
@@ -150,19 +150,40 @@ TEST(QrxFileStream, TruncateCutsTheFileAndMovesThePosition) {
   EXPECT_EQ(fs::file_size(path), 140u);
 }
 
+// Every stream opens its file deny-none: while one stream writes the file, a second writer and a
+// reader open it too, and each sees what the others wrote.
 TEST(QrxFileStream, OtherOpenersMayReadAndWriteTheSameFile) {
   TestDirectory dir;
   const fs::path path = dir / "shared.bin";
-  writeFile(path, pattern(100));
+  Bytes expected = pattern(100);
+  writeFile(path, expected);
   FileStream* writer = qrx::streamOpen(path.c_str(), "r+b");
   ASSERT_NE(writer, nullptr);
   FileStream* second = qrx::streamOpen(path.c_str(), "r+b");
+  ASSERT_NE(second, nullptr);
   FileStream* reader = qrx::streamOpen(path.c_str(), "rb");
-  EXPECT_NE(second, nullptr);
-  EXPECT_NE(reader, nullptr);
+  ASSERT_NE(reader, nullptr);
+
+  qrx::streamSeek(writer, 10, 0);
+  ASSERT_EQ(qrx::streamWrite("W", 1, 1, writer), 1u);
+  qrx::streamSeek(second, 20, 0);
+  ASSERT_EQ(qrx::streamWrite("S", 1, 1, second), 1u);
+  expected[10] = 'W';
+  expected[20] = 'S';
+
+  Bytes seen(100);
+  qrx::streamSeek(reader, 0, 0);
+  EXPECT_EQ(qrx::streamRead(seen.data(), 1, seen.size(), reader), seen.size());
+  EXPECT_EQ(seen, expected);
+  qrx::streamSeek(second, 10, 0);
+  EXPECT_EQ(qrx::streamGetByte(second), 'W');
+  qrx::streamSeek(writer, 20, 0);
+  EXPECT_EQ(qrx::streamGetByte(writer), 'S');
+
   qrx::streamClose(reader);
   qrx::streamClose(second);
   qrx::streamClose(writer);
+  EXPECT_EQ(readFile(path), expected);
 }
 
 TEST(QrxFileStream, NullStreamDoesNothing) {

@@ -8,11 +8,13 @@
 #include "platform/wpfolder.h"
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,12 +42,15 @@ namespace {
 Desk* madeDesk = nullptr;
 
 // Shell objects live until the shell ends; ending it frees them, as a shell does when it closes.
+// Then everything the tests wrote goes, so that no run leaves anything behind.
 class DeskEnvironment : public ::testing::Environment {
  public:
   void TearDown() override {
     if (madeDesk == nullptr) return;
     tessaly::shell::closeDesktop();
     tessaly::pm::setUser(nullptr);
+    std::error_code ignored;
+    fs::remove_all(madeDesk->root, ignored);
   }
 };
 
@@ -97,7 +102,29 @@ namespace {
 constexpr const char* kFresh = "QRX_UI_FRESH_PROCESS";
 }
 
+namespace {
+
+// How many tests of this program a simple filter ("Suite.Test", "Suite.*") selects.
+std::size_t testsSelectedBy(const std::string& filter) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  std::size_t selected = 0;
+  for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const std::string name = std::string(suite.name()) + "." + suite.GetTestInfo(t)->name();
+      if (fnmatch(filter.c_str(), name.c_str(), 0) == 0) ++selected;
+    }
+  }
+  return selected;
+}
+
+}  // namespace
+
 void runInFreshProcess(const std::string& filter, const std::string& extraVariable) {
+  // A filter that selects nothing would let the child pass without running anything.
+  const std::size_t expected = testsSelectedBy(filter);
+  ASSERT_GT(expected, 0u) << filter << " selects no test";
+
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string filterFlag = "--gtest_filter=" + filter;
   char* argv[] = {self.data(), filterFlag.data(), nullptr};
@@ -108,15 +135,37 @@ void runInFreshProcess(const std::string& filter, const std::string& extraVariab
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-    ADD_FAILURE() << "cannot start " << self;
-    return;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  std::string printed;
+  if (spawned == 0) {
+    char buffer[4096];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      printed.append(buffer, static_cast<std::size_t>(got));
+    }
   }
+  close(output[0]);
+  ASSERT_EQ(spawned, 0) << "cannot start " << self;
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << filter << " failed in a process of its own " << extraVariable;
+      << filter << " failed in a process of its own " << extraVariable << "\n"
+      << printed;
+  // Every selected test ran there and passed: none skipped, none missing.
+  const std::string passed =
+      "[  PASSED  ] " + std::to_string(expected) + (expected == 1 ? " test." : " tests.");
+  EXPECT_NE(printed.find(passed), std::string::npos)
+      << "expected \"" << passed << "\" from " << filter << ":\n"
+      << printed;
 }
 
 bool inFreshProcess() {

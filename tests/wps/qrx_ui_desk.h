@@ -32,8 +32,9 @@ struct Desk {
 inline constexpr const char* kSystemMinorVariable = "QRX_UI_SYSTEM_MINOR";
 ULONG systemMinor();
 
-// Runs the tests that `filter` selects in a fresh process of this program (with
-// `extraVariable`, a "NAME=value", in its environment as well) and expects them to pass there.
+// Runs the tests that `filter` ("Suite.Test" or "Suite.*") selects in a fresh process of this
+// program (with `extraVariable`, a "NAME=value", in its environment as well) and expects every
+// one of them to run and pass there.
 // For tests that rest on what the module reads once, when it is loaded (the installation
 // directory, the system version): in a process of their own, the desk loads it first.
 void runInFreshProcess(const std::string& filter, const std::string& extraVariable);

@@ -80,9 +80,9 @@ TEST_F(QrxUiLibraryPageTest, ExistingLibraryRebindsTheFolderAndTheOldOneKeepsEve
   enterPath(page_, libraryB_.string());
 
   // The open contents view is refreshed at once, from the new library.
-  for (WPObject* shown : iconObjects(folder_)) {
-    EXPECT_EQ(tessaly::shell::iconBytesOf(shown), drawnIcon(112));
-  }
+  const auto refreshed = iconObjects(folder_);
+  ASSERT_EQ(refreshed.size(), 1u);
+  EXPECT_EQ(tessaly::shell::iconBytesOf(refreshed[0]), drawnIcon(112));
   EXPECT_EQ(readFile(libraryA_), oldLibrary) << "no record of the old library is marked";
   tessaly::shell::closeObject(folder_);
   tessaly::shell::openView(folder_, OPEN_CONTENTS);
