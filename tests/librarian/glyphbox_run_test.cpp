@@ -79,6 +79,23 @@ Bytes templateOnly() {
   return Bytes(bytes.begin(), bytes.end());
 }
 
+// Files made once and checked by hand against docs/format.md
+// (tests/data/expected-libraries/README.md): expected bytes that do not come from the compressor
+// under test.
+Bytes committed(const std::string& name) {
+  return readFile(std::string(TESSALY_SOURCE_DIR) + "/tests/data/expected-libraries/" + name);
+}
+
+const std::vector<std::string> kCommittedIcons = {"abcdefg", "folder", "disk", "star", "noise"};
+
+// The icons of packed.qrx as files named NAME + `extension`.
+Files committedIcons(const std::string& extension) {
+  Files files;
+  for (const std::string& name : kCommittedIcons)
+    files.push_back({name + extension, committed("icons/" + name + ".ico")});
+  return files;
+}
+
 // A library whose records A, deleted B, C sit between a header that says three records.
 Bytes withDeleted() { return lib({{"A", kA}, {"B", kB, 0x69FF}, {"C", kC}}); }
 
@@ -113,11 +130,11 @@ std::vector<Case> cases() {
        0,
        std::nullopt},
       {"a new library takes the argument as its name",
-       {{"a.ico", kA}},
+       {{"a.ico", committed("icons/aaaa.ico")}},
        {"mylib", "a.ico"},
        {"Adding icon a.ico"},
        0,
-       libraryBytes("mylib", {{"a", kA}}),
+       committed("mylib.qrx"),
        {},
        {},
        "mylib.qrx"},
@@ -261,6 +278,27 @@ std::vector<Case> cases() {
        {"Adding icon a.ico", "Could not write file plain/lib.qrx"},
        1,
        std::nullopt},
+
+      // --- packed bytes as docs/format.md lays them out ----------------------------------------
+      {"icons with either template, without one, and filling the dictionary twice",
+       committedIcons(".ico"),
+       {"packed", "abcdefg.ico", "folder.ico", "disk.ico", "star.ico", "noise.ico"},
+       {"Adding icon abcdefg.ico", "Adding icon folder.ico", "Adding icon disk.ico",
+        "Adding icon star.ico", "Adding icon noise.ico"},
+       0,
+       committed("packed.qrx"),
+       {},
+       {},
+       "packed.qrx"},
+      {"-xa gives back every icon of the committed library byte for byte",
+       {{"lib.qrx", committed("packed.qrx")}},
+       {"lib", "-xa"},
+       {"Iconfile abcdefg extracted into abcdefg.ICO", "Iconfile folder extracted into folder.ICO",
+        "Iconfile disk extracted into disk.ICO", "Iconfile star extracted into star.ICO",
+        "Iconfile noise extracted into noise.ICO"},
+       0,
+       committed("packed.qrx"),
+       committedIcons(".ICO")},
 
       // --- the switch table ------------------------------------------------------------------
       {"case rules of the switch table",
@@ -446,6 +484,14 @@ std::vector<Case> cases() {
        0,
        lib({{"../evil", kA}, {"a/b", kB}, {"\x1b]0;x", kC}}),
        {{".._evil.ICO", kA}, {"a_b.ICO", kB}, {"\x1b]0;x.ICO", kC}}},
+      {"-x and -xa replace an existing file of the name, longer or shorter, by the icon",
+       {{"lib.qrx", lib({{"A", kA}, {"b", kB}})}, {"A.ICO", Bytes(5000, 'z')}, {"b.ICO", "short"}},
+       {"lib", "-xA", "-xa"},
+       {"Iconfile A extracted into A.ICO", "Iconfile A extracted into A.ICO",
+        "Iconfile b extracted into b.ICO"},
+       0,
+       lib({{"A", kA}, {"b", kB}}),
+       {{"A.ICO", kA}, {"b.ICO", kB}}},
       {"-xa of namesakes extracts the first one for both",
        {{"lib.qrx", lib({{"dup", kA}, {"DUP", kB}})}},
        {"lib", "-xa"},
