@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace tessaly::desktop::testing {
@@ -36,6 +38,11 @@ std::string libraryNameOf(const fs::path& library) {
   return header ? header.value.name() : "(no header)";
 }
 
+// The icon an Icon Folder shows: the class library's folder pointer, as this build drew it.
+fs::path folderIconFile() {
+  return fs::path(TESSALY_BINARY_DIR) / "wps" / "pointers" / "pointer_101.ico";
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {
@@ -44,10 +51,11 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// Overview steps 1 to 5: glyphbox packs an icon, the folder made from the template is bound to
-// the library on its settings page, opening it shows the icon, a program dropped on it takes the
-// icon, and deleting the icon object marks the record deleted for glyphbox to drop.
-TEST(DesktopHost, RoadOfAnIcon) {
+// An icon from glyphbox to a program object and out of the library again: glyphbox packs it, a
+// folder made from the template is bound to the library on its settings page, opening it shows
+// the icon, a program dropped on it takes the icon, and deleting the icon object marks the record
+// deleted for glyphbox to drop.
+TEST(DesktopHost, IconFromGlyphboxToAProgramAndOutOfTheLibrary) {
   Scratch scratch;
   const fs::path disk = scratch.sampleIcon("disk", "DISK.ICO");
   const RunOutput packed = runGlyphbox(scratch, {"mylib", "DISK.ICO"});
@@ -172,8 +180,7 @@ close "Icons"
   const std::vector<std::string> expected = {
       "Tessaly\tWPFolder\t-",
       "Projects\tWPFolder\t-",
-      "Icons\tQRXFolder\t" +
-          listedAs(before.out, "Icons").at(0).substr(std::string("Icons\tQRXFolder\t").size()),
+      "Icons\tQRXFolder\t" + digestOf(folderIconFile()),
       "Editor\tWPProgram\t" + diskDigest,
       "\"Icons\": contents view open",
       "disk\tQRXTransIcon\t" + diskDigest,
@@ -324,32 +331,76 @@ TEST(DesktopHost, MenusDialogsAndExtraction) {
   Scratch scratch;
   const fs::path disk = scratch.sampleIcon("disk", "disk.ico");
   ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
-  const std::string script =
+  // An extraction to a place where no file can be made writes nothing and says nothing; the
+  // next extraction works as before.
+  const fs::path nowhere = scratch / "no-such-directory" / "x.ico";
+  const std::string script = replaced(
       replaced(replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
 open "Icons"
 answer dialog press 106
 select "Icons" "Product information"
+answer file "NOWHERE"
+select "Icons/disk" "E~xtract..."
 answer file "OUT"
 select "Icons/disk" "E~xtract..."
 answer file cancel
 select "Icons/disk" "E~xtract..."
 )",
                         "LIB", (scratch / "mylib.qrx").string()),
-               "OUT", (scratch / "out.ico").string());
+               "OUT", (scratch / "out.ico").string()),
+      "NOWHERE", nowhere.string());
   const RunOutput run = runHost(scratch, script);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
   const std::vector<std::string> expected = {
       "\"Icons\": contents view open",
       "dialog 107 shown: \"Product Information\"",
       "dialog 107: press 106",
       "help: panel 9003 \"Product information\"",
       "dialog 107 dismissed with 2",
+      "file dialog \"Save icon file as\" proposes \"disk.ico\": answered \"" + nowhere.string() +
+          "\"",
       "file dialog \"Save icon file as\" proposes \"disk.ico\": answered \"" +
           (scratch / "out.ico").string() + "\"",
       "file dialog \"Save icon file as\" proposes \"disk.ico\": cancelled",
   };
   EXPECT_EQ(linesOf(run.out), expected);
+  EXPECT_FALSE(fs::exists(nowhere.parent_path()));
   EXPECT_EQ(readFile(scratch / "out.ico"), readFile(disk));
+}
+
+// A folder bound to something that is not a library file, a named pipe or a directory, shows
+// nothing and takes nothing, and the desktop goes on (a pipe once made it wait for good).
+TEST(DesktopHost, LibraryPathsThatAreNotRegularFiles) {
+  Scratch scratch;
+  const fs::path star = scratch.sampleIcon("star", "star.ico");
+  ASSERT_EQ(mkfifo((scratch / "pipe.qrx").c_str(), 0644), 0);
+  fs::create_directory(scratch / "directory.qrx");
+  const std::string script = replaced(
+      replaced(replaced(R"(create QRXFolder "Pipe" in <WP_DESKTOP> setup "GLYPHBOXRARY=PIPE"
+create QRXFolder "Directory" in <WP_DESKTOP> setup "GLYPHBOXRARY=DIRECTORY"
+open "Pipe"
+list "Pipe"
+drop file:STAR on "Pipe"
+list "Pipe"
+open "Directory"
+drop file:STAR on "Directory"
+list "Directory"
+)",
+                        "PIPE", (scratch / "pipe.qrx").string()),
+               "DIRECTORY", (scratch / "directory.qrx").string()),
+      "STAR", star.string());
+  const RunOutput run = runHost(scratch, script);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> opened = {"\"Pipe\": contents view open",
+                                           "\"Directory\": contents view open"};
+  std::vector<std::string> lines = linesOf(run.out);
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.starts_with("beep: "); }),
+              lines.end());
+  EXPECT_EQ(lines, opened) << run.out;
+  EXPECT_EQ(fs::status(scratch / "pipe.qrx").type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_empty(scratch / "directory.qrx"));
 }
 
 TEST(DesktopHost, ShowPaintsTheObjectsPointer) {

@@ -8,6 +8,7 @@
 #include "platform/wptransient.h"
 #include "tests/wps/qrx_core_support.h"
 #include "tests/wps/qrx_ui_desk.h"
+#include "wps/qrx_class_build.h"
 #include "wps/qrxfold.h"
 #include "wps/qrxicon.h"
 
@@ -348,6 +349,46 @@ TEST(QrxModule, ClassMethodsAnswerTitleStyleAndHelp) {
   EXPECT_EQ(fs::canonical(fs::path(library).parent_path()),
             fs::canonical(fs::path(module).parent_path()));
   EXPECT_TRUE(_wpclsQueryDefaultHelp(folderClass, nullptr, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// What every creation function does when the class it builds on cannot be had: the object
+// model's error routine is told which one is missing, nothing is built, and the class data keeps
+// no class object. (The shell's own classes are always there, so a request for a parent or a
+// metaclass that no module provides stands in for a missing one.)
+TEST(QrxClassCreation, MissingParentOrMetaclassBuildsNothingAndSaysWhich) {
+  qrxui::desk();
+  const auto nothing = [](integer4, integer4) -> SOMClass* { return nullptr; };
+  const auto neverCalled = [](SOMClass*, SOMClass*) { ADD_FAILURE() << "a class was built"; };
+  struct Case {
+    const char* what;
+    SOMClass* (*parentNewClass)(integer4, integer4);
+    const char* parentName;
+    SOMClass* (*metaclassNewClass)(integer4, integer4);
+    const char* metaclassName;
+    int error;
+  };
+  const Case cases[] = {
+      {"no parent class", nothing, "QrxNoSuchParent", nullptr, nullptr, qrx::kErrorNoParentClass},
+      {"a parent but no metaclass", WPObjectNewClass, "WPObject", nothing, "M_QrxNoSuchMetaclass",
+       qrx::kErrorNoMetaclass},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SOMClass* classObject = nullptr;
+    const qrx::ClassRequest request{"QrxOrphan",      "orphan",     &classObject,
+                                    c.parentNewClass, c.parentName, c.metaclassNewClass,
+                                    c.metaclassName,  neverCalled};
+    ObjectModelReports reports;
+    EXPECT_EQ(qrx::createClass(request, 1, 2), nullptr);
+    EXPECT_EQ(classObject, nullptr);
+    EXPECT_EQ(reports.printed, "");
+    EXPECT_EQ(reports.errors, (std::vector<std::pair<int, std::string>>{{c.error, "orphan"}}));
+    EXPECT_EQ(_somFindClass(SOMClassMgrObject, somIdFromString("QrxOrphan"), 0, 0), nullptr);
+  }
 }
 
 }  // namespace
