@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -85,9 +84,15 @@ std::optional<std::string> findModuleFile(const std::string& name,
 
 std::map<std::pair<ULONG, ULONG>, std::vector<BYTE>> readResources(const std::string& path) {
   std::map<std::pair<ULONG, ULONG>, std::vector<BYTE>> resources;
-  std::ifstream in(path, std::ios::binary);
+  // In one read: a module built with the sanitizers is megabytes long, and every module load
+  // of a test or a desktop goes through here.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return resources;
-  std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return resources;
+  std::vector<BYTE> file(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file.data()), size)) return resources;
   auto section = tessaly::pm::readElfSection(file, "os2res");
   if (!section) return resources;
   for (auto& record : tessaly::pm::parseResourceSection(*section)) {
