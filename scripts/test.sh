@@ -1,49 +1,309 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the AddressSanitizer+UndefinedBehaviorSanitizer
-# build, and a short bounded run of every fuzz target.
-set -euo pipefail
+# build and a short bounded run of every fuzz target; checks that the tree is formatted, and
+# installs the programs from the normal build and from its Debian package and runs them there.
+#
+# Every build folder gets every option this run relies on, whatever an earlier configure left in
+# its cache. The last line counts every test, fuzz target and check of the whole run, exactly as
+# "N passed, N failed"; the exit status is 0 only when nothing failed.
+#
+# TESSALY_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev tmux zip unzip python3 \
-  "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick
+set +e -uo pipefail
+
+passed=0
+failed=0
+finished=0
+
+# Runs at every exit: a run that stops early says so and counts as failed.
+summary() {
+  local status=$1
+  if [ "$finished" -eq 0 ] && [ "$failed" -eq 0 ]; then
+    echo "The test run stopped early (status $status)"
+    failed=$((failed + 1))
+  fi
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ] && exit 0
+  exit 1
+}
+trap 'summary $?' EXIT
+
+tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format \
+  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick || exit 1
 
 jobs=$(nproc)
-status=0
+root=$PWD
+logs=$root/build/test-logs
+scratch=$(mktemp -d)
+trap 'status=$?; rm -rf "$scratch"; summary $status' EXIT
+mkdir -p "$logs"
 
-run_suite() {
-  local dir=$1; shift
-  echo "== build $dir"
-  cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
-  echo "== test $dir"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs") || status=1
+passes() {
+  echo "ok: $1"
+  passed=$((passed + 1))
+}
+fails() {
+  echo "FAILED: $1"
+  failed=$((failed + 1))
+}
+# check NAME COMMAND...: one check of the run, passed when the command succeeds.
+check() {
+  local name=$1
+  shift
+  if "$@"; then passes "$name"; else fails "$name"; fi
+}
+# The end of a log, for a step that failed.
+show_log() {
+  echo "--- last lines of $1:"
+  tail -n "${2:-60}" "$1"
+  echo "---"
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON
-
-echo "== fuzz"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSALY_FUZZ=ON -DTESSALY_TESTS=OFF >/dev/null
-cmake --build build/fuzz --target all_fuzzers -j"$jobs" >/dev/null
-fuzz_seconds=${TESSALY_FUZZ_SECONDS:-20}
-fuzzed=0
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus="build/fuzz/corpus/$name"
-  mkdir -p "$corpus"
-  seeds="fuzz/seeds/$name"
-  [ -d "$seeds" ] || seeds=""
-  if "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-       "$corpus" $seeds >"build/fuzz/$name.log" 2>&1; then
-    echo "fuzz $name: no findings in ${fuzz_seconds}s"
-    fuzzed=$((fuzzed + 1))
-  else
-    echo "fuzz $name: FINDING"; tail -n 40 "build/fuzz/$name.log"; status=1
+# build DIR TARGET CMAKE-OPTION...: configures DIR with exactly these options and builds TARGET.
+build() {
+  local dir=$1 target=$2
+  shift 2
+  local log=$logs/$(basename "$dir").build.log
+  echo "== build $dir"
+  if cmake -S . -B "$dir" "$@" >"$log" 2>&1 &&
+    cmake --build "$dir" --target "$target" -j"$jobs" >>"$log" 2>&1; then
+    return 0
   fi
-done
-echo "fuzz targets run: $fuzzed"
+  fails "build of $dir"
+  show_log "$log"
+  return 1
+}
 
-exit $status
+# Options that every build folder states, so that no cache left by another script can turn tests
+# off or change how the code is built.
+common=(-DTESSALY_WERROR=ON -DTESSALY_BENCH=OFF -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS=)
+gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+
+# ctest_suite DIR [ENVIRONMENT...]: runs every test of the build folder DIR. Every test counts;
+# a suite without tests fails. The tests get a temporary directory of their own, which must be
+# empty again when they are done.
+ctest_suite() {
+  local dir=$1
+  shift
+  local name
+  name=$(basename "$dir")
+  local log=$logs/$name.ctest.log junit=$logs/$name.junit.xml tmp=$scratch/tmp-$name
+  mkdir -p "$tmp"
+  rm -f "$junit"
+  echo "== test $dir"
+  (cd "$dir" && env TMPDIR="$tmp" "$@" ctest --no-tests=error --output-on-failure -j"$jobs" \
+    --output-junit "$junit" >"$log" 2>&1)
+  local status=$?
+  local total=0 failures=0 skipped=0
+  if [ -f "$junit" ]; then
+    local suite
+    # The attributes of the one <testsuite> element, which ctest spreads over several lines.
+    suite=$(head -c 2000 "$junit" | tr '\n\t' '  ' | grep -o '<testsuite [^>]*>' | head -n 1)
+    total=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$suite")
+    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$suite")
+    skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$suite")
+  fi
+  total=${total:-0} failures=${failures:-0} skipped=${skipped:-0}
+  passed=$((passed + total - failures - skipped))
+  failed=$((failed + failures))
+  echo "$dir: $((total - failures - skipped)) passed, $failures failed, $skipped skipped"
+  if [ "$total" -eq 0 ] || { [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; }; then
+    fails "ctest in $dir (status $status, $total tests)"
+  fi
+  [ "$status" -eq 0 ] || show_log "$log" 100
+  local left
+  left=$(find "$tmp" -mindepth 1 -maxdepth 1 | head -n 5)
+  if [ -n "$left" ]; then
+    fails "the tests of $dir leave nothing in the temporary directory"
+    echo "$left"
+  else
+    passes "the tests of $dir leave nothing in the temporary directory"
+  fi
+}
+
+# ---- the formatting of the tree -------------------------------------------------------------------
+
+format_check() {
+  local files
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    files=$(git ls-files '*.cpp' '*.h')
+  else
+    files=$(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+  fi
+  # shellcheck disable=SC2086
+  clang-format --dry-run --Werror $files >"$logs/format.log" 2>&1 || {
+    show_log "$logs/format.log" 40
+    return 1
+  }
+}
+echo "== format"
+check "every C++ file is formatted as .clang-format says" format_check
+
+# ---- the normal build, installed and packaged ---------------------------------------------------
+
+release_built=0
+build build/release all -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
+  -DTESSALY_SANITIZE=OFF "${gnu[@]}" "${common[@]}" && release_built=1
+[ "$release_built" -eq 0 ] || ctest_suite build/release
+
+# run_installed PREFIX: the installed glyphbox makes and lists a library of two sample icons, and
+# the installed qrxdesk, with nothing but its own installation to go by, opens an Icon Folder on
+# it and lists it.
+run_installed() {
+  local prefix=$1 work
+  work=$(mktemp -d -p "$scratch")
+  local page
+  for page in glyphbox qrxdesk; do
+    [ -f "$prefix/share/man/man1/$page.1" ] || {
+      echo "no man page $page.1 under $prefix"
+      return 1
+    }
+  done
+  [ -f "$prefix/lib/tessaly/QRX.dll" ] && [ -f "$prefix/lib/tessaly/QRX.hlp" ] || {
+    echo "no QRX.dll with QRX.hlp in $prefix/lib/tessaly"
+    return 1
+  }
+  cp samples/icons/disk.ico samples/icons/folder.ico "$work"/
+  (cd "$work" && "$prefix/bin/glyphbox" samples disk.ico folder.ico) >"$work/add.out" 2>&1 &&
+    grep -qx "Adding icon folder.ico" "$work/add.out" || {
+    cat "$work/add.out"
+    return 1
+  }
+  "$prefix/bin/glyphbox" "$work/samples" -v >"$work/list.out" 2>&1 &&
+    grep -q "^disk " "$work/list.out" && grep -q "^folder " "$work/list.out" || {
+    cat "$work/list.out"
+    return 1
+  }
+  cat >"$work/list.qd" <<SCRIPT
+create QRXFolder "Samples" in <WP_DESKTOP> setup "GLYPHBOXRARY=$work/samples.qrx"
+open "Samples"
+list "Samples"
+SCRIPT
+  local digest expected
+  digest() { sha256sum "$1" | cut -c1-12; }
+  expected=$(printf '"Samples": contents view open\ndisk\tQRXTransIcon\t%s\nfolder\tQRXTransIcon\t%s' \
+    "$(digest "$work/disk.ico")" "$(digest "$work/folder.ico")")
+  (cd "$work" && "$prefix/bin/qrxdesk" --desktop desk list.qd) >"$work/desk.out" 2>&1 &&
+    [ "$(cat "$work/desk.out")" = "$expected" ] || {
+    echo "qrxdesk printed:"
+    cat "$work/desk.out"
+    echo "instead of:"
+    echo "$expected"
+    return 1
+  }
+  # Nothing installed may lead back into the build.
+  if grep -rlF "$root/build" "$prefix/bin" "$prefix/lib/tessaly" >"$work/leaks" 2>&1; then
+    echo "these installed files name the build folder:"
+    cat "$work/leaks"
+    return 1
+  fi
+}
+
+install_check() {
+  local prefix=$scratch/prefix
+  cmake --install build/release --prefix "$prefix" >"$logs/install.log" 2>&1 || {
+    show_log "$logs/install.log"
+    return 1
+  }
+  run_installed "$prefix"
+}
+
+package_check() {
+  local out=$scratch/package
+  (cd build/release && cpack -G DEB -B "$out") >"$logs/package.log" 2>&1 || {
+    show_log "$logs/package.log"
+    return 1
+  }
+  local deb
+  deb=$(ls "$out"/*.deb 2>/dev/null | head -n 1)
+  [ -n "$deb" ] || {
+    echo "cpack made no package"
+    return 1
+  }
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "$(basename "$deb"): Depends: $depends"
+  [[ $depends == *libc6* && $depends == *libstdc++6* ]] || {
+    echo "the package does not depend on the C and C++ run-time libraries"
+    return 1
+  }
+  dpkg-deb -x "$deb" "$scratch/unpacked" && run_installed "$scratch/unpacked/usr"
+}
+
+if [ "$release_built" -eq 1 ]; then
+  echo "== install and package"
+  check "installed with cmake --install, the programs run" install_check
+  check "unpacked from the Debian package, the programs run" package_check
+else
+  fails "install and package (no release build)"
+fi
+
+# ---- the sanitizer build ------------------------------------------------------------------------
+
+build build/asan all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
+  -DTESSALY_SANITIZE=ON "${gnu[@]}" "${common[@]}" &&
+  ctest_suite build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+
+# ---- the fuzz targets, two at a time ------------------------------------------------------------
+
+fuzz_seconds=${TESSALY_FUZZ_SECONDS:-15}
+
+# fuzz TARGET: runs one target for fuzz_seconds on its corpus and seeds; its log and status go
+# beside its corpus.
+fuzz() {
+  local target=$1 name
+  name=$(basename "$target")
+  local corpus=build/fuzz/corpus/$name artifacts=build/fuzz/findings/$name
+  mkdir -p "$corpus" "$artifacts"
+  local seeds=()
+  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$logs/$name.fuzz.log" 2>&1
+  echo $? >"$logs/$name.fuzz.status"
+}
+
+# A target passes when it ran its time to the end and neither it nor the sanitizers reported
+# anything.
+fuzz_result() {
+  local name=$1 log=$logs/$1.fuzz.log
+  [ -f "$logs/$name.fuzz.status" ] || return 1
+  [ "$(cat "$logs/$name.fuzz.status")" = 0 ] || return 1
+  grep -qE '^Done [0-9]+ runs in' "$log" || return 1
+  ! grep -qE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|SUMMARY: ' "$log"
+}
+
+if build build/fuzz all_fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_FUZZ=ON \
+  -DTESSALY_TESTS=OFF -DTESSALY_SANITIZE=OFF -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
+  echo "== fuzz (${fuzz_seconds}s each, two at a time)"
+  targets=()
+  [ -f build/fuzz/fuzz_targets.txt ] && mapfile -t targets <build/fuzz/fuzz_targets.txt
+  if [ ${#targets[@]} -eq 0 ]; then
+    fails "the fuzz build lists no fuzz targets"
+  fi
+  for target in "${targets[@]}"; do
+    rm -f "$logs/$(basename "$target").fuzz.status"
+  done
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+    if [ -x "$target" ]; then fuzz "$target" & fi
+  done
+  wait
+  unset UBSAN_OPTIONS
+  ran=0
+  for target in "${targets[@]}"; do
+    name=$(basename "$target")
+    [ -f "$logs/$name.fuzz.status" ] && ran=$((ran + 1))
+    if fuzz_result "$name"; then
+      passes "fuzz $name: no findings in ${fuzz_seconds}s"
+    else
+      fails "fuzz $name"
+      if [ -f "$logs/$name.fuzz.log" ]; then show_log "$logs/$name.fuzz.log" 40; else echo "(not run)"; fi
+    fi
+  done
+  echo "fuzz targets run: $ran of ${#targets[@]}"
+fi
+
+finished=1
