@@ -4,11 +4,13 @@
 # installs the programs from the normal build and from its Debian package and runs them there.
 #
 # Every build folder gets every option this run relies on, whatever an earlier configure left in
-# its cache. The last line counts every test, fuzz target and check of the whole run, exactly as
-# "N passed, N failed"; the exit status is 0 only when nothing failed.
+# its cache. Each step says how long it took and how much processor time it used. The last line
+# counts every test, fuzz target and check of the whole run, exactly as "N passed, N failed"; the
+# exit status is 0 only when nothing failed.
 #
 # TESSALY_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
+# shellcheck source=scripts/deps.sh
 . scripts/deps.sh
 set +e -uo pipefail
 
@@ -60,12 +62,34 @@ show_log() {
   echo "---"
 }
 
+# Processor time (user and system) of every program this script has waited for, in seconds:
+# `times` in this shell (in a subshell it would count only the subshell).
+cpu_seconds() {
+  times >"$scratch/times"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/);
+                 printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$scratch/times"
+}
+step_name=""
+# step NAME: ends the step before (with its time) and starts the next one.
+step() {
+  local cpu
+  cpu_seconds >"$scratch/cpu"
+  cpu=$(cat "$scratch/cpu")
+  if [ -n "$step_name" ]; then
+    echo "   ($step_name took $((SECONDS - step_start))s, $((cpu - step_cpu))s of processor time)"
+  fi
+  step_name=$1
+  step_start=$SECONDS
+  step_cpu=$cpu
+  if [ -n "$step_name" ]; then echo "== $step_name"; fi
+}
+
 # build DIR TARGET CMAKE-OPTION...: configures DIR with exactly these options and builds TARGET.
 build() {
   local dir=$1 target=$2
   shift 2
-  local log=$logs/$(basename "$dir").build.log
-  echo "== build $dir"
+  local log
+  log=$logs/$(basename "$dir").build.log
   if cmake -S . -B "$dir" "$@" >"$log" 2>&1 &&
     cmake --build "$dir" --target "$target" -j"$jobs" >>"$log" 2>&1; then
     return 0
@@ -80,9 +104,9 @@ build() {
 common=(-DTESSALY_WERROR=ON -DTESSALY_BENCH=OFF -DCMAKE_C_FLAGS= -DCMAKE_CXX_FLAGS=)
 gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
 
-# ctest_suite DIR [ENVIRONMENT...]: runs every test of the build folder DIR. Every test counts;
-# a suite without tests fails. The tests get a temporary directory of their own, which must be
-# empty again when they are done.
+# ctest_suite DIR [VARIABLE=VALUE...]: runs every test of the build folder DIR. Every test
+# counts; a suite without tests fails. The tests get a temporary directory of their own, which
+# must be empty again when they are done.
 ctest_suite() {
   local dir=$1
   shift
@@ -91,23 +115,21 @@ ctest_suite() {
   local log=$logs/$name.ctest.log junit=$logs/$name.junit.xml tmp=$scratch/tmp-$name
   mkdir -p "$tmp"
   rm -f "$junit"
-  echo "== test $dir"
   (cd "$dir" && env TMPDIR="$tmp" "$@" ctest --no-tests=error --output-on-failure -j"$jobs" \
     --output-junit "$junit" >"$log" 2>&1)
   local status=$?
-  local total=0 failures=0 skipped=0
+  local suite="" total=0 failures=0 skipped=0
   if [ -f "$junit" ]; then
-    local suite
     # The attributes of the one <testsuite> element, which ctest spreads over several lines.
     suite=$(head -c 2000 "$junit" | tr '\n\t' '  ' | grep -o '<testsuite [^>]*>' | head -n 1)
-    total=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$suite")
-    failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$suite")
-    skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$suite")
   fi
+  total=$(sed -n 's/.* tests="\([0-9]*\)".*/\1/p' <<<"$suite")
+  failures=$(sed -n 's/.* failures="\([0-9]*\)".*/\1/p' <<<"$suite")
+  skipped=$(sed -n 's/.* skipped="\([0-9]*\)".*/\1/p' <<<"$suite")
   total=${total:-0} failures=${failures:-0} skipped=${skipped:-0}
   passed=$((passed + total - failures - skipped))
   failed=$((failed + failures))
-  echo "$dir: $((total - failures - skipped)) passed, $failures failed, $skipped skipped"
+  echo "$dir: $((total - failures - skipped)) tests passed, $failures failed, $skipped skipped"
   if [ "$total" -eq 0 ] || { [ "$status" -ne 0 ] && [ "$failures" -eq 0 ]; }; then
     fails "ctest in $dir (status $status, $total tests)"
   fi
@@ -137,61 +159,63 @@ format_check() {
     return 1
   }
 }
-echo "== format"
+step "format"
 check "every C++ file is formatted as .clang-format says" format_check
 
 # ---- the normal build, installed and packaged ---------------------------------------------------
 
+step "build build/release"
 release_built=0
 build build/release all -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
   -DTESSALY_SANITIZE=OFF "${gnu[@]}" "${common[@]}" && release_built=1
-[ "$release_built" -eq 0 ] || ctest_suite build/release
+if [ "$release_built" -eq 1 ]; then
+  step "test build/release"
+  ctest_suite build/release
+fi
 
 # run_installed PREFIX: the installed glyphbox makes and lists a library of two sample icons, and
 # the installed qrxdesk, with nothing but its own installation to go by, opens an Icon Folder on
 # it and lists it.
 run_installed() {
-  local prefix=$1 work
+  local prefix=$1 work page
   work=$(mktemp -d -p "$scratch")
-  local page
   for page in glyphbox qrxdesk; do
     [ -f "$prefix/share/man/man1/$page.1" ] || {
       echo "no man page $page.1 under $prefix"
       return 1
     }
   done
-  [ -f "$prefix/lib/tessaly/QRX.dll" ] && [ -f "$prefix/lib/tessaly/QRX.hlp" ] || {
+  if [ ! -f "$prefix/lib/tessaly/QRX.dll" ] || [ ! -f "$prefix/lib/tessaly/QRX.hlp" ]; then
     echo "no QRX.dll with QRX.hlp in $prefix/lib/tessaly"
     return 1
-  }
+  fi
   cp samples/icons/disk.ico samples/icons/folder.ico "$work"/
-  (cd "$work" && "$prefix/bin/glyphbox" samples disk.ico folder.ico) >"$work/add.out" 2>&1 &&
-    grep -qx "Adding icon folder.ico" "$work/add.out" || {
+  if ! (cd "$work" && "$prefix/bin/glyphbox" samples disk.ico folder.ico) >"$work/add.out" 2>&1 ||
+    ! grep -qx "Adding icon folder.ico" "$work/add.out"; then
     cat "$work/add.out"
     return 1
-  }
-  "$prefix/bin/glyphbox" "$work/samples" -v >"$work/list.out" 2>&1 &&
-    grep -q "^disk " "$work/list.out" && grep -q "^folder " "$work/list.out" || {
+  fi
+  if ! "$prefix/bin/glyphbox" "$work/samples" -v >"$work/list.out" 2>&1 ||
+    ! grep -q "^disk " "$work/list.out" || ! grep -q "^folder " "$work/list.out"; then
     cat "$work/list.out"
     return 1
-  }
+  fi
   cat >"$work/list.qd" <<SCRIPT
 create QRXFolder "Samples" in <WP_DESKTOP> setup "GLYPHBOXRARY=$work/samples.qrx"
 open "Samples"
 list "Samples"
 SCRIPT
-  local digest expected
-  digest() { sha256sum "$1" | cut -c1-12; }
+  local expected
   expected=$(printf '"Samples": contents view open\ndisk\tQRXTransIcon\t%s\nfolder\tQRXTransIcon\t%s' \
-    "$(digest "$work/disk.ico")" "$(digest "$work/folder.ico")")
-  (cd "$work" && "$prefix/bin/qrxdesk" --desktop desk list.qd) >"$work/desk.out" 2>&1 &&
-    [ "$(cat "$work/desk.out")" = "$expected" ] || {
+    "$(sha256sum "$work/disk.ico" | cut -c1-12)" "$(sha256sum "$work/folder.ico" | cut -c1-12)")
+  if ! (cd "$work" && "$prefix/bin/qrxdesk" --desktop desk list.qd) >"$work/desk.out" 2>&1 ||
+    [ "$(cat "$work/desk.out")" != "$expected" ]; then
     echo "qrxdesk printed:"
     cat "$work/desk.out"
     echo "instead of:"
     echo "$expected"
     return 1
-  }
+  fi
   # Nothing installed may lead back into the build.
   if grep -rlF "$root/build" "$prefix/bin" "$prefix/lib/tessaly" >"$work/leaks" 2>&1; then
     echo "these installed files name the build folder:"
@@ -210,18 +234,16 @@ install_check() {
 }
 
 package_check() {
-  local out=$scratch/package
+  local out=$scratch/package deb depends
   (cd build/release && cpack -G DEB -B "$out") >"$logs/package.log" 2>&1 || {
     show_log "$logs/package.log"
     return 1
   }
-  local deb
-  deb=$(ls "$out"/*.deb 2>/dev/null | head -n 1)
+  deb=$(find "$out" -maxdepth 1 -name '*.deb' | head -n 1)
   [ -n "$deb" ] || {
     echo "cpack made no package"
     return 1
   }
-  local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "$(basename "$deb"): Depends: $depends"
   [[ $depends == *libc6* && $depends == *libstdc++6* ]] || {
@@ -231,8 +253,8 @@ package_check() {
   dpkg-deb -x "$deb" "$scratch/unpacked" && run_installed "$scratch/unpacked/usr"
 }
 
+step "install and package"
 if [ "$release_built" -eq 1 ]; then
-  echo "== install and package"
   check "installed with cmake --install, the programs run" install_check
   check "unpacked from the Debian package, the programs run" package_check
 else
@@ -241,69 +263,75 @@ fi
 
 # ---- the sanitizer build ------------------------------------------------------------------------
 
-build build/asan all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
-  -DTESSALY_SANITIZE=ON "${gnu[@]}" "${common[@]}" &&
+step "build build/asan"
+if build build/asan all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
+  -DTESSALY_SANITIZE=ON "${gnu[@]}" "${common[@]}"; then
+  step "test build/asan"
   ctest_suite build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+fi
 
 # ---- the fuzz targets, two at a time ------------------------------------------------------------
 
 fuzz_seconds=${TESSALY_FUZZ_SECONDS:-15}
 
-# fuzz TARGET: runs one target for fuzz_seconds on its corpus and seeds; its log and status go
-# beside its corpus.
+# fuzz TARGET: runs one target for fuzz_seconds on its corpus and seeds; its log and its exit
+# status go to the log folder, anything it finds to build/fuzz/findings.
 fuzz() {
   local target=$1 name
   name=$(basename "$target")
-  local corpus=build/fuzz/corpus/$name artifacts=build/fuzz/findings/$name
-  mkdir -p "$corpus" "$artifacts"
+  local corpus=build/fuzz/corpus/$name findings=build/fuzz/findings/$name
+  mkdir -p "$corpus" "$findings"
   local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-    -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}" >"$logs/$name.fuzz.log" 2>&1
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$target" -max_total_time="$fuzz_seconds" \
+    -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$findings/" "$corpus" \
+    "${seeds[@]}" >"$logs/$name.fuzz.log" 2>&1
   echo $? >"$logs/$name.fuzz.status"
 }
 
 # A target passes when it ran its time to the end and neither it nor the sanitizers reported
 # anything.
-fuzz_result() {
+fuzz_clean() {
   local name=$1 log=$logs/$1.fuzz.log
-  [ -f "$logs/$name.fuzz.status" ] || return 1
-  [ "$(cat "$logs/$name.fuzz.status")" = 0 ] || return 1
+  [ "$(cat "$logs/$name.fuzz.status" 2>/dev/null)" = 0 ] || return 1
   grep -qE '^Done [0-9]+ runs in' "$log" || return 1
   ! grep -qE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|SUMMARY: ' "$log"
 }
 
-if build build/fuzz all_fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALY_FUZZ=ON \
+step "build build/fuzz"
+# Line tables are enough for the reports' stack traces, and -O1 builds faster than -O2.
+if build build/fuzz all_fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DTESSALY_FUZZ=ON \
   -DTESSALY_TESTS=OFF -DTESSALY_SANITIZE=OFF -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
-  echo "== fuzz (${fuzz_seconds}s each, two at a time)"
+  step "fuzz (${fuzz_seconds}s each, two at a time)"
   targets=()
   [ -f build/fuzz/fuzz_targets.txt ] && mapfile -t targets <build/fuzz/fuzz_targets.txt
-  if [ ${#targets[@]} -eq 0 ]; then
-    fails "the fuzz build lists no fuzz targets"
-  fi
+  [ ${#targets[@]} -gt 0 ] || fails "the fuzz build lists no fuzz targets"
   for target in "${targets[@]}"; do
-    rm -f "$logs/$(basename "$target").fuzz.status"
+    rm -f "$logs/$(basename "$target").fuzz.status" "$logs/$(basename "$target").fuzz.log"
   done
-  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   for target in "${targets[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
     if [ -x "$target" ]; then fuzz "$target" & fi
   done
   wait
-  unset UBSAN_OPTIONS
   ran=0
   for target in "${targets[@]}"; do
     name=$(basename "$target")
     [ -f "$logs/$name.fuzz.status" ] && ran=$((ran + 1))
-    if fuzz_result "$name"; then
+    if fuzz_clean "$name"; then
       passes "fuzz $name: no findings in ${fuzz_seconds}s"
-    else
+    elif [ -f "$logs/$name.fuzz.log" ]; then
       fails "fuzz $name"
-      if [ -f "$logs/$name.fuzz.log" ]; then show_log "$logs/$name.fuzz.log" 40; else echo "(not run)"; fi
+      show_log "$logs/$name.fuzz.log" 40
+    else
+      fails "fuzz $name: not run"
     fi
   done
   echo "fuzz targets run: $ran of ${#targets[@]}"
 fi
 
+step ""
 finished=1
