@@ -46,5 +46,3 @@ echo "--- output:"
 echo
 echo "\$ glyphbox samples -v"
 "$glyphbox" samples -v
-# The library's own name sits in its header (bytes 10 to 139); the rename wrote it there.
-echo "library name: $(dd if=samples.qrx bs=1 skip=10 count=130 2>/dev/null | tr '\0' '\n' | head -n 1)"
