@@ -13,7 +13,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "librarian and desktop tools for collectio
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "glyphbox keeps OS/2 icon files in packed icon libraries (.qrx files) and gives them back; "
   "qrxdesk runs the QRX Icon Folder class library on a small desktop of its own, for a person "
-  "or a script.")
+  "or a script; os2icon turns OS/2 icons into PNG pictures and back, draws contact sheets of "
+  "libraries and takes an icon through an image editor.")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
@@ -21,6 +22,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What no program links but one needs all the same: os2icon writes the names on its sheets in
+# DejaVu Sans, and opens an icon in GIMP when no other editor is named.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gimp")
 # The shared platform library is the package's own, in its private folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/platform")
 

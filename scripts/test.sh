@@ -173,13 +173,13 @@ if [ "$release_built" -eq 1 ]; then
   ctest_suite build/release
 fi
 
-# run_installed PREFIX: the installed glyphbox makes and lists a library of two sample icons, and
-# the installed qrxdesk, with nothing but its own installation to go by, opens an Icon Folder on
-# it and lists it.
+# run_installed PREFIX: the installed glyphbox makes and lists a library of two sample icons, the
+# installed qrxdesk, with nothing but its own installation to go by, opens an Icon Folder on it
+# and lists it, and the installed os2icon describes, converts and draws the icons.
 run_installed() {
   local prefix=$1 work page
   work=$(mktemp -d -p "$scratch")
-  for page in glyphbox qrxdesk; do
+  for page in glyphbox qrxdesk os2icon; do
     [ -f "$prefix/share/man/man1/$page.1" ] || {
       echo "no man page $page.1 under $prefix"
       return 1
@@ -216,6 +216,23 @@ SCRIPT
     echo "$expected"
     return 1
   fi
+  # os2icon describes a sample icon, makes a PNG of it, and draws a sheet of the library (which
+  # needs the font it names the icons with).
+  if ! (cd "$work" && "$prefix/bin/os2icon" info disk.ico) >"$work/info.out" 2>&1 ||
+    [ "$(head -n 1 "$work/info.out")" != "disk.ico: bitmap array of 2 members, 1498 bytes" ] ||
+    [ "$(tail -n 1 "$work/info.out")" != "  sound" ]; then
+    echo "os2icon info printed:"
+    cat "$work/info.out"
+    return 1
+  fi
+  if ! (cd "$work" && "$prefix/bin/os2icon" topng disk.ico -o disk.png &&
+    "$prefix/bin/os2icon" sheet samples.qrx -o sheet.png) >"$work/png.out" 2>&1 ||
+    ! pngcheck -q "$work/disk.png" "$work/sheet.png" >>"$work/png.out" 2>&1 ||
+    [ "$(identify -format '%wx%h' "$work/disk.png")" != 32x32 ]; then
+    echo "os2icon topng and sheet:"
+    cat "$work/png.out"
+    return 1
+  fi
   # Nothing installed may lead back into the build.
   if grep -rlF "$root/build" "$prefix/bin" "$prefix/lib/tessaly" >"$work/leaks" 2>&1; then
     echo "these installed files name the build folder:"
@@ -246,10 +263,15 @@ package_check() {
   }
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "$(basename "$deb"): Depends: $depends"
-  [[ $depends == *libc6* && $depends == *libstdc++6* ]] || {
-    echo "the package does not depend on the C and C++ run-time libraries"
-    return 1
-  }
+  # The run-time libraries, os2icon's picture, font and colour libraries, and its font.
+  local needed
+  for needed in libc6 libstdc++6 libpng16-16 libfreetype6 libfontconfig1 libimagequant0 \
+    fonts-dejavu-core; do
+    [[ $depends == *"$needed"* ]] || {
+      echo "the package does not depend on $needed"
+      return 1
+    }
+  done
   dpkg-deb -x "$deb" "$scratch/unpacked" && run_installed "$scratch/unpacked/usr"
 }
 
