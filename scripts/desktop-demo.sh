@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # The desktop host's demo: glyphbox builds a library of the sample icons, then qrxdesk plays a user
 # of an Icon Folder bound to it (open it, give a program an icon, drop a new icon file on the
-# folder, delete an icon, rename the folder), and glyphbox lists the library afterwards.
+# folder, delete an icon, rename the folder), and glyphbox lists the library afterwards, and
+# os2icon shows the name the rename gave it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 tessaly_need cmake g++ make libgtest-dev "${TESSALY_BUILD_PACKAGES[@]}"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
-cmake --build build/release --target glyphbox qrxdesk QRX -j"$(nproc)" >/dev/null
+cmake --build build/release --target glyphbox qrxdesk QRX os2icon -j"$(nproc)" >/dev/null
 glyphbox="$PWD/build/release/librarian/glyphbox"
 qrxdesk="$PWD/build/release/desktop/qrxdesk"
+os2icon="$PWD/build/release/converter/os2icon"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -46,3 +48,7 @@ echo "--- output:"
 echo
 echo "\$ glyphbox samples -v"
 "$glyphbox" samples -v
+
+echo
+echo "\$ os2icon info samples.qrx | grep ': library '"
+"$os2icon" info samples.qrx | grep ': library '
