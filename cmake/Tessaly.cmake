@@ -78,13 +78,17 @@ set(TESSALY_INSTALL_MODULE_DIR "${CMAKE_INSTALL_LIBDIR}/tessaly")
 file(RELATIVE_PATH TESSALY_MODULE_DIR_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}"
      "${CMAKE_INSTALL_FULL_LIBDIR}/tessaly")
 
-# tessaly_install_program(TARGET [MAN page...])
+# tessaly_install_program(TARGET [PRIVATE_LIBRARIES] [MAN page...])
 # The install rules of one program: the program into the programs' folder, its man pages into
-# section 1.
+# section 1. PRIVATE_LIBRARIES: it links the shared platform library, which it finds through its
+# RPATH in the private folder. (A program without it has no RPATH that could be changed: glyphbox
+# is linked statically.)
 function(tessaly_install_program target)
-  cmake_parse_arguments(P "" "" "MAN" ${ARGN})
-  set_target_properties(${target} PROPERTIES
-    INSTALL_RPATH "$ORIGIN/${TESSALY_MODULE_DIR_FROM_BIN}")
+  cmake_parse_arguments(P "PRIVATE_LIBRARIES" "" "MAN" ${ARGN})
+  if(P_PRIVATE_LIBRARIES)
+    set_target_properties(${target} PROPERTIES
+      INSTALL_RPATH "$ORIGIN/${TESSALY_MODULE_DIR_FROM_BIN}")
+  endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(P_MAN)
     install(FILES ${P_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
