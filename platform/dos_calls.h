@@ -27,6 +27,9 @@
 #define OPEN_FLAGS_SEQUENTIAL 0x0100
 #define OPEN_FLAGS_RANDOM 0x0200
 #define OPEN_FLAGS_FAIL_ON_ERROR 0x2000
+// The stand-in's own: a file this open creates can be read and written by its owner only (for a
+// temporary copy of the user's data in a shared directory).
+#define OPEN_FLAGS_PRIVATE 0x00010000
 
 // DosOpen, action taken (answered through pulAction).
 #define FILE_EXISTED 0x0001

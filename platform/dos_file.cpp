@@ -166,6 +166,7 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
   }
   if (!exists) flags |= O_CREAT | O_EXCL;
   mode_t mode = (ulAttribute & FILE_READONLY) ? 0444 : 0666;
+  if (fsOpenMode & OPEN_FLAGS_PRIVATE) mode &= 0600;
 
   std::lock_guard<std::mutex> held(files().mutex);
   // Without waiting, in case a pipe took the file's place since it was looked at.

@@ -96,13 +96,15 @@ bool setObjectId(WPObject* obj, const std::string& id) {
 void placeInFolder(WPObject* obj, WPObject* folder) {
   Lock lock(reg().mutex);
   ObjectState* st = stateOf(obj);
-  if (st->folder)
-    std::erase(stateOf(st->folder)->contents, obj);
-  else
+  if (st->folder) {
+    if (std::vector<WPObject*>* contents = contentsOf(st->folder)) std::erase(*contents, obj);
+  } else {
     std::erase(reg().roots, obj);
-  st->folder = folder;
-  if (folder)
-    stateOf(folder)->contents.push_back(obj);
+  }
+  std::vector<WPObject*>* contents = contentsOf(folder);
+  st->folder = contents ? folder : nullptr;
+  if (contents)
+    contents->push_back(obj);
   else
     reg().roots.push_back(obj);
 }
@@ -178,8 +180,24 @@ WPObject* folderOf(WPObject* obj) {
 
 std::vector<WPObject*> folderContents(WPObject* folder) {
   Lock lock(reg().mutex);
-  ObjectState* st = stateOf(folder);
-  return st ? st->contents : std::vector<WPObject*>{};
+  std::vector<WPObject*>* contents = contentsOf(folder);
+  return contents ? *contents : std::vector<WPObject*>{};
+}
+
+WPObject* folderContent(WPObject* folder, WPObject* from, ULONG option) {
+  Lock lock(reg().mutex);
+  const std::vector<WPObject*>* held = contentsOf(folder);
+  if (!held || held->empty()) return nullptr;
+  const std::vector<WPObject*>& contents = *held;
+  switch (option) {
+    case QC_FIRST: return contents.front();
+    case QC_LAST: return contents.back();
+    case QC_NEXT: {
+      auto at = std::find(contents.begin(), contents.end(), from);
+      return at == contents.end() || at + 1 == contents.end() ? nullptr : *(at + 1);
+    }
+    default: return nullptr;
+  }
 }
 
 std::vector<HOBJECT> shadowsOf(HOBJECT handle) {
@@ -187,8 +205,9 @@ std::vector<HOBJECT> shadowsOf(HOBJECT handle) {
   std::vector<HOBJECT> found;
   for (HOBJECT shadow : reg().shadows) {
     auto it = reg().byHandle.find(shadow);
-    if (it != reg().byHandle.end() && stateOf(it->second)->linked == handle)
-      found.push_back(shadow);
+    if (it == reg().byHandle.end()) continue;
+    const HOBJECT* link = shadowLinkOf(it->second);
+    if (link && *link == handle) found.push_back(shadow);
   }
   return found;
 }
@@ -198,11 +217,6 @@ std::vector<WPObject*> allObjects() {
   std::vector<WPObject*> all;
   for (const auto& [handle, obj] : reg().byHandle) all.push_back(obj);
   return all;
-}
-
-std::string filePathOf(WPObject* obj) {
-  ObjectState* st = stateOf(obj);
-  return st ? st->path : std::string();
 }
 
 int lockCountOf(WPObject* obj) {
@@ -590,7 +604,7 @@ WPObject* createFileObject(const std::string& path, WPObject* folder) {
   auto* obj = static_cast<WPObject*>(_somNew(cls));
   if (!obj) return nullptr;
   registerObject(obj);
-  stateOf(obj)->path = path;
+  setFilePath(obj, path);
   stateOf(obj)->title = name;
   if (folder) placeInFolder(obj, folder);
   return obj;
@@ -771,8 +785,8 @@ bool saveDesktop(std::string* whyNot) {
       pending.pop_back();
       if (isTransient(obj)) continue;
       order.push_back(obj);
-      const auto& contents = stateOf(obj)->contents;
-      pending.insert(pending.end(), contents.rbegin(), contents.rend());
+      if (const std::vector<WPObject*>* contents = contentsOf(obj))
+        pending.insert(pending.end(), contents->rbegin(), contents->rend());
     }
   }
   SavedDesktop saved;

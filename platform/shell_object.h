@@ -1,12 +1,14 @@
-// Inside the shell's classes: what the shell keeps for every object (its WPObject instance data
-// holds a pointer to it), the helper that builds the shell's classes on the object model, and
-// the registry calls the classes make. Not for class libraries: they use the methods.
+// Inside the shell's classes: what WPObject keeps for every object (its instance data holds a
+// pointer to it) and the registry calls the classes make. A subclass keeps what is its own (a
+// folder's objects, a file's path, a shadow's link) in its own instance data, found through its
+// data token. Not for class libraries: they use the methods.
 #pragma once
 
 #include "platform/drg.h"
 #include "platform/shell_desktop.h"
 #include "platform/wpobject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +39,7 @@ struct NotebookPage {
   HWND hwndPage = NULLHANDLE;
 };
 
+// WPObject's part of every object.
 struct ObjectState {
   HOBJECT handle = 0;
   std::string title;
@@ -55,9 +58,6 @@ struct ObjectState {
   std::vector<std::unique_ptr<ViewRecord>> views;
   std::set<void*> memory;  // wpAllocMem blocks
   int locks = 0;
-  std::vector<WPObject*> contents;  // a folder's objects
-  HOBJECT linked = 0;               // a shadow's object
-  std::string path;                 // a file-system object's file
   ContainerRecord* record = nullptr;
   std::vector<ULONG> openCascade;   // ids of the Open cascade of the menu last built
   std::vector<NotebookPage> pages;  // the pages of the open settings notebook
@@ -68,35 +68,15 @@ struct ObjectState {
 
 ObjectState* stateOf(SOMObject* obj);
 
-// Building the shell's classes the way a class library does.
-struct NewMethod {
-  const char* name;
-  somMethodPtr body;
-  somMToken* token;
-};
-struct Override {
-  const char* name;
-  somMethodPtr body;
-};
-struct ClassLayout {
-  const char* name;
-  SOMClass* (*parentNew)(integer4, integer4);  // null for the object model's root classes
-  const char* parentName;
-  SOMClass* (*metaNew)(integer4, integer4);  // null: the parent's own metaclass
-  const char* metaName;
-  std::size_t instanceSize;
-  std::vector<NewMethod> methods;
-  std::vector<Override> overrides;
-  SOMClass** classObject;
-  somMethodTabs* parentMtab;
-  somDToken* dataToken;
-};
-SOMClass* buildClass(const ClassLayout& layout, integer4 major, integer4 minor);
-
-template <typename F>
-somMethodPtr body(F* f) {
-  return reinterpret_cast<somMethodPtr>(f);
-}
+// The shell's classes are built as a class library builds its own (tessaly::som::buildClass).
+inline constexpr const char* kShellUnit = "wpshell";
+// The shell classes' own instance data fills whole units of the object model's alignment, so
+// that the part of a subclass follows it directly and an object's size grows by exactly what
+// each class declares.
+inline constexpr std::size_t kClassDataAlign = alignof(std::max_align_t);
+using som::body;
+using som::ClassLayout;
+using som::NewMethod;
 
 // Creates every shell class (and so decides, by the system version, whether the per-index icon
 // methods exist).
@@ -107,7 +87,16 @@ void registerObject(WPObject* obj);                      // gives a new object i
 void unregisterObject(WPObject* obj);                    // forgets it (handle, id, record)
 bool setObjectId(WPObject* obj, const std::string& id);  // FALSE when another object has the id
 void placeInFolder(WPObject* obj, WPObject* folder);     // leaves the old folder
+// The first or last object of a folder, or the one after `from` (QC_* of wpQueryContent).
+WPObject* folderContent(WPObject* folder, WPObject* from, ULONG option);
 bool isFolder(SOMObject* obj);
+// A folder's objects, in the order they were put there (under the registry's lock); null for an
+// object that is no folder.
+std::vector<WPObject*>* contentsOf(SOMObject* obj);
+// A file-system object's file; false for an object that is none, or when memory runs out.
+bool setFilePath(WPObject* obj, const std::string& path);
+// A shadow's link: the handle of the object it stands for. Null for an object that is no shadow.
+HOBJECT* shadowLinkOf(SOMObject* obj);
 // The handles of objects, to find each again after calls that may free some of them.
 std::vector<HOBJECT> handlesOf(const std::vector<WPObject*>& objects);
 std::vector<HOBJECT> shadowsOf(HOBJECT handle);  // the shadows that stand for that object

@@ -496,3 +496,73 @@ void* somDataResolve(SOMObject* obj, somDToken dataToken) {
   if (!obj || !dataToken) return nullptr;
   return reinterpret_cast<char*>(obj) + dataToken->offset;
 }
+
+namespace tessaly::som {
+
+namespace {
+
+// The class being initialised: somConstructClass hands its routine only the parent and the
+// metaclass. Constructions run one at a time, and no initialisation constructs another class.
+thread_local const ClassLayout* tBuilding = nullptr;
+
+void initializeClass(SOMClass* parent, SOMClass* metaclass) {
+  const ClassLayout& layout = *tBuilding;
+  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
+  _somInitClass(cls, layout.name, parent, layout.instanceSize,
+                static_cast<int>(layout.methods.size()), kClassMajorVersion, kClassMinorVersion);
+  if (layout.dataToken) *layout.dataToken = _somGetInstanceToken(cls);
+  for (const NewMethod& m : layout.methods) {
+    // Every method is dispatched through the object model's own tables: no redispatch or apply
+    // stubs.
+    somMToken token = _somAddStaticMethod(cls, somIdFromString(m.name), somIdFromString("----"),
+                                          m.body, nullptr, nullptr);
+    if (m.token) *m.token = token;
+  }
+  for (const Override& o : layout.overrides)
+    _somOverrideSMethod(cls, somIdFromString(o.name), o.body);
+  if (layout.parentMtab) *layout.parentMtab = _somGetPClsMtab(cls);
+  _somSetClassData(cls, layout.classObject);
+  _somClassReady(cls);
+  *layout.classObject = cls;
+}
+
+}  // namespace
+
+SOMClass* buildClass(const ClassLayout& layout, integer4 major, integer4 minor) {
+  if (isBadVersionRequest(major, minor)) {
+    somPrintf("%sNewClass: Error, bad version numbers.\n", layout.name);
+    SOMError(SOMERROR_BadVersion, layout.unit, __LINE__);
+  }
+  if (*layout.classObject) return *layout.classObject;
+  if (!SOMClassMgrObject) somEnvironmentNew();
+  if (!SOMClassMgrObject) {
+    SOMError(SOMERROR_NoClassManager, layout.unit, __LINE__);
+    return nullptr;
+  }
+
+  const integer4 parentMajor = layout.parentNew ? kClassMajorVersion : 0;
+  const integer4 parentMinor = layout.parentNew ? kClassMinorVersion : 0;
+  if (layout.parentNew) layout.parentNew(parentMajor, parentMinor);
+  SOMClass* parent = _somFindClass(SOMClassMgrObject, somIdFromString(layout.parentName),
+                                   parentMajor, parentMinor);
+  if (!parent) {
+    SOMError(SOMERROR_NoParentClass, layout.unit, __LINE__);
+    return nullptr;
+  }
+  SOMClass* metaclass = _somGetClass(parent);
+  if (layout.metaNew) {
+    layout.metaNew(0, 0);
+    metaclass = _somFindClass(SOMClassMgrObject, somIdFromString(layout.metaName), 0, 0);
+    if (!metaclass) {
+      SOMError(SOMERROR_NoMetaClass, layout.unit, __LINE__);
+      return nullptr;
+    }
+  }
+  const ClassLayout* outer = tBuilding;
+  tBuilding = &layout;
+  somConstructClass(initializeClass, parent, metaclass, layout.classObject);
+  tBuilding = outer;
+  return *layout.classObject;
+}
+
+}  // namespace tessaly::som

@@ -73,6 +73,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #define SOMLINK
 #define SOMDLINK
@@ -144,6 +145,10 @@ extern somTP_SOMError* SOMError;
 #define SOMERROR_TooManyMethods 20099
 #define SOMERROR_ClassNotReady 20109
 #define SOMERROR_BadClassUse 20119
+// Error codes a class-creation function reports (see tessaly::som::buildClass below).
+#define SOMERROR_BadVersion 20079
+#define SOMERROR_NoClassManager 20149
+#define SOMERROR_NoMetaClass 20229
 
 // Start-up of the object model: the root classes and the class manager. Answers the class manager;
 // later calls answer the same one.
@@ -244,3 +249,74 @@ typedef void somTP_SOMObject_somInit(SOMObject* somSelf);
 typedef somTP_SOMObject_somInit* somTD_SOMObject_somInit;
 typedef void somTP_SOMObject_somUninit(SOMObject* somSelf);
 typedef somTP_SOMObject_somUninit* somTD_SOMObject_somUninit;
+
+// ---- Building a class -----------------------------------------------------------------------
+//
+// The steps every class-creation function of the shell and of a class library takes, said once:
+// a class is described by a ClassLayout, and its creation function is
+//
+//   extern "C" SOMClass* FancyNewClass(integer4 major, integer4 minor) {
+//     static const tessaly::som::ClassLayout layout{
+//         .name = "Fancy", .unit = "fancy", .classObject = &FancyClassData.classObject,
+//         .parentNew = WPFolderNewClass, .parentName = "WPFolder",
+//         .metaNew = M_FancyNewClass, .metaName = "M_Fancy",
+//         .instanceSize = sizeof(FancyData),
+//         .methods = {{"fancyPing", body(Fancy_fancyPing), &FancyClassData.fancyPing}},
+//         .overrides = {{"wpSetTitle", body(Fancy_wpSetTitle)}},
+//         .parentMtab = &FancyCClassData.parentMtab,
+//         .dataToken = &FancyCClassData.instanceDataToken};
+//     return tessaly::som::buildClass(layout, major, minor);
+//   }
+//
+// which does what the long form in the opening comment does, and checks what it is asked for.
+namespace tessaly::som {
+
+// The version every class here declares and asks of its parent.
+inline constexpr integer4 kClassMajorVersion = 1;
+inline constexpr integer4 kClassMinorVersion = 2;
+
+// A caller may ask for any version (0), or for major version 1 and a minor version up to 2.
+constexpr bool isBadVersionRequest(integer4 major, integer4 minor) {
+  return (major != 0 && major != kClassMajorVersion) || (minor != 0 && minor > kClassMinorVersion);
+}
+
+struct NewMethod {
+  const char* name;
+  somMethodPtr body;
+  somMToken* token;  // where the method's token is stored; may be null
+};
+
+struct Override {
+  const char* name;
+  somMethodPtr body;
+};
+
+struct ClassLayout {
+  const char* name = nullptr;
+  const char* unit = nullptr;        // the reporting unit named to SOMError
+  SOMClass** classObject = nullptr;  // the first word of the class's ClassData record
+  SOMClass* (*parentNew)(integer4 major, integer4 minor) = nullptr;  // null: a child of a root
+  const char* parentName = nullptr;                                  // class, at any version
+  SOMClass* (*metaNew)(integer4 major, integer4 minor) = nullptr;    // null: the parent's metaclass
+  const char* metaName = nullptr;
+  std::size_t instanceSize = 0;  // the class's own instance data
+  std::vector<NewMethod> methods = {};
+  std::vector<Override> overrides = {};
+  somMethodTabs* parentMtab = nullptr;  // where the parent's method table is stored; may be null
+  somDToken* dataToken = nullptr;       // where the data token is stored; may be null
+};
+
+// The body of a class-creation function. A bad version request prints
+// "<name>NewClass: Error, bad version numbers." and reports SOMERROR_BadVersion; a class already
+// made is then answered as it is. Otherwise the parent and the metaclass are made and found
+// through the class manager (SOMERROR_NoParentClass, SOMERROR_NoMetaClass when they are not
+// there) and the class is constructed once per process. Answers the class object, or null when
+// it could not be made.
+SOMClass* buildClass(const ClassLayout& layout, integer4 major, integer4 minor);
+
+template <typename F>
+somMethodPtr body(F* function) {
+  return reinterpret_cast<somMethodPtr>(function);
+}
+
+}  // namespace tessaly::som

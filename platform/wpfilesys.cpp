@@ -4,8 +4,12 @@
 
 #include "platform/shell_object.h"
 
+#include <cstring>
+#include <string>
+
 extern "C" {
 WPFileSystemClassDataStructure WPFileSystemClassData;
+WPFileSystemCClassDataStructure WPFileSystemCClassData;
 M_WPFileSystemClassDataStructure M_WPFileSystemClassData;
 WPDataFileClassDataStructure WPDataFileClassData;
 WPIconClassDataStructure WPIconClassData;
@@ -17,33 +21,49 @@ namespace {
 
 constexpr ULONG kKeyPath = 1;
 
-somMethodTabs gFileSystemParent;
+// A file-system object's own instance data: its file's path, in the object's memory (null: none).
+struct alignas(kClassDataAlign) WPFileSystemData {
+  PSZ pszPath;
+};
+
+WPFileSystemData* fileSystemData(SOMObject* obj) {
+  return static_cast<WPFileSystemData*>(
+      somDataResolve(obj, WPFileSystemCClassData.instanceDataToken));
+}
+
+bool isFileSystemObject(SOMObject* obj) {
+  return obj && WPFileSystemClassData.classObject &&
+         _somIsA(obj, WPFileSystemClassData.classObject);
+}
 somMethodTabs gMetaParent;
 somMethodTabs gDataFileParent;
 somMethodTabs gIconParent;
 
 BOOL WPFileSystem_wpSaveState(WPObject* somSelf) {
-  BOOL ok = SOM_ParentNumResolve(WPObject, 1, gFileSystemParent, wpSaveState)(somSelf);
-  stateOf(somSelf)->saved["WPFileSystem"][kKeyPath] = stateOf(somSelf)->path;
+  BOOL ok =
+      SOM_ParentNumResolve(WPObject, 1, WPFileSystemCClassData.parentMtab, wpSaveState)(somSelf);
+  stateOf(somSelf)->saved["WPFileSystem"][kKeyPath] = filePathOf(somSelf);
   return ok;
 }
 
 BOOL WPFileSystem_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
   ObjectState* st = stateOf(somSelf);
   auto it = st->saved.find("WPFileSystem");
-  if (it != st->saved.end() && it->second.count(kKeyPath)) st->path = it->second[kKeyPath];
-  return SOM_ParentNumResolve(WPObject, 1, gFileSystemParent, wpRestoreState)(somSelf, ulReserved);
+  if (it != st->saved.end() && it->second.count(kKeyPath))
+    setFilePath(somSelf, it->second[kKeyPath]);
+  return SOM_ParentNumResolve(WPObject, 1, WPFileSystemCClassData.parentMtab, wpRestoreState)(
+      somSelf, ulReserved);
 }
 
 // The icon of an icon file is the file: it is described as ICON_FILE, the file's name pointing at
 // the object's own copy of its path.
 ULONG WPIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
-  ObjectState* st = stateOf(somSelf);
-  if (!st->icon.empty() || st->path.empty())
+  PSZ path = fileSystemData(somSelf)->pszPath;
+  if (!stateOf(somSelf)->icon.empty() || !path || !*path)
     return SOM_ParentNumResolve(WPObject, 1, gIconParent, wpQueryIconData)(somSelf, pIconInfo);
   if (!pIconInfo) return sizeof(ICONINFO);
   pIconInfo->fFormat = ICON_FILE;
-  pIconInfo->pszFileName = st->path.data();
+  pIconInfo->pszFileName = path;
   pIconInfo->hmod = NULLHANDLE;
   pIconInfo->resid = 0;
   pIconInfo->cbIconData = 0;
@@ -53,67 +73,73 @@ ULONG WPIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
 
 }  // namespace
 
+std::string filePathOf(WPObject* obj) {
+  if (!isFileSystemObject(obj)) return std::string();
+  PSZ path = fileSystemData(obj)->pszPath;
+  return path ? std::string(path) : std::string();
+}
+
+bool setFilePath(WPObject* obj, const std::string& path) {
+  if (!isFileSystemObject(obj)) return false;
+  WPFileSystemData* data = fileSystemData(obj);
+  ULONG rc = 0;
+  auto* copy = reinterpret_cast<PSZ>(_wpAllocMem(obj, static_cast<ULONG>(path.size() + 1), &rc));
+  if (!copy) return false;
+  std::memcpy(copy, path.c_str(), path.size() + 1);
+  if (data->pszPath) _wpFreeMem(obj, reinterpret_cast<PBYTE>(data->pszPath));
+  data->pszPath = copy;
+  return true;
+}
+
 }  // namespace tessaly::shell
 
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFileSystemNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"M_WPFileSystem",
-                                  M_WPObjectNewClass,
-                                  "M_WPObject",
-                                  nullptr,
-                                  nullptr,
-                                  0,
-                                  {},
-                                  {},
-                                  &M_WPFileSystemClassData.classObject,
-                                  &gMetaParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{.name = "M_WPFileSystem",
+                                                .unit = kShellUnit,
+                                                .classObject = &M_WPFileSystemClassData.classObject,
+                                                .parentNew = M_WPObjectNewClass,
+                                                .parentName = "M_WPObject",
+                                                .parentMtab = &gMetaParent};
+  return tessaly::som::buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPFileSystemNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"WPFileSystem",
-                                  WPObjectNewClass,
-                                  "WPObject",
-                                  M_WPFileSystemNewClass,
-                                  "M_WPFileSystem",
-                                  0,
-                                  {},
-                                  {{"wpSaveState", body(WPFileSystem_wpSaveState)},
-                                   {"wpRestoreState", body(WPFileSystem_wpRestoreState)}},
-                                  &WPFileSystemClassData.classObject,
-                                  &gFileSystemParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{
+      .name = "WPFileSystem",
+      .unit = kShellUnit,
+      .classObject = &WPFileSystemClassData.classObject,
+      .parentNew = WPObjectNewClass,
+      .parentName = "WPObject",
+      .metaNew = M_WPFileSystemNewClass,
+      .metaName = "M_WPFileSystem",
+      .instanceSize = sizeof(WPFileSystemData),
+      .overrides = {{"wpSaveState", body(WPFileSystem_wpSaveState)},
+                    {"wpRestoreState", body(WPFileSystem_wpRestoreState)}},
+      .parentMtab = &WPFileSystemCClassData.parentMtab,
+      .dataToken = &WPFileSystemCClassData.instanceDataToken};
+  return tessaly::som::buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPDataFileNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"WPDataFile",
-                                  WPFileSystemNewClass,
-                                  "WPFileSystem",
-                                  nullptr,
-                                  nullptr,
-                                  0,
-                                  {},
-                                  {},
-                                  &WPDataFileClassData.classObject,
-                                  &gDataFileParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{.name = "WPDataFile",
+                                                .unit = kShellUnit,
+                                                .classObject = &WPDataFileClassData.classObject,
+                                                .parentNew = WPFileSystemNewClass,
+                                                .parentName = "WPFileSystem",
+                                                .parentMtab = &gDataFileParent};
+  return tessaly::som::buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPIconNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"WPIcon",
-                                  WPDataFileNewClass,
-                                  "WPDataFile",
-                                  nullptr,
-                                  nullptr,
-                                  0,
-                                  {},
-                                  {{"wpQueryIconData", body(WPIcon_wpQueryIconData)}},
-                                  &WPIconClassData.classObject,
-                                  &gIconParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{
+      .name = "WPIcon",
+      .unit = kShellUnit,
+      .classObject = &WPIconClassData.classObject,
+      .parentNew = WPDataFileNewClass,
+      .parentName = "WPDataFile",
+      .overrides = {{"wpQueryIconData", body(WPIcon_wpQueryIconData)}},
+      .parentMtab = &gIconParent};
+  return tessaly::som::buildClass(layout, major, minor);
 }

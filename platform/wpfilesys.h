@@ -14,6 +14,11 @@ struct WPFileSystemClassDataStructure {
   SOMClass* classObject;
 };
 extern WPFileSystemClassDataStructure WPFileSystemClassData;
+struct WPFileSystemCClassDataStructure {
+  somMethodTabs parentMtab;
+  somDToken instanceDataToken;
+};
+extern WPFileSystemCClassDataStructure WPFileSystemCClassData;
 struct M_WPFileSystemClassDataStructure {
   SOMClass* classObject;
 };

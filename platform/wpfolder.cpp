@@ -6,6 +6,7 @@
 #include "platform/win_calls.h"
 
 #include <memory>
+#include <vector>
 
 extern "C" {
 WPFolderClassDataStructure WPFolderClassData;
@@ -19,6 +20,28 @@ namespace {
 
 somMethodTabs gMetaParentMtab;
 
+// A folder's own instance data: the objects it holds. Made before the shell's part of the object
+// is initialised and released after it is gone, so that the folder has its list all its life.
+struct alignas(kClassDataAlign) WPFolderData {
+  std::vector<WPObject*>* contents;
+};
+
+WPFolderData* folderData(SOMObject* obj) {
+  return static_cast<WPFolderData*>(somDataResolve(obj, WPFolderCClassData.instanceDataToken));
+}
+
+void WPFolder_somInit(SOMObject* somSelf) {
+  folderData(somSelf)->contents = new std::vector<WPObject*>;
+  SOM_ParentNumResolve(SOMObject, 1, WPFolderCClassData.parentMtab, somInit)(somSelf);
+}
+
+void WPFolder_somUninit(SOMObject* somSelf) {
+  SOM_ParentNumResolve(SOMObject, 1, WPFolderCClassData.parentMtab, somUninit)(somSelf);
+  WPFolderData* data = folderData(somSelf);
+  delete data->contents;
+  data->contents = nullptr;
+}
+
 ULONG insertShellPage(WPObject* folder, HWND hwndNotebook, const char* tab, USHORT style) {
   PAGEINFO page{};
   page.cb = sizeof page;
@@ -30,6 +53,10 @@ ULONG insertShellPage(WPObject* folder, HWND hwndNotebook, const char* tab, USHO
 }
 
 BOOL WPFolder_wpPopulate(WPFolder*, ULONG, PSZ, BOOL) { return TRUE; }
+
+WPObject* WPFolder_wpQueryContent(WPFolder* somSelf, WPObject* Object, ULONG ulOption) {
+  return folderContent(somSelf, Object, ulOption);
+}
 
 BOOL WPFolder_wpRefresh(WPFolder* somSelf, ULONG ulView, PVOID) {
   // Refreshing an open contents view fills the folder again and repaints the view.
@@ -97,10 +124,10 @@ ULONG WPFolder_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   if ((fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) && !confirmDelete(somSelf))
     return NO_DELETE;
   // The folder's confirmation covers its contents.
-  for (HOBJECT child : handlesOf(st->contents))
+  for (HOBJECT child : handlesOf(folderContents(somSelf)))
     if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf)
       _wpDelete(obj, 0);
-  if (!stateOf(somSelf)->contents.empty()) return NO_DELETE;
+  if (!folderContents(somSelf).empty()) return NO_DELETE;
   return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpDelete)(somSelf, 0);
 }
 
@@ -155,52 +182,64 @@ bool isFolder(SOMObject* obj) {
   return obj && WPFolderClassData.classObject && _somIsA(obj, WPFolderClassData.classObject);
 }
 
+std::vector<WPObject*>* contentsOf(SOMObject* obj) {
+  return isFolder(obj) ? folderData(obj)->contents : nullptr;
+}
+
 }  // namespace tessaly::shell
 
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{
-      "M_WPFolder", M_WPFileSystemNewClass,           "M_WPFileSystem", nullptr, nullptr, 0, {},
-      {},           &M_WPFolderClassData.classObject, &gMetaParentMtab, nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{.name = "M_WPFolder",
+                                                .unit = kShellUnit,
+                                                .classObject = &M_WPFolderClassData.classObject,
+                                                .parentNew = M_WPFileSystemNewClass,
+                                                .parentName = "M_WPFileSystem",
+                                                .parentMtab = &gMetaParentMtab};
+  return tessaly::som::buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{
-      "WPFolder",
-      WPFileSystemNewClass,
-      "WPFileSystem",
-      M_WPFolderNewClass,
-      "M_WPFolder",
-      0,
-      {
-          {"wpPopulate", body(WPFolder_wpPopulate), &WPFolderClassData.wpPopulate},
-          {"wpRefresh", body(WPFolder_wpRefresh), &WPFolderClassData.wpRefresh},
-          {"wpAddFolderView1Page", body(WPFolder_wpAddFolderView1Page),
-           &WPFolderClassData.wpAddFolderView1Page},
-          {"wpAddFolderView2Page", body(WPFolder_wpAddFolderView2Page),
-           &WPFolderClassData.wpAddFolderView2Page},
-          {"wpAddFolderView3Page", body(WPFolder_wpAddFolderView3Page),
-           &WPFolderClassData.wpAddFolderView3Page},
-          {"wpAddFolderIncludePage", body(WPFolder_wpAddFolderIncludePage),
-           &WPFolderClassData.wpAddFolderIncludePage},
-          {"wpAddFolderSortPage", body(WPFolder_wpAddFolderSortPage),
-           &WPFolderClassData.wpAddFolderSortPage},
-      },
-      {
-          {"wpAddSettingsPages", body(WPFolder_wpAddSettingsPages)},
-          {"wpQueryDefaultView", body(WPFolder_wpQueryDefaultView)},
-          {"wpOpen", body(WPFolder_wpOpen)},
-          {"wpDelete", body(WPFolder_wpDelete)},
-          {"wpFilterPopupMenu", body(WPFolder_wpFilterPopupMenu)},
-          {"wpMenuItemSelected", body(WPFolder_wpMenuItemSelected)},
-          {"wpDragOver", body(WPFolder_wpDragOver)},
-          {"wpDrop", body(WPFolder_wpDrop)},
-      },
-      &WPFolderClassData.classObject,
-      &WPFolderCClassData.parentMtab,
-      &WPFolderCClassData.instanceDataToken,
-  };
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{
+      .name = "WPFolder",
+      .unit = kShellUnit,
+      .classObject = &WPFolderClassData.classObject,
+      .parentNew = WPFileSystemNewClass,
+      .parentName = "WPFileSystem",
+      .metaNew = M_WPFolderNewClass,
+      .metaName = "M_WPFolder",
+      .instanceSize = sizeof(WPFolderData),
+      .methods =
+          {
+              {"wpPopulate", body(WPFolder_wpPopulate), &WPFolderClassData.wpPopulate},
+              {"wpQueryContent", body(WPFolder_wpQueryContent), &WPFolderClassData.wpQueryContent},
+              {"wpRefresh", body(WPFolder_wpRefresh), &WPFolderClassData.wpRefresh},
+              {"wpAddFolderView1Page", body(WPFolder_wpAddFolderView1Page),
+               &WPFolderClassData.wpAddFolderView1Page},
+              {"wpAddFolderView2Page", body(WPFolder_wpAddFolderView2Page),
+               &WPFolderClassData.wpAddFolderView2Page},
+              {"wpAddFolderView3Page", body(WPFolder_wpAddFolderView3Page),
+               &WPFolderClassData.wpAddFolderView3Page},
+              {"wpAddFolderIncludePage", body(WPFolder_wpAddFolderIncludePage),
+               &WPFolderClassData.wpAddFolderIncludePage},
+              {"wpAddFolderSortPage", body(WPFolder_wpAddFolderSortPage),
+               &WPFolderClassData.wpAddFolderSortPage},
+          },
+      .overrides =
+          {
+              {"somInit", body(WPFolder_somInit)},
+              {"somUninit", body(WPFolder_somUninit)},
+              {"wpAddSettingsPages", body(WPFolder_wpAddSettingsPages)},
+              {"wpQueryDefaultView", body(WPFolder_wpQueryDefaultView)},
+              {"wpOpen", body(WPFolder_wpOpen)},
+              {"wpDelete", body(WPFolder_wpDelete)},
+              {"wpFilterPopupMenu", body(WPFolder_wpFilterPopupMenu)},
+              {"wpMenuItemSelected", body(WPFolder_wpMenuItemSelected)},
+              {"wpDragOver", body(WPFolder_wpDragOver)},
+              {"wpDrop", body(WPFolder_wpDrop)},
+          },
+      .parentMtab = &WPFolderCClassData.parentMtab,
+      .dataToken = &WPFolderCClassData.instanceDataToken};
+  return tessaly::som::buildClass(layout, major, minor);
 }

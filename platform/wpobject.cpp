@@ -369,7 +369,7 @@ BOOL WPObject_wpFree(WPObject* somSelf) {
   st->freeing = true;
   _wpClose(somSelf);
   // Freeing one object may free others (its shadows), so each is looked up again by handle.
-  for (HOBJECT child : handlesOf(st->contents))
+  for (HOBJECT child : handlesOf(folderContents(somSelf)))
     if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf)
       _wpFree(obj);
   HOBJECT handle = st->handle;
@@ -536,6 +536,10 @@ BOOL WPObject_wpUnlockObject(WPObject* somSelf) {
   return TRUE;
 }
 
+WPFolder* WPObject_wpQueryFolder(WPObject* somSelf) {
+  return static_cast<WPFolder*>(stateOf(somSelf)->folder);
+}
+
 BOOL WPObject_wpMoveObject(WPObject* somSelf, WPObject* Folder) {
   ObjectState* st = stateOf(somSelf);
   if (!isFolder(Folder) || (st->style & OBJSTYLE_NOMOVE)) return FALSE;
@@ -557,7 +561,6 @@ WPObject* WPObject_wpCopyObject(WPObject* somSelf, WPObject* Folder, BOOL fLock)
   registerObject(copy);
   ObjectState* cst = stateOf(copy);
   cst->saved = st->saved;
-  cst->path = st->path;
   placeInFolder(copy, Folder);
   _wpRestoreState(copy, 0);
   if (fLock) _wpLockObject(copy);
@@ -575,7 +578,7 @@ WPObject* WPObject_wpCreateShadowObject(WPObject* somSelf, WPObject* Folder, BOO
   auto* shadow = static_cast<WPObject*>(_somNew(WPShadowClassData.classObject));
   if (!shadow) return nullptr;
   registerObject(shadow);
-  stateOf(shadow)->linked = stateOf(target)->handle;
+  *shadowLinkOf(shadow) = stateOf(target)->handle;
   stateOf(shadow)->title = stateOf(target)->title;
   placeInFolder(shadow, Folder);
   if (fLock) _wpLockObject(shadow);
@@ -655,35 +658,32 @@ bool systemOffersIconsN() {
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPObjectNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{
-      "M_WPObject",
-      nullptr,
-      "SOMClass",
-      nullptr,
-      nullptr,
-      0,
-      {
-          {"wpclsInitData", body(M_WPObject_wpclsInitData), &M_WPObjectClassData.wpclsInitData},
-          {"wpclsNew", body(M_WPObject_wpclsNew), &M_WPObjectClassData.wpclsNew},
-          {"wpclsQueryFolder", body(M_WPObject_wpclsQueryFolder),
-           &M_WPObjectClassData.wpclsQueryFolder},
-          {"wpclsQueryStyle", body(M_WPObject_wpclsQueryStyle),
-           &M_WPObjectClassData.wpclsQueryStyle},
-          {"wpclsQueryTitle", body(M_WPObject_wpclsQueryTitle),
-           &M_WPObjectClassData.wpclsQueryTitle},
-          {"wpclsQueryIconData", body(M_WPObject_wpclsQueryIconData),
-           &M_WPObjectClassData.wpclsQueryIconData},
-          {"wpclsQueryDefaultHelp", body(M_WPObject_wpclsQueryDefaultHelp),
-           &M_WPObjectClassData.wpclsQueryDefaultHelp},
-          {"wpclsCreateDefaultTemplates", body(M_WPObject_wpclsCreateDefaultTemplates),
-           &M_WPObjectClassData.wpclsCreateDefaultTemplates},
-      },
-      {},
-      &M_WPObjectClassData.classObject,
-      &M_WPObjectCClassData.parentMtab,
-      &M_WPObjectCClassData.instanceDataToken,
-  };
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{
+      .name = "M_WPObject",
+      .unit = kShellUnit,
+      .classObject = &M_WPObjectClassData.classObject,
+      .parentNew = nullptr,
+      .parentName = "SOMClass",
+      .methods =
+          {
+              {"wpclsInitData", body(M_WPObject_wpclsInitData), &M_WPObjectClassData.wpclsInitData},
+              {"wpclsNew", body(M_WPObject_wpclsNew), &M_WPObjectClassData.wpclsNew},
+              {"wpclsQueryFolder", body(M_WPObject_wpclsQueryFolder),
+               &M_WPObjectClassData.wpclsQueryFolder},
+              {"wpclsQueryStyle", body(M_WPObject_wpclsQueryStyle),
+               &M_WPObjectClassData.wpclsQueryStyle},
+              {"wpclsQueryTitle", body(M_WPObject_wpclsQueryTitle),
+               &M_WPObjectClassData.wpclsQueryTitle},
+              {"wpclsQueryIconData", body(M_WPObject_wpclsQueryIconData),
+               &M_WPObjectClassData.wpclsQueryIconData},
+              {"wpclsQueryDefaultHelp", body(M_WPObject_wpclsQueryDefaultHelp),
+               &M_WPObjectClassData.wpclsQueryDefaultHelp},
+              {"wpclsCreateDefaultTemplates", body(M_WPObject_wpclsCreateDefaultTemplates),
+               &M_WPObjectClassData.wpclsCreateDefaultTemplates},
+          },
+      .parentMtab = &M_WPObjectCClassData.parentMtab,
+      .dataToken = &M_WPObjectCClassData.instanceDataToken};
+  return tessaly::som::buildClass(layout, major, minor);
 }
 
 namespace {
@@ -738,6 +738,7 @@ ClassLayout wpObjectLayout() {
       {"wpDrop", body(WPObject_wpDrop), &WPObjectClassData.wpDrop},
       {"wpLockObject", body(WPObject_wpLockObject), &WPObjectClassData.wpLockObject},
       {"wpUnlockObject", body(WPObject_wpUnlockObject), &WPObjectClassData.wpUnlockObject},
+      {"wpQueryFolder", body(WPObject_wpQueryFolder), &WPObjectClassData.wpQueryFolder},
       {"wpMoveObject", body(WPObject_wpMoveObject), &WPObjectClassData.wpMoveObject},
       {"wpCopyObject", body(WPObject_wpCopyObject), &WPObjectClassData.wpCopyObject},
       {"wpCreateShadowObject", body(WPObject_wpCreateShadowObject),
@@ -751,18 +752,18 @@ ClassLayout wpObjectLayout() {
         {"wpQueryIconDataN", body(WPObject_wpQueryIconDataN), &WPObjectClassData.wpQueryIconDataN});
   }
   return ClassLayout{
-      "WPObject",
-      nullptr,
-      "SOMObject",
-      M_WPObjectNewClass,
-      "M_WPObject",
-      sizeof(ObjectState*),
-      std::move(methods),
-      {{"somInit", body(WPObject_somInit)}, {"somUninit", body(WPObject_somUninit)}},
-      &WPObjectClassData.classObject,
-      &WPObjectCClassData.parentMtab,
-      &WPObjectCClassData.instanceDataToken,
-  };
+      .name = "WPObject",
+      .unit = kShellUnit,
+      .classObject = &WPObjectClassData.classObject,
+      .parentNew = nullptr,
+      .parentName = "SOMObject",
+      .metaNew = M_WPObjectNewClass,
+      .metaName = "M_WPObject",
+      .instanceSize = sizeof(ObjectState*),
+      .methods = std::move(methods),
+      .overrides = {{"somInit", body(WPObject_somInit)}, {"somUninit", body(WPObject_somUninit)}},
+      .parentMtab = &WPObjectCClassData.parentMtab,
+      .dataToken = &WPObjectCClassData.instanceDataToken};
 }
 
 }  // namespace
@@ -770,5 +771,5 @@ ClassLayout wpObjectLayout() {
 extern "C" SOMClass* WPObjectNewClass(integer4 major, integer4 minor) {
   // Made at the first call: the system version of that moment decides the per-index methods.
   static const ClassLayout layout = wpObjectLayout();
-  return buildClass(layout, major, minor);
+  return tessaly::som::buildClass(layout, major, minor);
 }

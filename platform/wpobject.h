@@ -190,6 +190,7 @@ WP_DECLARE(WPObject, MRESULT, wpDrop,
            (WPObject * somSelf, HWND hwndCnr, PDRAGINFO pdrgInfo, PDRAGITEM pdrgItem))
 WP_DECLARE(WPObject, BOOL, wpLockObject, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpUnlockObject, (WPObject * somSelf))
+WP_DECLARE(WPObject, WPFolder*, wpQueryFolder, (WPObject * somSelf))
 WP_DECLARE(WPObject, BOOL, wpMoveObject, (WPObject * somSelf, WPObject* Folder))
 WP_DECLARE(WPObject, WPObject*, wpCopyObject, (WPObject * somSelf, WPObject* Folder, BOOL fLock))
 WP_DECLARE(WPObject, WPObject*, wpCreateShadowObject,
@@ -218,7 +219,8 @@ struct WPObjectClassDataStructure {
       wpDeleteFromObjUseList, wpDelete, wpFree, wpAllocMem, wpFreeMem, wpModifyStyle, wpQueryStyle,
       wpFilterPopupMenu, wpModifyPopupMenu, wpInsertPopupMenuItems, wpMenuItemSelected,
       wpAddSettingsPages, wpAddObjectGeneralPage, wpInsertSettingsPage, wpDisplayHelp, wpDragOver,
-      wpDrop, wpLockObject, wpUnlockObject, wpMoveObject, wpCopyObject, wpCreateShadowObject;
+      wpDrop, wpLockObject, wpUnlockObject, wpQueryFolder, wpMoveObject, wpCopyObject,
+      wpCreateShadowObject;
 };
 extern WPObjectClassDataStructure WPObjectClassData;
 struct WPObjectCClassDataStructure {
@@ -300,6 +302,8 @@ WP_CALL(WPObject, wpDrop, MRESULT, (SOMObject * somSelf, HWND c, PDRAGINFO d, PD
         (, c, d, i))
 WP_CALL(WPObject, wpLockObject, BOOL, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpUnlockObject, BOOL, (SOMObject * somSelf), ())
+// The folder that holds the object; null for the desktop itself and for objects in no folder.
+WP_CALL(WPObject, wpQueryFolder, WPFolder*, (SOMObject * somSelf), ())
 WP_CALL(WPObject, wpMoveObject, BOOL, (SOMObject * somSelf, WPObject* f), (, f))
 WP_CALL(WPObject, wpCopyObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l), (, f, l))
 WP_CALL(WPObject, wpCreateShadowObject, WPObject*, (SOMObject * somSelf, WPObject* f, BOOL l),

@@ -14,16 +14,11 @@ somMethodTabs gProgramParent;
 using namespace tessaly::shell;
 
 extern "C" SOMClass* WPProgramNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"WPProgram",
-                                  WPObjectNewClass,
-                                  "WPObject",
-                                  nullptr,
-                                  nullptr,
-                                  0,
-                                  {},
-                                  {},
-                                  &WPProgramClassData.classObject,
-                                  &gProgramParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{.name = "WPProgram",
+                                                .unit = kShellUnit,
+                                                .classObject = &WPProgramClassData.classObject,
+                                                .parentNew = WPObjectNewClass,
+                                                .parentName = "WPObject",
+                                                .parentMtab = &gProgramParent};
+  return tessaly::som::buildClass(layout, major, minor);
 }

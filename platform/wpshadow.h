@@ -13,6 +13,11 @@ struct WPShadowClassDataStructure {
   somMToken wpQueryShadowedObject;
 };
 extern WPShadowClassDataStructure WPShadowClassData;
+struct WPShadowCClassDataStructure {
+  somMethodTabs parentMtab;
+  somDToken instanceDataToken;
+};
+extern WPShadowCClassDataStructure WPShadowCClassData;
 
 SOMClass* WPShadowNewClass(integer4 major, integer4 minor);
 }

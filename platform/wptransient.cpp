@@ -16,31 +16,23 @@ somMethodTabs gMetaParent;
 using namespace tessaly::shell;
 
 extern "C" SOMClass* M_WPTransientNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"M_WPTransient",
-                                  M_WPObjectNewClass,
-                                  "M_WPObject",
-                                  nullptr,
-                                  nullptr,
-                                  0,
-                                  {},
-                                  {},
-                                  &M_WPTransientClassData.classObject,
-                                  &gMetaParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{.name = "M_WPTransient",
+                                                .unit = kShellUnit,
+                                                .classObject = &M_WPTransientClassData.classObject,
+                                                .parentNew = M_WPObjectNewClass,
+                                                .parentName = "M_WPObject",
+                                                .parentMtab = &gMetaParent};
+  return tessaly::som::buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* WPTransientNewClass(integer4 major, integer4 minor) {
-  static const ClassLayout layout{"WPTransient",
-                                  WPObjectNewClass,
-                                  "WPObject",
-                                  M_WPTransientNewClass,
-                                  "M_WPTransient",
-                                  0,
-                                  {},
-                                  {},
-                                  &WPTransientClassData.classObject,
-                                  &gTransientParent,
-                                  nullptr};
-  return buildClass(layout, major, minor);
+  static const tessaly::som::ClassLayout layout{.name = "WPTransient",
+                                                .unit = kShellUnit,
+                                                .classObject = &WPTransientClassData.classObject,
+                                                .parentNew = WPObjectNewClass,
+                                                .parentName = "WPObject",
+                                                .metaNew = M_WPTransientNewClass,
+                                                .metaName = "M_WPTransient",
+                                                .parentMtab = &gTransientParent};
+  return tessaly::som::buildClass(layout, major, minor);
 }

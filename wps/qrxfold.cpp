@@ -3,11 +3,9 @@
 // and the class's template.
 #include "wps/qrxfold.h"
 
-#include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpobject.h"
 #include "wps/library_access.h"
-#include "wps/qrx_class_build.h"
 #include "wps/qrx_module.h"
 #include "wps/qrxicon.h"
 #include "wps/resources/qrx_resource_ids.h"
@@ -279,59 +277,6 @@ BOOL M_QRXFolder_wpclsCreateDefaultTemplates(M_WPObject* somSelf, WPObject*) {
   return FALSE;
 }
 
-// ---- Class creation ----------------------------------------------------------------------
-
-void M_QRXFolderInitializeClass(SOMClass* parent, SOMClass* metaclass) {
-  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
-  _somInitClass(cls, "M_QRXFolder", parent, 0, 0, kMajorVersion, kMinorVersion);
-  M_QRXFolderCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  overrideMethod(cls, "wpclsInitData", body(M_QRXFolder_wpclsInitData));
-  overrideMethod(cls, "wpclsQueryIconData", body(M_QRXFolder_wpclsQueryIconData));
-  overrideMethod(cls, "wpclsQueryTitle", body(M_QRXFolder_wpclsQueryTitle));
-  overrideMethod(cls, "wpclsQueryDefaultHelp", body(M_QRXFolder_wpclsQueryDefaultHelp));
-  overrideMethod(cls, "wpclsCreateDefaultTemplates", body(M_QRXFolder_wpclsCreateDefaultTemplates));
-  overrideMethod(cls, "wpclsQueryStyle", body(M_QRXFolder_wpclsQueryStyle));
-  M_QRXFolderCClassData.parentMtab = _somGetPClsMtab(cls);
-  _somSetClassData(cls, &M_QRXFolderClassData);
-  _somClassReady(cls);
-  M_QRXFolderClassData.classObject = cls;
-}
-
-void QRXFolderInitializeClass(SOMClass* parent, SOMClass* metaclass) {
-  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
-  _somInitClass(cls, "QRXFolder", parent, sizeof(QRXFolderData), 2, kMajorVersion, kMinorVersion);
-  QRXFolderCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  QRXFolderClassData.DeskMan2QuerySetup =
-      addMethod(cls, "DeskMan2QuerySetup", body(QRXFolder_DeskMan2QuerySetup));
-  QRXFolderClassData.qrxDeleteIcon = addMethod(cls, "qrxDeleteIcon", body(QRXFolder_qrxDeleteIcon));
-  overrideMethod(cls, "wpDragOver", body(QRXFolder_wpDragOver));
-  overrideMethod(cls, "wpDrop", body(QRXFolder_wpDrop));
-  overrideMethod(cls, "wpOpen", body(QRXFolder_wpOpen));
-  overrideMethod(cls, "wpClose", body(QRXFolder_wpClose));
-  overrideMethod(cls, "wpSaveState", body(QRXFolder_wpSaveState));
-  overrideMethod(cls, "wpRestoreState", body(QRXFolder_wpRestoreState));
-  overrideMethod(cls, "wpSetup", body(QRXFolder_wpSetup));
-  overrideMethod(cls, "wpInitData", body(QRXFolder_wpInitData));
-  overrideMethod(cls, "wpAddSettingsPages", body(QRXFolder_wpAddSettingsPages));
-  overrideMethod(cls, "wpAddFolderSortPage", body(QRXFolder_wpAddFolderSortPage));
-  overrideMethod(cls, "wpAddFolderIncludePage", body(QRXFolder_wpAddFolderIncludePage));
-  overrideMethod(cls, "wpAddFolderView2Page", body(QRXFolder_wpAddFolderView2Page));
-  overrideMethod(cls, "wpAddFolderView3Page", body(QRXFolder_wpAddFolderView3Page));
-  overrideMethod(cls, "wpFilterPopupMenu", body(QRXFolder_wpFilterPopupMenu));
-  overrideMethod(cls, "wpViewObject", body(QRXFolder_wpViewObject));
-  overrideMethod(cls, "wpMenuItemSelected", body(QRXFolder_wpMenuItemSelected));
-  overrideMethod(cls, "wpModifyPopupMenu", body(QRXFolder_wpModifyPopupMenu));
-  overrideMethod(cls, "wpSetTitle", body(QRXFolder_wpSetTitle));
-  overrideMethod(cls, "wpPopulate", body(QRXFolder_wpPopulate));
-  overrideMethod(cls, "wpDelete", body(QRXFolder_wpDelete));
-  overrideMethod(cls, "wpCopiedFromTemplate", body(QRXFolder_wpCopiedFromTemplate));
-  overrideMethod(cls, "wpDeleteFromObjUseList", body(QRXFolder_wpDeleteFromObjUseList));
-  QRXFolderCClassData.parentMtab = _somGetPClsMtab(cls);
-  _somSetClassData(cls, &QRXFolderClassData);
-  _somClassReady(cls);
-  QRXFolderClassData.classObject = cls;
-}
-
 }  // namespace
 
 bool isIconFolder(SOMObject* object) {
@@ -348,9 +293,13 @@ void emptyFolder(QRXFolder* folder) {
   QRXFolderData* data = folderData(folder);
   const BOOL keep = data->fKeepEntries;
   data->fKeepEntries = TRUE;
-  for (WPObject* object : tessaly::shell::folderContents(folder)) {
-    if (isIconObject(object)) _wpDelete(object, 0);
+  // Collected first: each deletion takes an object out of the folder being walked.
+  std::vector<WPObject*> icons;
+  for (WPObject* object = _wpQueryContent(folder, nullptr, QC_FIRST); object != nullptr;
+       object = _wpQueryContent(folder, object, QC_NEXT)) {
+    if (isIconObject(object)) icons.push_back(object);
   }
+  for (WPObject* object : icons) _wpDelete(object, 0);
   data->fPopulated = FALSE;
   data->fKeepEntries = keep;
   data->ulObjectCount = 0;
@@ -358,23 +307,68 @@ void emptyFolder(QRXFolder* folder) {
 
 }  // namespace qrx
 
+// ---- Class creation ----------------------------------------------------------------------
+
 using namespace qrx;
+using tessaly::som::body;
+using tessaly::som::buildClass;
+using tessaly::som::ClassLayout;
 
 extern "C" SOMClass* M_QRXFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{
-      "M_QRXFolder", kUnit,   &M_QRXFolderClassData.classObject, M_WPFolderNewClass, "M_WPFolder",
-      nullptr,       nullptr, M_QRXFolderInitializeClass};
-  return createClass(request, major, minor);
+  static const ClassLayout layout{
+      .name = "M_QRXFolder",
+      .unit = kUnit,
+      .classObject = &M_QRXFolderClassData.classObject,
+      .parentNew = M_WPFolderNewClass,
+      .parentName = "M_WPFolder",
+      .overrides = {{"wpclsInitData", body(M_QRXFolder_wpclsInitData)},
+                    {"wpclsQueryIconData", body(M_QRXFolder_wpclsQueryIconData)},
+                    {"wpclsQueryTitle", body(M_QRXFolder_wpclsQueryTitle)},
+                    {"wpclsQueryDefaultHelp", body(M_QRXFolder_wpclsQueryDefaultHelp)},
+                    {"wpclsCreateDefaultTemplates", body(M_QRXFolder_wpclsCreateDefaultTemplates)},
+                    {"wpclsQueryStyle", body(M_QRXFolder_wpclsQueryStyle)}},
+      .parentMtab = &M_QRXFolderCClassData.parentMtab,
+      .dataToken = &M_QRXFolderCClassData.instanceDataToken};
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* QRXFolderNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"QRXFolder",
-                                    kUnit,
-                                    &QRXFolderClassData.classObject,
-                                    WPFolderNewClass,
-                                    "WPFolder",
-                                    M_QRXFolderNewClass,
-                                    "M_QRXFolder",
-                                    QRXFolderInitializeClass};
-  return createClass(request, major, minor);
+  static const ClassLayout layout{
+      .name = "QRXFolder",
+      .unit = kUnit,
+      .classObject = &QRXFolderClassData.classObject,
+      .parentNew = WPFolderNewClass,
+      .parentName = "WPFolder",
+      .metaNew = M_QRXFolderNewClass,
+      .metaName = "M_QRXFolder",
+      .instanceSize = sizeof(QRXFolderData),
+      .methods = {{"DeskMan2QuerySetup", body(QRXFolder_DeskMan2QuerySetup),
+                   &QRXFolderClassData.DeskMan2QuerySetup},
+                  {"qrxDeleteIcon", body(QRXFolder_qrxDeleteIcon),
+                   &QRXFolderClassData.qrxDeleteIcon}},
+      .overrides = {{"wpDragOver", body(QRXFolder_wpDragOver)},
+                    {"wpDrop", body(QRXFolder_wpDrop)},
+                    {"wpOpen", body(QRXFolder_wpOpen)},
+                    {"wpClose", body(QRXFolder_wpClose)},
+                    {"wpSaveState", body(QRXFolder_wpSaveState)},
+                    {"wpRestoreState", body(QRXFolder_wpRestoreState)},
+                    {"wpSetup", body(QRXFolder_wpSetup)},
+                    {"wpInitData", body(QRXFolder_wpInitData)},
+                    {"wpAddSettingsPages", body(QRXFolder_wpAddSettingsPages)},
+                    {"wpAddFolderSortPage", body(QRXFolder_wpAddFolderSortPage)},
+                    {"wpAddFolderIncludePage", body(QRXFolder_wpAddFolderIncludePage)},
+                    {"wpAddFolderView2Page", body(QRXFolder_wpAddFolderView2Page)},
+                    {"wpAddFolderView3Page", body(QRXFolder_wpAddFolderView3Page)},
+                    {"wpFilterPopupMenu", body(QRXFolder_wpFilterPopupMenu)},
+                    {"wpViewObject", body(QRXFolder_wpViewObject)},
+                    {"wpMenuItemSelected", body(QRXFolder_wpMenuItemSelected)},
+                    {"wpModifyPopupMenu", body(QRXFolder_wpModifyPopupMenu)},
+                    {"wpSetTitle", body(QRXFolder_wpSetTitle)},
+                    {"wpPopulate", body(QRXFolder_wpPopulate)},
+                    {"wpDelete", body(QRXFolder_wpDelete)},
+                    {"wpCopiedFromTemplate", body(QRXFolder_wpCopiedFromTemplate)},
+                    {"wpDeleteFromObjUseList", body(QRXFolder_wpDeleteFromObjUseList)}},
+      .parentMtab = &QRXFolderCClassData.parentMtab,
+      .dataToken = &QRXFolderCClassData.instanceDataToken};
+  return buildClass(layout, major, minor);
 }

@@ -2,10 +2,8 @@
 // query, its menu items and its deletion.
 #include "wps/qrxicon.h"
 
-#include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpobject.h"
-#include "wps/qrx_class_build.h"
 #include "wps/qrx_module.h"
 #include "wps/qrxfold.h"
 #include "wps/resources/qrx_resource_ids.h"
@@ -167,7 +165,7 @@ BOOL QRXTransIcon_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ul
 ULONG QRXTransIcon_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   // What the record needs is taken now: once the shell has deleted the object, its data is gone.
   const std::optional<RecordIdentity> record = boundRecord(somSelf);
-  WPObject* folder = tessaly::shell::folderOf(somSelf);
+  WPObject* folder = _wpQueryFolder(somSelf);
   const HPOINTER pointer = iconData(somSelf)->hptrIcon;
 
   // The record is marked only when the object is really deleted: a deletion the user cancels at
@@ -213,47 +211,6 @@ ULONG M_QRXTransIcon_wpclsQueryIconData(M_WPObject*, PICONINFO pIconInfo) {
   return kHeaderSize;
 }
 
-// ---- Class creation ----------------------------------------------------------------------
-
-void M_QRXTransIconInitializeClass(SOMClass* parent, SOMClass* metaclass) {
-  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
-  _somInitClass(cls, "M_QRXTransIcon", parent, 0, 0, kMajorVersion, kMinorVersion);
-  M_QRXTransIconCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  overrideMethod(cls, "wpclsQueryIconData", body(M_QRXTransIcon_wpclsQueryIconData));
-  overrideMethod(cls, "wpclsQueryStyle", body(M_QRXTransIcon_wpclsQueryStyle));
-  M_QRXTransIconCClassData.parentMtab = _somGetPClsMtab(cls);
-  _somSetClassData(cls, &M_QRXTransIconClassData);
-  _somClassReady(cls);
-  M_QRXTransIconClassData.classObject = cls;
-}
-
-void QRXTransIconInitializeClass(SOMClass* parent, SOMClass* metaclass) {
-  auto* cls = static_cast<SOMClass*>(_somNew(metaclass));
-  _somInitClass(cls, "QRXTransIcon", parent, sizeof(QRXTransIconData), 2, kMajorVersion,
-                kMinorVersion);
-  QRXTransIconCClassData.instanceDataToken = _somGetInstanceToken(cls);
-  QRXTransIconClassData.qrxSetFolder =
-      addMethod(cls, "qrxSetFolder", body(QRXTransIcon_qrxSetFolder));
-  QRXTransIconClassData.qrxCreateIcon =
-      addMethod(cls, "qrxCreateIcon", body(QRXTransIcon_qrxCreateIcon));
-  overrideMethod(cls, "wpDrop", body(QRXTransIcon_wpDrop));
-  overrideMethod(cls, "wpDragOver", body(QRXTransIcon_wpDragOver));
-  overrideMethod(cls, "wpDelete", body(QRXTransIcon_wpDelete));
-  overrideMethod(cls, "wpUnInitData", body(QRXTransIcon_wpUnInitData));
-  overrideMethod(cls, "wpModifyStyle", body(QRXTransIcon_wpModifyStyle));
-  overrideMethod(cls, "wpSetup", body(QRXTransIcon_wpSetup));
-  overrideMethod(cls, "wpOpen", body(QRXTransIcon_wpOpen));
-  overrideMethod(cls, "wpSetIconData", body(QRXTransIcon_wpSetIconData));
-  overrideMethod(cls, "wpQueryIconData", body(QRXTransIcon_wpQueryIconData));
-  overrideMethod(cls, "wpFilterPopupMenu", body(QRXTransIcon_wpFilterPopupMenu));
-  overrideMethod(cls, "wpModifyPopupMenu", body(QRXTransIcon_wpModifyPopupMenu));
-  overrideMethod(cls, "wpMenuItemSelected", body(QRXTransIcon_wpMenuItemSelected));
-  QRXTransIconCClassData.parentMtab = _somGetPClsMtab(cls);
-  _somSetClassData(cls, &QRXTransIconClassData);
-  _somClassReady(cls);
-  QRXTransIconClassData.classObject = cls;
-}
-
 }  // namespace
 
 bool isIconObject(SOMObject* object) {
@@ -276,28 +233,54 @@ std::optional<RecordIdentity> boundRecord(SOMObject* object) {
 
 }  // namespace qrx
 
+// ---- Class creation ----------------------------------------------------------------------
+
 using namespace qrx;
+using tessaly::som::body;
+using tessaly::som::buildClass;
+using tessaly::som::ClassLayout;
 
 extern "C" SOMClass* M_QRXTransIconNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"M_QRXTransIcon",
-                                    kUnit,
-                                    &M_QRXTransIconClassData.classObject,
-                                    M_WPTransientNewClass,
-                                    "M_WPTransient",
-                                    nullptr,
-                                    nullptr,
-                                    M_QRXTransIconInitializeClass};
-  return createClass(request, major, minor);
+  static const ClassLayout layout{
+      .name = "M_QRXTransIcon",
+      .unit = kUnit,
+      .classObject = &M_QRXTransIconClassData.classObject,
+      .parentNew = M_WPTransientNewClass,
+      .parentName = "M_WPTransient",
+      .overrides = {{"wpclsQueryIconData", body(M_QRXTransIcon_wpclsQueryIconData)},
+                    {"wpclsQueryStyle", body(M_QRXTransIcon_wpclsQueryStyle)}},
+      .parentMtab = &M_QRXTransIconCClassData.parentMtab,
+      .dataToken = &M_QRXTransIconCClassData.instanceDataToken};
+  return buildClass(layout, major, minor);
 }
 
 extern "C" SOMClass* QRXTransIconNewClass(integer4 major, integer4 minor) {
-  static const ClassRequest request{"QRXTransIcon",
-                                    kUnit,
-                                    &QRXTransIconClassData.classObject,
-                                    WPTransientNewClass,
-                                    "WPTransient",
-                                    M_QRXTransIconNewClass,
-                                    "M_QRXTransIcon",
-                                    QRXTransIconInitializeClass};
-  return createClass(request, major, minor);
+  static const ClassLayout layout{
+      .name = "QRXTransIcon",
+      .unit = kUnit,
+      .classObject = &QRXTransIconClassData.classObject,
+      .parentNew = WPTransientNewClass,
+      .parentName = "WPTransient",
+      .metaNew = M_QRXTransIconNewClass,
+      .metaName = "M_QRXTransIcon",
+      .instanceSize = sizeof(QRXTransIconData),
+      .methods = {{"qrxSetFolder", body(QRXTransIcon_qrxSetFolder),
+                   &QRXTransIconClassData.qrxSetFolder},
+                  {"qrxCreateIcon", body(QRXTransIcon_qrxCreateIcon),
+                   &QRXTransIconClassData.qrxCreateIcon}},
+      .overrides = {{"wpDrop", body(QRXTransIcon_wpDrop)},
+                    {"wpDragOver", body(QRXTransIcon_wpDragOver)},
+                    {"wpDelete", body(QRXTransIcon_wpDelete)},
+                    {"wpUnInitData", body(QRXTransIcon_wpUnInitData)},
+                    {"wpModifyStyle", body(QRXTransIcon_wpModifyStyle)},
+                    {"wpSetup", body(QRXTransIcon_wpSetup)},
+                    {"wpOpen", body(QRXTransIcon_wpOpen)},
+                    {"wpSetIconData", body(QRXTransIcon_wpSetIconData)},
+                    {"wpQueryIconData", body(QRXTransIcon_wpQueryIconData)},
+                    {"wpFilterPopupMenu", body(QRXTransIcon_wpFilterPopupMenu)},
+                    {"wpModifyPopupMenu", body(QRXTransIcon_wpModifyPopupMenu)},
+                    {"wpMenuItemSelected", body(QRXTransIcon_wpMenuItemSelected)}},
+      .parentMtab = &QRXTransIconCClassData.parentMtab,
+      .dataToken = &QRXTransIconCClassData.instanceDataToken};
+  return buildClass(layout, major, minor);
 }

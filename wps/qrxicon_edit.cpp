@@ -23,20 +23,14 @@
 #include "wps/qrxfold.h"
 #include "wps/qrxicon.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -101,27 +95,25 @@ std::once_flag notifyClassRegistered;
 // The directory of the temporary file: "TMP", else the installation directory, else the
 // system's directory for temporary files.
 std::string temporaryDirectory() {
-  PCSZ tmp = nullptr;
-  if (DosScanEnv("TMP", &tmp) == NO_ERROR && tmp != nullptr && *tmp != '\0') return tmp;
+  PCSZ value = nullptr;
+  if (DosScanEnv("TMP", &value) == NO_ERROR && value != nullptr && *value != '\0') return value;
   if (*installationDirectory() != '\0') return installationDirectory();
-  std::error_code error;
-  std::string system = std::filesystem::temp_directory_path(error).string();
-  return error || system.empty() ? std::string("/tmp") : system;
+  if (DosScanEnv("TMPDIR", &value) == NO_ERROR && value != nullptr && *value != '\0') return value;
+  return "/tmp";
 }
 
-bool writeAll(int fd, const BYTE* bytes, std::size_t count) {
+bool writeAll(HFILE file, const BYTE* bytes, ULONG count) {
   while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    ULONG written = 0;
+    if (DosWrite(file, bytes, count, &written) != NO_ERROR || written == 0) return false;
     bytes += written;
-    count -= static_cast<std::size_t>(written);
+    count -= written;
   }
   return true;
 }
 
-// Creates the first free name of VNT1.ICO, VNT2.ICO ... in the temporary directory, exclusively
-// and readable by the user only, and writes the icon into it. The name, or "" when no file could
+// Creates the first free name of VNT1.ICO, VNT2.ICO ... in the temporary directory, as a new file
+// that only the user can read, and writes the icon into it. The name, or "" when no file could
 // be made.
 std::string createTemporaryIconFile(const ICONINFO& block) {
   std::string path = temporaryDirectory();
@@ -132,14 +124,20 @@ std::string createTemporaryIconFile(const ICONINFO& block) {
   char& digit = path[path.size() - kTempDigitFromEnd];
   for (char c = kFirstTempDigit; c <= kLastTempDigit; ++c) {
     digit = c;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    const bool written = writeAll(fd, static_cast<const BYTE*>(block.pIconData), block.cbIconData);
-    if (::close(fd) != 0 || !written) {
-      ::unlink(path.c_str());
+    HFILE file = NULLHANDLE;
+    ULONG action = 0;
+    // Only a new file will do: a name that exists, a link among them, is taken by someone else.
+    const APIRET rc = DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL,
+                              OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                              OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE |
+                                  OPEN_FLAGS_NOINHERIT | OPEN_FLAGS_PRIVATE,
+                              nullptr);
+    if (rc == ERROR_OPEN_FAILED) continue;
+    if (rc != NO_ERROR) return {};
+    const bool written =
+        writeAll(file, static_cast<const BYTE*>(block.pIconData), block.cbIconData);
+    if (DosClose(file) != NO_ERROR || !written) {
+      DosDelete(path.c_str());
       return {};
     }
     return path;

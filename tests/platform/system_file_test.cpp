@@ -95,6 +95,38 @@ TEST_F(FileTest, OpensAsTheFileLayerModesExpect) {
   EXPECT_EQ(DosClose(hf), NO_ERROR);
 }
 
+TEST_F(FileTest, APrivateNewFileIsTheOwnersAloneAndNeverAnExistingName) {
+  constexpr ULONG kNewOnly = OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW;
+  constexpr ULONG kPrivate = OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_PRIVATE;
+  // A umask that lets the group read, so that only the flag can keep it out.
+  struct Umask {
+    mode_t saved = ::umask(022);
+    ~Umask() { ::umask(saved); }
+  } umask;
+  HFILE hf = NULLHANDLE;
+  ULONG action = 0;
+  ASSERT_EQ(open("copy", kNewOnly, kPrivate, hf, action), NO_ERROR);
+  EXPECT_EQ(action, ULONG{FILE_CREATED});
+  EXPECT_EQ(DosClose(hf), NO_ERROR);
+  EXPECT_EQ(fs::status(path("copy")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // Without the flag the group may read it.
+  ASSERT_EQ(open("open", kNewOnly, OPEN_ACCESS_WRITEONLY | kShared, hf, action), NO_ERROR);
+  EXPECT_EQ(DosClose(hf), NO_ERROR);
+  EXPECT_NE(fs::status(path("open")).permissions() & fs::perms::group_all, fs::perms::none);
+
+  // A name that is there, a link to nothing included, is refused and left as it was.
+  write("taken", "keep");
+  fs::create_symlink(path("nowhere"), path("link"));
+  for (const char* name : {"taken", "link", "copy"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(open(name, kNewOnly, kPrivate, hf, action), ERROR_OPEN_FAILED);
+  }
+  EXPECT_EQ(read("taken"), "keep");
+  EXPECT_FALSE(fs::exists(path("nowhere")));
+}
+
 TEST_F(FileTest, RefusesDirectoriesAndMissingDirectories) {
   HFILE hf = NULLHANDLE;
   ULONG action = 0;

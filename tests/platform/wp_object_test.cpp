@@ -288,6 +288,30 @@ TEST_F(ShellObject, AFolderGoesWithItsContentsUnlessOneMayNotBeDeleted) {
   EXPECT_EQ(shell::objectFromHandle(folderHandle), nullptr);
 }
 
+TEST_F(ShellObject, AFolderAnswersItsContentsInOrderAndEachObjectItsFolder) {
+  WPObject* box = make(WPFolderClassData.classObject, "Box");
+  EXPECT_EQ(_wpQueryContent(box, nullptr, QC_FIRST), nullptr);
+  EXPECT_EQ(_wpQueryContent(box, nullptr, QC_LAST), nullptr);
+
+  WPObject* first = make(WPProgramClassData.classObject, "First", nullptr, box);
+  WPObject* second = make(WPProgramClassData.classObject, "Second", nullptr, box);
+  WPObject* third = make(WPProgramClassData.classObject, "Third", nullptr, box);
+  std::vector<WPObject*> walked;
+  for (WPObject* o = _wpQueryContent(box, nullptr, QC_FIRST); o;
+       o = _wpQueryContent(box, o, QC_NEXT))
+    walked.push_back(o);
+  EXPECT_EQ(walked, (std::vector<WPObject*>{first, second, third}));
+  EXPECT_EQ(_wpQueryContent(box, nullptr, QC_LAST), third);
+  // An object the folder does not hold has no next one.
+  EXPECT_EQ(_wpQueryContent(box, box, QC_NEXT), nullptr);
+
+  EXPECT_EQ(_wpQueryFolder(second), static_cast<WPObject*>(box));
+  EXPECT_EQ(_wpQueryFolder(box), static_cast<WPObject*>(desktop()));
+  ASSERT_TRUE(_wpMoveObject(second, desktop()));
+  EXPECT_EQ(_wpQueryFolder(second), static_cast<WPObject*>(desktop()));
+  EXPECT_EQ(_wpQueryContent(box, first, QC_NEXT), third);
+}
+
 TEST_F(ShellObject, AShadowStandsForItsObjectUntilTheObjectGoes) {
   WPObject* original = make(WPProgramClassData.classObject, "Original");
   WPObject* box = make(WPFolderClassData.classObject, "Box");

@@ -8,7 +8,6 @@
 #include "platform/wptransient.h"
 #include "tests/wps/qrx_core_support.h"
 #include "tests/wps/qrx_ui_desk.h"
-#include "wps/qrx_class_build.h"
 #include "wps/qrxfold.h"
 #include "wps/qrxicon.h"
 
@@ -362,7 +361,6 @@ namespace {
 TEST(QrxClassCreation, MissingParentOrMetaclassBuildsNothingAndSaysWhich) {
   qrxui::desk();
   const auto nothing = [](integer4, integer4) -> SOMClass* { return nullptr; };
-  const auto neverCalled = [](SOMClass*, SOMClass*) { ADD_FAILURE() << "a class was built"; };
   struct Case {
     const char* what;
     SOMClass* (*parentNewClass)(integer4, integer4);
@@ -372,18 +370,22 @@ TEST(QrxClassCreation, MissingParentOrMetaclassBuildsNothingAndSaysWhich) {
     int error;
   };
   const Case cases[] = {
-      {"no parent class", nothing, "QrxNoSuchParent", nullptr, nullptr, qrx::kErrorNoParentClass},
+      {"no parent class", nothing, "QrxNoSuchParent", nullptr, nullptr, SOMERROR_NoParentClass},
       {"a parent but no metaclass", WPObjectNewClass, "WPObject", nothing, "M_QrxNoSuchMetaclass",
-       qrx::kErrorNoMetaclass},
+       SOMERROR_NoMetaClass},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SOMClass* classObject = nullptr;
-    const qrx::ClassRequest request{"QrxOrphan",      "orphan",     &classObject,
-                                    c.parentNewClass, c.parentName, c.metaclassNewClass,
-                                    c.metaclassName,  neverCalled};
+    const tessaly::som::ClassLayout layout{.name = "QrxOrphan",
+                                           .unit = "orphan",
+                                           .classObject = &classObject,
+                                           .parentNew = c.parentNewClass,
+                                           .parentName = c.parentName,
+                                           .metaNew = c.metaclassNewClass,
+                                           .metaName = c.metaclassName};
     ObjectModelReports reports;
-    EXPECT_EQ(qrx::createClass(request, 1, 2), nullptr);
+    EXPECT_EQ(tessaly::som::buildClass(layout, 1, 2), nullptr);
     EXPECT_EQ(classObject, nullptr);
     EXPECT_EQ(reports.printed, "");
     EXPECT_EQ(reports.errors, (std::vector<std::pair<int, std::string>>{{c.error, "orphan"}}));
