@@ -1,16 +1,12 @@
 #include "desktop/desktop_model.h"
 
-#include "desktop/desktop_lock.h"
-#include "desktop/host_settings.h"
-#include "desktop/object_names.h"
-#include "desktop/platform_user.h"
+#include "desktop/desktop_model_parts.h"
 #include "desktop/quoted_words.h"
 #include "desktop/sha256.h"
-#include "desktop/shell_session.h"
 #include "platform/drg.h"
 #include "platform/pm_host.h"
+#include "platform/pm_resource.h"
 #include "platform/prf_calls.h"
-#include "platform/shell_desktop.h"
 
 #include <filesystem>
 #include <set>
@@ -22,20 +18,6 @@ namespace {
 
 constexpr const char* kSettingsFile = "qrxdesk.settings";
 constexpr const char* kProfileFile = "profile.ini";
-constexpr const char* kShellDirectory = "shell";
-
-// "~Product information" is chosen as "Product information" too.
-std::string withoutMnemonic(const std::string& text) {
-  std::string plain;
-  for (char c : text) {
-    if (c != '~') plain.push_back(c);
-  }
-  return plain;
-}
-
-bool sameItemText(const std::string& itemText, const std::string& asked) {
-  return itemText == asked || withoutMnemonic(itemText) == asked;
-}
 
 std::string viewName(ULONG view) {
   switch (view) {
@@ -66,89 +48,6 @@ std::optional<Picture> pictureOf(WPObject* obj) {
 }  // namespace
 
 bool DragReply::dropAllowed() const { return (value & 0xFFFF) == DOR_DROP; }
-
-// The model's parts, each with one job; the model's functions only combine them.
-struct DesktopModel::Parts {
-  DesktopLock lock;           // this host's hold on the directory
-  HostSettingsFile settings;  // the host's settings, and what they tell the platform
-  PlatformUser user;          // the person, as the platform asks and tells them
-  ShellSession shell;         // the shell brought up, saved and taken down; its message queue
-  ObjectNames names;          // objects found by the names the front end gives
-
-  Parts(DesktopLock heldLock, HostSettingsFile readSettings, Person* person,
-        const DesktopOptions& options)
-      : lock(std::move(heldLock)),
-        settings(std::move(readSettings)),
-        user(person),
-        shell((fs::path(options.directory) / kShellDirectory).string(), options.modules,
-              options.modulePath) {}
-
-  ~Parts() {
-    shell.shutDown();
-    pm::setUser(nullptr);
-    shell::setDeleteConfirmation(nullptr);
-    shell::setIconWatcher(nullptr);
-  }
-
-  // The shell comes up at the first command that needs it, so that the settings a script gives
-  // first (the system version, the installation directory) are in force when the class library
-  // is loaded and reads them.
-  Status ensureRunning() {
-    if (shell.running()) {
-      shell.pumpMessages();
-      return Done{};
-    }
-    settings.applyVersion();
-    return shell.bringUp();
-  }
-
-  // Every object command runs through here: the shell is brought up first; afterwards objects
-  // made for file: names go, and the desktop is saved, so that nothing is lost whatever
-  // happens to the host later.
-  template <typename R, typename Body>
-  R command(Body&& body) {
-    if (Status up = ensureRunning(); !up) return failure(up.error());
-    R result = body();
-    names.releaseFileObjects();
-    if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
-    return result;
-  }
-
-  Result<shell::SettingsPage> findPage(WPObject* obj, const ObjectName& name,
-                                       const std::string& tab) {
-    const std::vector<shell::SettingsPage> pages = shell::settingsPages(obj);
-    for (const shell::SettingsPage& page : pages) {
-      if (sameItemText(page.tab, tab)) return page;
-    }
-    std::string known;
-    for (const shell::SettingsPage& page : pages) {
-      if (!page.tab.empty()) known += (known.empty() ? "" : ", ") + quoted(page.tab);
-    }
-    return failure("the settings of " + name.spelling() + " have no page " + quoted(tab) +
-                   (known.empty() ? "" : " (pages: " + known + ")"));
-  }
-
-  Result<HWND> pageWindow(const ObjectName& name, const std::string& tab) {
-    Result<WPObject*> obj = names.resolve(name);
-    if (!obj) return failure(obj.error());
-    Result<shell::SettingsPage> page = findPage(obj.value(), name, tab);
-    if (!page) return failure(page.error());
-    const HWND hwnd = shell::turnToPage(obj.value(), page.value().pageId);
-    if (hwnd == NULLHANDLE)
-      return failure("the page " + quoted(tab) + " of " + name.spelling() + " cannot be shown");
-    return hwnd;
-  }
-
-  Status act(const ObjectName& name, const std::string& tab, const pm::DialogAction& action) {
-    Result<HWND> hwnd = pageWindow(name, tab);
-    if (!hwnd) return failure(hwnd.error());
-    if (!pm::actOnDialog(hwnd.value(), action)) {
-      return failure("the page " + quoted(tab) + " of " + name.spelling() + " has no control " +
-                     std::to_string(action.id) + " that takes this");
-    }
-    return Done{};
-  }
-};
 
 DesktopModel::DesktopModel(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 DesktopModel::~DesktopModel() = default;
@@ -181,6 +80,11 @@ Result<std::unique_ptr<DesktopModel>> DesktopModel::start(const DesktopOptions& 
   });
   shell::setIconWatcher(
       [user](WPObject* obj) { user->tell(notices::IconChanged{shell::handleOfObject(obj)}); });
+  Parts* held = parts.get();
+  shell::setContentsWatcher(
+      [held](WPObject* folder) { held->changedFolders.insert(shell::handleOfObject(folder)); });
+  shell::setFolderChooser(
+      [user](WPObject* obj, ULONG menuId) { return user->chooseFolder(obj, menuId); });
   return std::unique_ptr<DesktopModel>(new DesktopModel(std::move(parts)));
 }
 
@@ -361,7 +265,9 @@ Result<std::vector<MenuEntry>> DesktopModel::menu(const ObjectName& object) {
     if (!obj) return failure(obj.error());
     std::vector<MenuEntry> entries;
     for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
-      entries.push_back({entry.text, entry.id, entry.depth, entry.separator, entry.cascade});
+      entries.push_back({entry.text, entry.id, entry.depth, entry.separator, entry.cascade,
+                         (entry.attribute & MIA_DISABLED) == 0,
+                         (entry.attribute & MIA_CHECKED) != 0, entry.inert});
     }
     return entries;
   });
@@ -485,6 +391,7 @@ Status DesktopModel::answerDialogPress(std::uint32_t button) {
 Status DesktopModel::pumpMessages() {
   Parts& p = *parts_;
   if (!p.shell.running() || !p.shell.pumpMessages()) return Done{};
+  p.tellChanges();
   return p.shell.save();
 }
 
@@ -493,6 +400,7 @@ Status DesktopModel::waitForPrograms() {
   if (!p.shell.running()) return Done{};
   p.shell.pumpMessages();
   pm::waitForStartedPrograms();
+  p.tellChanges();
   return p.shell.save();
 }
 

@@ -17,6 +17,7 @@
 #include "library/picture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,12 +77,52 @@ struct ObjectPicture {
   std::optional<Picture> picture;  // none for an object without an icon
 };
 
+// An object as a window of its folder shows it.
+struct FolderItem {
+  std::uint32_t handle = 0;
+  std::string title;
+  std::string className;
+  bool folder = false;      // it holds objects and opens into a folder window
+  bool isTemplate = false;  // dragged with the default operation, it makes a new object
+};
+
+// Which of an object's icons: its own, or the one a folder shows while it is open (its icon of
+// index 1, when it has one; else its own).
+enum class IconKind { Normal, Open };
+
+// An object's icon as its pointer shows it, with the pointer's hot spot in pixels from the left
+// edge and from the top row.
+struct ObjectIcon {
+  std::uint32_t handle = 0;
+  std::optional<Picture> picture;  // none for an object without an icon, or one that is gone
+  int hotspotX = 0;
+  int hotspotY = 0;
+};
+
 struct MenuEntry {
   std::string text;  // as the menu holds it, with its mnemonic marker
   std::uint32_t id = 0;
   int depth = 0;  // 0 for the main menu, 1 inside a cascade
   bool separator = false;
   bool cascade = false;  // opens a submenu (the entries behind it have depth + 1)
+  bool enabled = true;
+  bool checked = false;
+  // Shown by the shell but carried out by nobody (the stand-in's Pickup, Print, Sort, Arrange):
+  // a front end that shows only what works leaves it out.
+  bool inert = false;
+};
+
+// A view of an object that is open now.
+struct OpenViewOf {
+  std::uint32_t object = 0;
+  std::uint32_t view = 0;     // kViewContents, kViewSettings ... or the object's own number
+  std::uintptr_t window = 0;  // the view's window, as open() answered it
+};
+
+// A page of a settings notebook.
+struct NotebookPage {
+  std::string tab;         // with its mnemonic marker
+  bool hasDialog = false;  // the page has a dialog to show (page() answers it)
 };
 
 struct OpenedView {
@@ -123,18 +164,35 @@ class DesktopModel {
   Status rename(const ObjectName& object, const std::string& title);
   Status setup(const ObjectName& object, const std::string& setupString);
 
+  // What a folder window shows, without the digests list() computes: cheap enough to ask again
+  // whenever a FolderChanged notice comes. item() answers one object the same way.
+  Result<std::vector<FolderItem>> items(const ObjectName& folder);
+  Result<FolderItem> item(const ObjectName& object);
+  // The icons of objects given by handle, in the same order; nothing is decoded that the shell
+  // has not built already (a folder's open icon excepted).
+  Result<std::vector<ObjectIcon>> icons(const std::vector<std::uint32_t>& handles, IconKind kind);
+
+  // Views: every view open now, on any object; closing one of them as its window's close button
+  // does (an Icon Folder empties itself when its contents view goes).
+  Result<std::vector<OpenViewOf>> openViews();
+  Status closeView(const ObjectName& object, std::uintptr_t window);
+
   // Context menu
   Result<std::vector<MenuEntry>> menu(const ObjectName& object);
   Status select(const ObjectName& object, const std::string& itemText);
+  Status choose(const ObjectName& object, std::uint32_t itemId);
 
   // Settings notebook: the tabs of its pages; a page as a dialog with its controls where its
   // template puts them; what the person does to a control of a page.
   Result<std::vector<std::string>> pages(const ObjectName& object);
+  Result<std::vector<NotebookPage>> notebook(const ObjectName& object);
   Result<Dialog> page(const ObjectName& object, const std::string& pageTab);
   Status type(const ObjectName& object, const std::string& pageTab, std::uint32_t control,
               const std::string& text);
   Status leave(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
   Status press(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
+  // Puts the focus on a control, as a click or the Tab key does; the control that had it loses it.
+  Status focus(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
 
   // Answers to the next dialog of each kind, given before it comes; the Person is asked only
   // when none is left.
@@ -147,6 +205,10 @@ class DesktopModel {
   // before each command; a front end with an event loop of its own calls this from it as well.
   // The desktop is saved when any was handled.
   Status pumpMessages();
+  // Called when the shell's message queue has something for pumpMessages, on whichever thread
+  // put it there; it must only wake the front end's loop, which then calls pumpMessages on the
+  // model's thread. nullptr: nobody is called.
+  void setMessageWaker(std::function<void()> wake);
   // Waits until every program the shell started has ended and its notice has been handled.
   Status waitForPrograms();
 

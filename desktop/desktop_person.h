@@ -2,8 +2,9 @@
 // The person at the desktop, in the desktop model's own terms: the notices of everything the
 // shell shows or sounds (dialogs, help panels, alarm tones, repaints, changed icons), in the order
 // it happened, and the questions only a person can answer (file dialogs, modal dialogs, delete
-// confirmations). A front end gives the model one Person; the script reader prints the notices
-// and answers nothing itself, a graphical front end shows them and asks the person at the screen.
+// confirmations, the folder an object is copied or moved to). A front end gives the model one
+// Person; the script reader prints the notices and answers nothing itself, a graphical front end
+// shows them and asks the person at the screen.
 
 #include "library/picture.h"
 
@@ -70,6 +71,23 @@ struct FileRequest {
   bool saveAs = false;
 };
 
+// A folder the person may choose, in the order the desktop holds them: each folder is followed by
+// the folders it holds, one level deeper (the desktop itself has depth 0).
+struct FolderChoice {
+  std::uint32_t handle = 0;
+  std::string title;
+  int depth = 0;
+};
+
+// The shell asks where an object is to go: Copy..., Move..., Create shadow... or Create
+// another... of its menu.
+struct FolderRequest {
+  std::uint32_t object = 0;
+  std::string objectTitle;
+  std::string action;                 // "Copy", "Move", "Create shadow" or "Create another"
+  std::vector<FolderChoice> folders;  // every folder it can go to
+};
+
 namespace notices {
 
 struct DialogShown {
@@ -89,6 +107,11 @@ struct DialogDismissed {
 struct FileChosen {
   FileRequest request;
   std::optional<std::string> answer;  // nothing: cancelled
+};
+struct FolderChosen {
+  std::string action;  // as FolderRequest has it
+  std::string objectTitle;
+  std::optional<std::string> answer;  // the chosen folder's title; nothing: cancelled
 };
 struct Tone {
   std::uint32_t frequency = 0;  // Hz
@@ -112,6 +135,11 @@ struct Repaint {
 struct IconChanged {
   std::uint32_t object = 0;
 };
+// What a folder holds changed: objects came or went, or took other titles. Told once per folder
+// at the end of the model call (or message pump) that changed it; the folder may be gone by then.
+struct FolderChanged {
+  std::uint32_t folder = 0;
+};
 // Something the model itself has to tell the person ("drop refused by ...").
 struct Message {
   std::string text;
@@ -121,8 +149,8 @@ struct Message {
 
 using Notice =
     std::variant<notices::DialogShown, notices::DialogStepTaken, notices::DialogDismissed,
-                 notices::FileChosen, notices::Tone, notices::HelpPanel, notices::Repaint,
-                 notices::IconChanged, notices::Message>;
+                 notices::FileChosen, notices::FolderChosen, notices::Tone, notices::HelpPanel,
+                 notices::Repaint, notices::IconChanged, notices::FolderChanged, notices::Message>;
 
 // The questions come only when the front end gave no answer beforehand (DesktopModel::answerFile
 // and the like); they are asked on the thread that drives the model, in the middle of the model
@@ -148,6 +176,11 @@ class Person {
   virtual bool confirmDelete(const std::string& title, std::uint32_t object) {
     (void)title, (void)object;
     return true;
+  }
+  // Where an object is to go: the handle of one of the request's folders, or nothing to cancel.
+  virtual std::optional<std::uint32_t> chooseFolder(const FolderRequest& request) {
+    (void)request;
+    return std::nullopt;
   }
 };
 

@@ -37,6 +37,10 @@ struct Describer {
            quoted(n.request.proposedName) + ": " +
            (n.answer ? "answered " + quoted(*n.answer) : std::string("cancelled"));
   }
+  std::optional<std::string> operator()(const notices::FolderChosen& n) const {
+    return "folder chooser " + quoted(n.action) + " for " + quoted(n.objectTitle) + ": " +
+           (n.answer ? "answered " + quoted(*n.answer) : std::string("cancelled"));
+  }
   std::optional<std::string> operator()(const notices::Tone& n) const {
     return "beep: " + std::to_string(n.frequency) + " Hz for " + std::to_string(n.duration) + " ms";
   }
@@ -49,6 +53,10 @@ struct Describer {
   }
   // A script sees a changed icon with `list` or `show`.
   std::optional<std::string> operator()(const notices::IconChanged&) const { return std::nullopt; }
+  // ... and a changed folder with `list`.
+  std::optional<std::string> operator()(const notices::FolderChanged&) const {
+    return std::nullopt;
+  }
   std::optional<std::string> operator()(const notices::Message& n) const { return n.text; }
 };
 

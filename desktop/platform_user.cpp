@@ -1,5 +1,6 @@
 #include "desktop/platform_user.h"
 
+#include "desktop/object_names.h"
 #include "platform/pm_host.h"
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
@@ -31,6 +32,24 @@ std::uint32_t objectViewing(HWND hwnd) {
     }
   }
   return 0;
+}
+
+std::string actionOf(ULONG menuId) {
+  switch (menuId) {
+    case WPMENUID_COPY: return "Copy";
+    case WPMENUID_MOVE: return "Move";
+    case WPMENUID_CREATESHADOW: return "Create shadow";
+    case WPMENUID_CREATEANOTHER: return "Create another";
+    default: return "Place";
+  }
+}
+
+// The desktop's folders from the desktop down, each followed by the folders it holds; the object
+// itself and what it holds are left out, since nothing goes into itself.
+void addFolders(WPObject* folder, WPObject* leftOut, int depth, std::vector<FolderChoice>& into) {
+  if (folder == leftOut || !isFolder(folder)) return;
+  into.push_back({shell::handleOfObject(folder), titleOf(folder), depth});
+  for (WPObject* obj : shell::folderContents(folder)) addFolders(obj, leftOut, depth + 1, into);
 }
 
 }  // namespace
@@ -138,6 +157,18 @@ void PlatformUser::helpShown(const pm::HelpShown& help) {
 
 void PlatformUser::repaint(HWND hwnd, const std::optional<RECTL>& rect, bool) {
   tell(notices::Repaint{hwnd, objectViewing(hwnd), !rect.has_value()});
+}
+
+WPObject* PlatformUser::chooseFolder(WPObject* obj, ULONG menuId) const {
+  FolderRequest request{shell::handleOfObject(obj), titleOf(obj), actionOf(menuId), {}};
+  addFolders(shell::objectFromId("<WP_DESKTOP>"), obj, 0, request.folders);
+  std::optional<std::uint32_t> chosen;
+  if (person_ != nullptr) chosen = person_->chooseFolder(request);
+  WPObject* folder = chosen ? shell::objectFromHandle(*chosen) : nullptr;
+  if (!isFolder(folder)) folder = nullptr;
+  tell(notices::FolderChosen{request.action, request.objectTitle,
+                             folder ? std::optional<std::string>(titleOf(folder)) : std::nullopt});
+  return folder;
 }
 
 bool PlatformUser::confirmDelete(const std::string& title, std::uint32_t object) const {

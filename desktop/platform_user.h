@@ -5,6 +5,7 @@
 
 #include "desktop/desktop_person.h"
 #include "platform/pm_user.h"
+#include "platform/wpobject.h"
 
 #include <deque>
 #include <map>
@@ -32,6 +33,8 @@ class PlatformUser : public pm::User {
   void repaint(HWND hwnd, const std::optional<RECTL>& rect, bool includeChildren) override;
 
   bool confirmDelete(const std::string& title, std::uint32_t object) const;
+  // The shell's folder chooser (platform/shell_desktop.h, setFolderChooser), asked of the Person.
+  WPObject* chooseFolder(WPObject* obj, ULONG menuId) const;
 
  private:
   Person* person_;

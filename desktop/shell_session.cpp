@@ -1,5 +1,6 @@
 #include "desktop/shell_session.h"
 
+#include "platform/pm_host.h"
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 
@@ -29,6 +30,7 @@ ShellSession::ShellSession(std::string shellDirectory, std::vector<std::string> 
 
 ShellSession::~ShellSession() {
   shutDown();
+  if (hmq_ != NULLHANDLE) pm::setQueueWaker(nullptr);
   if (hmq_ != NULLHANDLE) WinDestroyMsgQueue(hmq_);
   if (hab_ != NULLHANDLE) WinTerminate(hab_);
 }
@@ -38,6 +40,7 @@ Status ShellSession::bringUp() {
   if (hab_ == NULLHANDLE) {
     hab_ = WinInitialize(0);
     hmq_ = WinCreateMsgQueue(hab_, 0);
+    if (hmq_ != NULLHANDLE && waker_) pm::setQueueWaker(waker_);
   }
   shell::startShell();
   return openDesktop("");
@@ -84,6 +87,11 @@ bool ShellSession::pumpMessages() {
     handled = true;
   }
   return handled;
+}
+
+void ShellSession::setWaker(std::function<void()> wake) {
+  waker_ = std::move(wake);
+  if (hmq_ != NULLHANDLE) pm::setQueueWaker(waker_);
 }
 
 Status ShellSession::ensureIconsFolder() {

@@ -6,6 +6,7 @@
 #include "desktop/result.h"
 #include "platform/os2def.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class ShellSession {
   // Handles the messages posted to this thread, as the shell's message loop would; answers
   // whether there were any.
   bool pumpMessages();
+  // Called whenever a message arrives for pumpMessages (platform/pm_host.h, setQueueWaker), from
+  // the time the shell's message queue exists.
+  void setWaker(std::function<void()> wake);
 
  private:
   Status openDesktop(const std::string& again);
@@ -43,6 +47,7 @@ class ShellSession {
   bool running_ = false;
   HAB hab_ = NULLHANDLE;
   HMQ hmq_ = NULLHANDLE;
+  std::function<void()> waker_;
 };
 
 }  // namespace tessaly::desktop

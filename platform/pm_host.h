@@ -8,6 +8,7 @@
 #include "platform/os2def.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ void setSystemVersion(ULONG major, ULONG minor);
 // thread's queue are dispatched while it waits, so a host whose notify windows live on this
 // thread can call it. With a limit, FALSE when the limit passed first.
 bool waitForStartedPrograms(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// Called each time a message arrives in the calling thread's queue (posted, or sent from another
+// thread), on the thread that sends it and with no lock of the platform held, so that a host whose
+// thread waits in an event loop of its own knows when to come back and dispatch (WinPeekMsg). It
+// must only wake that loop, never handle the message itself. nullptr: nobody is called. FALSE
+// when the calling thread has no message queue.
+bool setQueueWaker(std::function<void()> wake);
 
 // A pointer's picture, to paint it: top row first, hot spot from the left and the bottom edge.
 struct PointerImage : Picture {

@@ -48,6 +48,9 @@
 #define MIS_TEXT 0x0001
 #define MIS_SEPARATOR 0x0004
 #define MIS_SUBMENU 0x0010
+// Menu item attributes.
+#define MIA_CHECKED 0x2000
+#define MIA_DISABLED 0x4000
 
 namespace tessaly::pm {
 

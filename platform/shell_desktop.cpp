@@ -39,6 +39,8 @@ struct Registry {
   std::set<SOMClass*> initialised;
   std::function<bool(WPObject*)> confirm;
   std::function<void(WPObject*)> iconWatcher;
+  std::function<void(WPObject*)> contentsWatcher;
+  std::function<WPObject*(WPObject*, ULONG)> folderChooser;
   std::string directory;
 };
 
@@ -94,19 +96,44 @@ bool setObjectId(WPObject* obj, const std::string& id) {
 }
 
 void placeInFolder(WPObject* obj, WPObject* folder) {
-  Lock lock(reg().mutex);
-  ObjectState* st = stateOf(obj);
-  if (st->folder) {
-    if (std::vector<WPObject*>* contents = contentsOf(st->folder)) std::erase(*contents, obj);
-  } else {
-    std::erase(reg().roots, obj);
+  WPObject* left = nullptr;
+  {
+    Lock lock(reg().mutex);
+    ObjectState* st = stateOf(obj);
+    left = st->folder;
+    if (st->folder) {
+      if (std::vector<WPObject*>* contents = contentsOf(st->folder)) std::erase(*contents, obj);
+    } else {
+      std::erase(reg().roots, obj);
+    }
+    std::vector<WPObject*>* contents = contentsOf(folder);
+    st->folder = contents ? folder : nullptr;
+    if (contents)
+      contents->push_back(obj);
+    else
+      reg().roots.push_back(obj);
   }
-  std::vector<WPObject*>* contents = contentsOf(folder);
-  st->folder = contents ? folder : nullptr;
-  if (contents)
-    contents->push_back(obj);
-  else
-    reg().roots.push_back(obj);
+  if (left) contentsChanged(left);
+  if (folder && folder != left) contentsChanged(folder);
+}
+
+void contentsChanged(WPObject* folder) {
+  std::function<void(WPObject*)> watcher;
+  {
+    Lock lock(reg().mutex);
+    watcher = reg().contentsWatcher;
+  }
+  if (watcher) watcher(folder);
+}
+
+WPObject* chooseFolder(WPObject* obj, ULONG menuId) {
+  std::function<WPObject*(WPObject*, ULONG)> choose;
+  {
+    Lock lock(reg().mutex);
+    choose = reg().folderChooser;
+  }
+  WPObject* folder = choose ? choose(obj, menuId) : nullptr;
+  return isFolder(folder) ? folder : nullptr;
 }
 
 bool confirmDelete(WPObject* obj) {
@@ -143,6 +170,16 @@ void setDeleteConfirmation(std::function<bool(WPObject* obj)> confirm) {
 void setIconWatcher(std::function<void(WPObject* obj)> watcher) {
   Lock lock(reg().mutex);
   reg().iconWatcher = std::move(watcher);
+}
+
+void setContentsWatcher(std::function<void(WPObject* folder)> watcher) {
+  Lock lock(reg().mutex);
+  reg().contentsWatcher = std::move(watcher);
+}
+
+void setFolderChooser(std::function<WPObject*(WPObject* obj, ULONG menuId)> choose) {
+  Lock lock(reg().mutex);
+  reg().folderChooser = std::move(choose);
 }
 
 WPObject* objectFromHandle(HOBJECT handle) {
@@ -320,6 +357,11 @@ std::vector<BYTE> iconBytesOf(WPObject* obj) {
 
 HPOINTER iconPointerOf(WPObject* obj) { return stateOf(obj) ? _wpQueryIcon(obj) : NULLHANDLE; }
 
+HPOINTER openIconPointerOf(WPObject* obj) {
+  ObjectState* st = stateOf(obj);
+  return st && !st->icon1.empty() ? buildPointer(st->icon1) : NULLHANDLE;
+}
+
 // ---- Menus ---------------------------------------------------------------------------------
 
 namespace {
@@ -339,6 +381,12 @@ MenuEntry entry(const char* text, ULONG id, bool cascade = false) {
   e.id = id;
   e.cascade = cascade;
   e.style = cascade ? MIS_SUBMENU | MIS_TEXT : MIS_TEXT;
+  return e;
+}
+
+MenuEntry inertEntry(const char* text, ULONG id) {
+  MenuEntry e = entry(text, id);
+  e.inert = true;
   return e;
 }
 
@@ -410,10 +458,10 @@ std::vector<MenuEntry> popupMenu(WPObject* obj) {
       {CTXT_MOVE, entry("~Move...", WPMENUID_MOVE)},
       {CTXT_SHADOW, entry("Create s~hadow...", WPMENUID_CREATESHADOW)},
       {CTXT_DELETE, entry("~Delete...", WPMENUID_DELETE)},
-      {CTXT_PICKUP, entry("~Pickup", WPMENUID_PICKUP)},
-      {CTXT_PRINT, entry("~Print", WPMENUID_PRINT)},
-      {CTXT_SORT, entry("~Sort", WPMENUID_SORT)},
-      {CTXT_ARRANGE, entry("~Arrange", WPMENUID_ARRANGE)},
+      {CTXT_PICKUP, inertEntry("~Pickup", WPMENUID_PICKUP)},
+      {CTXT_PRINT, inertEntry("~Print", WPMENUID_PRINT)},
+      {CTXT_SORT, inertEntry("~Sort", WPMENUID_SORT)},
+      {CTXT_ARRANGE, inertEntry("~Arrange", WPMENUID_ARRANGE)},
   };
   for (const auto& [bit, e] : rest)
     if (flags & bit) main.push_back(e);

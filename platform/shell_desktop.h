@@ -125,6 +125,17 @@ void setDeleteConfirmation(std::function<bool(WPObject* obj)> confirm);
 // thread that gave it, so that a host can show the new one; nullptr: nobody is told.
 void setIconWatcher(std::function<void(WPObject* obj)> watcher);
 
+// Called after a folder's contents changed (an object came into it or left it, or one of its
+// objects took another title), on the thread that changed it; nullptr: nobody is told. A folder
+// that fills itself is reported once for every object it takes.
+void setContentsWatcher(std::function<void(WPObject* folder)> watcher);
+
+// Answers the shell's question where an object is to go when the user chooses Copy..., Move...,
+// Create shadow... or Create another... in its menu: given the object and the item's identifier
+// (WPMENUID_COPY ...), the folder, or null to cancel. Without one every such question is
+// cancelled.
+void setFolderChooser(std::function<WPObject*(WPObject* obj, ULONG menuId)> choose);
+
 bool renameObject(WPObject* obj, const std::string& title);  // wpSetTitle
 bool applySetup(WPObject* obj, const std::string& setup);    // wpSetup
 
@@ -136,7 +147,10 @@ struct MenuEntry {
   bool separator = false;
   bool cascade = false;  // the entries behind it with depth + 1 are its submenu
   USHORT style = 0;
-  USHORT attribute = 0;
+  USHORT attribute = 0;  // MIA_CHECKED, MIA_DISABLED
+  // A standard item that this shell shows, as the real one does, but does not carry out
+  // (Pickup, Print, Sort, Arrange): choosing it does nothing.
+  bool inert = false;
 };
 std::vector<MenuEntry> popupMenu(WPObject* obj);
 // Chooses an item of the menu (built afresh): wpMenuItemSelected. FALSE when the menu has no
@@ -163,6 +177,9 @@ HWND turnToPage(WPObject* obj, ULONG pageId);
 std::vector<BYTE> iconBytesOf(WPObject* obj);
 // The pointer the object shows (wpQueryIcon).
 HPOINTER iconPointerOf(WPObject* obj);
+// A pointer built anew from the object's icon of index 1 (a folder's open icon), when it has one
+// of its own; the caller destroys it (WinDestroyPointer). NULLHANDLE otherwise.
+HPOINTER openIconPointerOf(WPObject* obj);
 // The number of wpLockObject calls not yet matched by wpUnlockObject.
 int lockCountOf(WPObject* obj);
 

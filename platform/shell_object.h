@@ -101,7 +101,10 @@ HOBJECT* shadowLinkOf(SOMObject* obj);
 std::vector<HOBJECT> handlesOf(const std::vector<WPObject*>& objects);
 std::vector<HOBJECT> shadowsOf(HOBJECT handle);  // the shadows that stand for that object
 bool confirmDelete(WPObject* obj);
-void iconChanged(WPObject* obj);  // tells the host's icon watcher
+void iconChanged(WPObject* obj);         // tells the host's icon watcher
+void contentsChanged(WPObject* folder);  // tells the host's contents watcher
+// The folder the host's folder chooser names for the object and menu item; null: cancelled.
+WPObject* chooseFolder(WPObject* obj, ULONG menuId);
 // Runs the class's wpclsInitData the first time the shell takes the class into use.
 void ensureClassInitialised(SOMClass* cls);
 

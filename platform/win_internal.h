@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,7 @@ struct Queue {
   bool alive = true;
   std::deque<QMSG> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
+  std::function<void()> waker;  // called after a message arrives (setQueueWaker)
 };
 
 // What a dialog frame keeps besides an ordinary window.

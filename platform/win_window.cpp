@@ -189,6 +189,17 @@ void destroyTree(HWND hwnd) {
 }  // namespace
 }  // namespace tessaly::pm::internal
 
+namespace tessaly::pm {
+
+bool setQueueWaker(std::function<void()> wake) {
+  std::lock_guard<std::mutex> held(internal::lock());
+  if (!internal::t_queue) return false;
+  internal::t_queue->waker = std::move(wake);
+  return true;
+}
+
+}  // namespace tessaly::pm
+
 using namespace tessaly::pm::internal;
 
 extern "C" {
@@ -279,16 +290,21 @@ MRESULT APIENTRY WinDispatchMsg(HAB, PQMSG pqmsg) {
 }
 
 BOOL APIENTRY WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  std::lock_guard<std::mutex> held(lock());
-  std::shared_ptr<Queue> queue;
-  if (hwnd == NULLHANDLE) {
-    queue = t_queue;
-  } else if (Window* w = findWindow(hwnd); w != nullptr && !w->destroying) {
-    queue = w->queue;
+  std::function<void()> wake;
+  {
+    std::lock_guard<std::mutex> held(lock());
+    std::shared_ptr<Queue> queue;
+    if (hwnd == NULLHANDLE) {
+      queue = t_queue;
+    } else if (Window* w = findWindow(hwnd); w != nullptr && !w->destroying) {
+      queue = w->queue;
+    }
+    if (!queue || !queue->alive) return FALSE;
+    queue->posted.push_back(QMSG{hwnd, msg, mp1, mp2, now(), {0, 0}, 0});
+    wake = queue->waker;
+    notifyAll();
   }
-  if (!queue || !queue->alive) return FALSE;
-  queue->posted.push_back(QMSG{hwnd, msg, mp1, mp2, now(), {0, 0}, 0});
-  notifyAll();
+  if (wake) wake();
   return TRUE;
 }
 
@@ -307,6 +323,11 @@ MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   sent->hwnd = hwnd, sent->msg = msg, sent->mp1 = mp1, sent->mp2 = mp2;
   target->sent.push_back(sent);
   notifyAll();
+  if (std::function<void()> wake = target->waker) {
+    held.unlock();
+    wake();
+    held.lock();
+  }
   std::shared_ptr<Queue> own = t_queue;
   while (!sent->done) {
     // Answer what others send to this thread meanwhile, so that two threads sending to each

@@ -5,8 +5,10 @@
 #include "platform/pm_help.h"
 #include "platform/pm_resource.h"
 #include "platform/shell_object.h"
+#include "platform/wpfilesys.h"
 #include "platform/wpfolder.h"
 #include "platform/wpshadow.h"
+#include "platform/wptransient.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,6 +126,7 @@ BOOL WPObject_wpSetTitle(WPObject* somSelf, PSZ pszNewTitle) {
   ObjectState* st = stateOf(somSelf);
   if (!pszNewTitle) return FALSE;
   st->title = pszNewTitle;
+  if (st->folder) contentsChanged(st->folder);
   return TRUE;
 }
 
@@ -413,7 +416,35 @@ BOOL WPObject_wpModifyStyle(WPObject* somSelf, ULONG ulStyleFlags, ULONG ulStyle
 
 ULONG WPObject_wpQueryStyle(WPObject* somSelf) { return stateOf(somSelf)->style; }
 
+// Another object like this one can be made from its class alone (or from the template it is).
+// A transient object, a file object and a shadow each stand for something that a new object of
+// their class would lack (a record, a file, an object to link), so they go without the item.
+bool canCreateAnother(WPObject* obj) {
+  SOMClass* const lacking[] = {WPTransientClassData.classObject, WPDataFileClassData.classObject,
+                               WPShadowClassData.classObject};
+  return std::none_of(std::begin(lacking), std::end(lacking),
+                      [obj](SOMClass* cls) { return cls && _somIsA(obj, cls); });
+}
+
+// Copy..., Move..., Create shadow... and Create another...: where the object goes is the user's
+// choice of folder; cancelling it does nothing.
+BOOL placeByChoice(WPObject* somSelf, ULONG ulMenuId) {
+  WPObject* folder = chooseFolder(somSelf, ulMenuId);
+  if (!folder) return FALSE;
+  switch (ulMenuId) {
+    case WPMENUID_COPY: return _wpCopyObject(somSelf, folder, FALSE) != nullptr;
+    case WPMENUID_MOVE: return _wpMoveObject(somSelf, folder);
+    case WPMENUID_CREATESHADOW: return _wpCreateShadowObject(somSelf, folder, FALSE) != nullptr;
+    case WPMENUID_CREATEANOTHER:
+      if (stateOf(somSelf)->style & OBJSTYLE_TEMPLATE)
+        return createFromTemplate(somSelf, folder) != nullptr;
+      return _wpclsNew(_somGetClass(somSelf), nullptr, nullptr, folder, FALSE) != nullptr;
+    default: return FALSE;
+  }
+}
+
 ULONG WPObject_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND, BOOL) {
+  if (!canCreateAnother(somSelf)) ulFlags &= ~CTXT_CRANOTHER;
   ULONG style = stateOf(somSelf)->style;
   if (style & OBJSTYLE_NODELETE) ulFlags &= ~CTXT_DELETE;
   if (style & OBJSTYLE_NOMOVE) ulFlags &= ~CTXT_MOVE;
@@ -466,6 +497,10 @@ BOOL WPObject_wpMenuItemSelected(WPObject* somSelf, HWND, ULONG ulMenuId) {
     case WPMENUID_DELETE:
       _wpDelete(somSelf, CONFIRM_DELETE | (isFolder(somSelf) ? CONFIRM_DELETEFOLDER : 0));
       return TRUE;
+    case WPMENUID_COPY:
+    case WPMENUID_MOVE:
+    case WPMENUID_CREATESHADOW:
+    case WPMENUID_CREATEANOTHER: return placeByChoice(somSelf, ulMenuId);
     case WPMENUID_EXTENDEDHELP: {
       ULONG panel = 0;
       char library[CCHMAXPATH] = "";

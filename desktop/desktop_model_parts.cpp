@@ -1,0 +1,94 @@
+#include "desktop/desktop_model_parts.h"
+
+#include "desktop/quoted_words.h"
+
+#include <filesystem>
+
+namespace tessaly::desktop {
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kShellDirectory = "shell";
+}  // namespace
+
+std::string withoutMnemonic(const std::string& text) {
+  std::string plain;
+  for (char c : text) {
+    if (c != '~') plain.push_back(c);
+  }
+  return plain;
+}
+
+bool sameItemText(const std::string& itemText, const std::string& asked) {
+  return itemText == asked || withoutMnemonic(itemText) == asked;
+}
+
+DesktopModel::Parts::Parts(DesktopLock heldLock, HostSettingsFile readSettings, Person* person,
+                           const DesktopOptions& options)
+    : lock(std::move(heldLock)),
+      settings(std::move(readSettings)),
+      user(person),
+      shell((fs::path(options.directory) / kShellDirectory).string(), options.modules,
+            options.modulePath) {}
+
+DesktopModel::Parts::~Parts() {
+  shell.shutDown();
+  pm::setUser(nullptr);
+  shell::setDeleteConfirmation(nullptr);
+  shell::setIconWatcher(nullptr);
+  shell::setContentsWatcher(nullptr);
+  shell::setFolderChooser(nullptr);
+}
+
+Status DesktopModel::Parts::ensureRunning() {
+  if (shell.running()) {
+    shell.pumpMessages();
+    return Done{};
+  }
+  settings.applyVersion();
+  return shell.bringUp();
+}
+
+void DesktopModel::Parts::tellChanges() {
+  const std::set<std::uint32_t> changed = std::move(changedFolders);
+  changedFolders.clear();
+  for (std::uint32_t folder : changed) user.tell(notices::FolderChanged{folder});
+}
+
+Result<shell::SettingsPage> DesktopModel::Parts::findPage(WPObject* obj, const ObjectName& name,
+                                                          const std::string& tab) {
+  const std::vector<shell::SettingsPage> pages = shell::settingsPages(obj);
+  for (const shell::SettingsPage& page : pages) {
+    if (sameItemText(page.tab, tab)) return page;
+  }
+  std::string known;
+  for (const shell::SettingsPage& page : pages) {
+    if (!page.tab.empty()) known += (known.empty() ? "" : ", ") + quoted(page.tab);
+  }
+  return failure("the settings of " + name.spelling() + " have no page " + quoted(tab) +
+                 (known.empty() ? "" : " (pages: " + known + ")"));
+}
+
+Result<HWND> DesktopModel::Parts::pageWindow(const ObjectName& name, const std::string& tab) {
+  Result<WPObject*> obj = names.resolve(name);
+  if (!obj) return failure(obj.error());
+  Result<shell::SettingsPage> page = findPage(obj.value(), name, tab);
+  if (!page) return failure(page.error());
+  const HWND hwnd = shell::turnToPage(obj.value(), page.value().pageId);
+  if (hwnd == NULLHANDLE)
+    return failure("the page " + quoted(tab) + " of " + name.spelling() + " cannot be shown");
+  return hwnd;
+}
+
+Status DesktopModel::Parts::act(const ObjectName& name, const std::string& tab,
+                                const pm::DialogAction& action) {
+  Result<HWND> hwnd = pageWindow(name, tab);
+  if (!hwnd) return failure(hwnd.error());
+  if (!pm::actOnDialog(hwnd.value(), action)) {
+    return failure("the page " + quoted(tab) + " of " + name.spelling() + " has no control " +
+                   std::to_string(action.id) + " that takes this");
+  }
+  return Done{};
+}
+
+}  // namespace tessaly::desktop

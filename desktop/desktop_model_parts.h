@@ -1,0 +1,76 @@
+#pragma once
+// Inside the desktop model (desktop_model.h): its parts, each with one job, which the model's
+// functions only combine. For the model's own source files; front ends never include this.
+
+#include "desktop/desktop_lock.h"
+#include "desktop/desktop_model.h"
+#include "desktop/host_settings.h"
+#include "desktop/object_names.h"
+#include "desktop/platform_user.h"
+#include "desktop/shell_session.h"
+#include "platform/pm_user.h"
+#include "platform/shell_desktop.h"
+
+#include <set>
+#include <string>
+
+namespace tessaly::desktop {
+
+// "~Product information" is chosen as "Product information" too.
+std::string withoutMnemonic(const std::string& text);
+bool sameItemText(const std::string& itemText, const std::string& asked);
+
+struct DesktopModel::Parts {
+  DesktopLock lock;           // this host's hold on the directory
+  HostSettingsFile settings;  // the host's settings, and what they tell the platform
+  PlatformUser user;          // the person, as the platform asks and tells them
+  ShellSession shell;         // the shell brought up, saved and taken down; its message queue
+  ObjectNames names;          // objects found by the names the front end gives
+  // Folders whose contents changed since the person was last told, by handle.
+  std::set<std::uint32_t> changedFolders;
+
+  Parts(DesktopLock heldLock, HostSettingsFile readSettings, Person* person,
+        const DesktopOptions& options);
+  ~Parts();
+
+  // The shell comes up at the first command that needs it, so that the settings a script gives
+  // first (the system version, the installation directory) are in force when the class library
+  // is loaded and reads them.
+  Status ensureRunning();
+
+  // Tells the person of every folder whose contents changed, once each.
+  void tellChanges();
+
+  // Every object command runs through here: the shell is brought up first; afterwards objects
+  // made for file: names go, and the desktop is saved, so that nothing is lost whatever
+  // happens to the host later.
+  template <typename R, typename Body>
+  R command(Body&& body) {
+    if (Status up = ensureRunning(); !up) return failure(up.error());
+    R result = body();
+    names.releaseFileObjects();
+    tellChanges();
+    if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
+    return result;
+  }
+
+  // A question that changes nothing the desktop keeps: no messages are pumped before it and
+  // nothing is saved after it, so that a window may ask as often as it paints.
+  template <typename R, typename Body>
+  R query(Body&& body) {
+    if (!shell.running()) {
+      if (Status up = ensureRunning(); !up) return failure(up.error());
+    }
+    R result = body();
+    names.releaseFileObjects();
+    tellChanges();
+    return result;
+  }
+
+  Result<shell::SettingsPage> findPage(WPObject* obj, const ObjectName& name,
+                                       const std::string& tab);
+  Result<HWND> pageWindow(const ObjectName& name, const std::string& tab);
+  Status act(const ObjectName& name, const std::string& tab, const pm::DialogAction& action);
+};
+
+}  // namespace tessaly::desktop
