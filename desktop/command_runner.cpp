@@ -190,10 +190,18 @@ int CommandRunner::runLines(std::istream& in) {
       error = *parsed.error;
       outcome = CommandOutcome::Failed;
     } else if (parsed.command) {
-      outcome = run(*parsed.command, error);
+      const auto command = [&] { outcome = run(*parsed.command, error); };
+      if (settings_.around) {
+        settings_.around(command);
+      } else {
+        command();
+      }
     }
     out_ << std::flush;
-    if (outcome == CommandOutcome::Quit) break;
+    if (outcome == CommandOutcome::Quit) {
+      quitRead_ = true;
+      break;
+    }
     if (outcome == CommandOutcome::Failed) {
       status = 1;
       if (settings_.interactive) {

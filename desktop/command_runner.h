@@ -6,6 +6,7 @@
 #include "desktop/desktop_model.h"
 #include "desktop/half_block.h"
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -17,6 +18,9 @@ struct RunSettings {
   bool keepGoing = false;        // in a script: report an error and go on with the next line
   ColourMode colours = ColourMode::Plain;
   int columns = 80;  // width of the grid that `show OBJECT all` paints
+  // Runs each command; a front end that must know when the model is busy wraps it. Empty: the
+  // command is run as it is.
+  std::function<void(const std::function<void()>& command)> around;
 };
 
 enum class CommandOutcome { Done, Failed, Quit };
@@ -31,12 +35,15 @@ class CommandRunner {
   // Every line of `in` until its end, `quit`, or (in a script without keepGoing) the first
   // error. Answers the exit status: 0 when every command succeeded, 1 otherwise.
   int runLines(std::istream& in);
+  // Whether the lines ended with `quit`.
+  bool quitRead() const { return quitRead_; }
 
  private:
   DesktopModel& model_;
   std::ostream& out_;
   std::ostream& err_;
   RunSettings settings_;
+  bool quitRead_ = false;
 };
 
 }  // namespace tessaly::desktop

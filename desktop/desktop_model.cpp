@@ -194,7 +194,8 @@ Result<std::vector<ObjectPicture>> DesktopModel::folderPictures(const ObjectName
 Result<DragReply> DesktopModel::drag(const std::vector<ObjectName>& objects,
                                      const ObjectName& target, DragOperation how) {
   Parts& p = *parts_;
-  return p.command<Result<DragReply>>([&]() -> Result<DragReply> {
+  // Asked over and over while the person drags: a question that changes nothing.
+  return p.query<Result<DragReply>>([&]() -> Result<DragReply> {
     Result<std::vector<WPObject*>> dragged = p.names.resolveAll(objects);
     if (!dragged) return failure(dragged.error());
     Result<WPObject*> over = p.names.resolve(target);

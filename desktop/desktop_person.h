@@ -29,6 +29,9 @@ struct Control {
   std::optional<Picture> picture;  // what an icon control shows
   std::uint32_t textLimit = 0;     // entry fields: the most characters the field takes
   bool focused = false;
+  bool centred = false;        // text stands in the middle across the control (else on the left)
+  bool enabled = true;         // takes clicks and the focus
+  bool defaultButton = false;  // push buttons: the one the Enter key presses
 };
 
 struct Dialog {

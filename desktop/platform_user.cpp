@@ -60,9 +60,12 @@ Dialog dialogFrom(const pm::DialogView& view) {
   for (const pm::ControlView& control : view.controls) {
     std::optional<Picture> picture;
     if (auto image = pm::queryPointerImage(control.pointer)) picture = Picture(*image);
+    const bool button = control.windowClass == "#3";
     dialog.controls.push_back({control.id, controlKind(control), control.style, control.text,
                                control.x, control.y, control.cx, control.cy, control.font,
-                               std::move(picture), control.textLimit, control.focused});
+                               std::move(picture), control.textLimit, control.focused,
+                               (control.style & DT_CENTER) != 0, (control.style & WS_DISABLED) == 0,
+                               button && (control.style & BS_DEFAULT) != 0});
   }
   return dialog;
 }
