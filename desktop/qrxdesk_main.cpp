@@ -1,12 +1,15 @@
 // qrxdesk: the desktop host. Plays the shell's desktop on Linux for the QRX class library, with a
-// person at a prompt or a script acting as the user.
+// person at a prompt or a script acting as the user, or with --gui in windows used with the mouse.
 //
-//   qrxdesk --desktop DIR [--keep-going] [--module-path DIR]... [--colour MODE] [SCRIPT]
+//   qrxdesk --desktop DIR [--gui] [--keep-going] [--module-path DIR]... [--colour MODE] [SCRIPT]
 
 #include "desktop/command_runner.h"
 #include "desktop/desktop_model.h"
 #include "desktop/half_block.h"
 #include "desktop/notice_printer.h"
+#ifdef QRXDESK_GUI
+#include "desktop/gui/graphical_desktop.h"
+#endif
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,12 +24,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qrxdesk --desktop DIR [--keep-going] [--module-path DIR]... [--colour "
-    "auto|truecolour|16|none] "
-    "[SCRIPT]\n"
+    "usage: qrxdesk --desktop DIR [--gui] [--keep-going] [--module-path DIR]... [--colour "
+    "auto|truecolour|16|none] [SCRIPT]\n"
     "Runs the desktop kept in DIR, reading commands from SCRIPT or from standard input (a prompt "
     "on a\n"
-    "terminal). Type help for the commands.\n";
+    "terminal). Type help for the commands. With --gui the desktop opens in windows; a SCRIPT "
+    "runs\n"
+    "first, and what it opens stays on the screen.\n";
 
 int usage(const std::string& problem) {
   if (!problem.empty()) std::cerr << "qrxdesk: " << problem << "\n";
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   std::string colours = "auto";
   std::string script;
   std::vector<std::string> modulePath;
+  bool gui = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
       const auto dir = value();
       if (!dir) return usage("--desktop needs a directory");
       options.directory = *dir;
+    } else if (arg == "--gui") {
+      gui = true;
     } else if (arg == "--keep-going") {
       settings.keepGoing = true;
     } else if (arg == "--module-path") {
@@ -120,6 +127,15 @@ int main(int argc, char** argv) {
       modulePath.push_back(dir);
   }
   options.modulePath = modulePath;
+
+  if (gui) {
+#ifdef QRXDESK_GUI
+    return gui::runGraphicalDesktop(argc, argv, {options, script == "-" ? "" : script, settings});
+#else
+    std::cerr << "qrxdesk: this qrxdesk was built without the graphical desktop\n";
+    return 1;
+#endif
+  }
 
   NoticePrinter printer(std::cout);
   auto started = DesktopModel::start(options, &printer);

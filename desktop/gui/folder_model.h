@@ -1,0 +1,79 @@
+#pragma once
+// What a folder window shows: the folder's objects in the shell's order, each with its title,
+// class and icon. Icons are fetched from the model only for the rows a view asks to paint, in one
+// batch, and kept: scrolling back and forth asks the model for nothing more. When the folder's
+// contents change, the rows are brought up to date one by one, so that the view keeps its place
+// and selection and the icons of objects still there are kept.
+
+#include "desktop/desktop_model.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPixmap>
+#include <QPoint>
+
+#include <set>
+#include <vector>
+
+namespace tessaly::desktop::gui {
+
+class Desk;
+
+class FolderModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { TitleColumn, ClassColumn, ColumnCount };
+  enum Role {
+    HandleRole = Qt::UserRole + 1,  // std::uint32_t as uint
+    IconRole,                       // QPixmap; null until fetched, or for an object without icon
+    HotspotRole,                    // QPoint: the icon's hot spot from its top left corner
+    TemplateRole,                   // bool
+    FolderRole,                     // bool
+  };
+
+  FolderModel(Desk& desk, std::uint32_t folder, QObject* parent = nullptr);
+
+  std::uint32_t folder() const { return folder_; }
+  // Lists the folder again and changes only the rows that differ.
+  void reload();
+  // These objects show other icons now (or show their open icon, or no longer).
+  void iconsChanged(const std::set<std::uint32_t>& handles);
+  // Fetches the icons asked for while the model was busy.
+  void fetchWanted();
+
+  const FolderItem* itemAt(int row) const;
+  int rowOf(std::uint32_t handle) const;
+  // How many icons were fetched from the desktop model so far.
+  int iconsFetched() const { return fetched_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  struct CachedIcon {
+    QPixmap pixmap;
+    QPoint hotspot;
+    bool open = false;  // the open icon of a folder
+  };
+  const CachedIcon* icon(std::uint32_t handle) const;
+  void want(std::uint32_t handle) const;
+  QPixmap placeholder(std::uint32_t handle) const;
+  void reindex();
+  void replaceAll(std::vector<FolderItem> items);
+
+  Desk& desk_;
+  std::uint32_t folder_;
+  std::vector<FolderItem> items_;
+  QHash<std::uint32_t, int> rows_;
+  QHash<std::uint32_t, CachedIcon> icons_;
+  mutable std::vector<std::uint32_t> wanted_;
+  mutable bool fetchScheduled_ = false;
+  int fetched_ = 0;
+};
+
+}  // namespace tessaly::desktop::gui

@@ -1,0 +1,390 @@
+#include "desktop/gui/folder_window.h"
+
+#include "desktop/gui/desk.h"
+#include "desktop/gui/folder_model.h"
+#include "desktop/gui/icon_delegate.h"
+#include "desktop/gui/pictures.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace tessaly::desktop::gui {
+namespace {
+
+constexpr int kStatusMilliseconds = 8000;
+
+QString viewSuffix(std::uint32_t view) {
+  switch (view) {
+    case kViewTree: return QObject::tr(" - Tree View");
+    case kViewDetails: return QObject::tr(" - Details View");
+    default: return QObject::tr(" - Icon View");
+  }
+}
+
+// The behaviour the icon and details views share, on top of the Qt view that lays them out: the
+// keys, the popup menu, and dragging objects out of the view and onto it.
+template <typename Base>
+class ObjectView : public Base {
+ public:
+  explicit ObjectView(FolderWindow& window) : Base(&window), window_(window) {
+    this->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    this->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    this->setDragEnabled(true);
+    this->setAcceptDrops(true);
+    this->viewport()->setAcceptDrops(true);
+    this->setDropIndicatorShown(false);
+    this->setDragDropMode(QAbstractItemView::DragDrop);
+    this->setDefaultDropAction(Qt::MoveAction);
+    this->setContextMenuPolicy(Qt::DefaultContextMenu);
+    QObject::connect(this, &QAbstractItemView::doubleClicked, this,
+                     [this](const QModelIndex& at) { window_.openObject(handleAt(at)); });
+  }
+
+ protected:
+  std::uint32_t handleAt(const QModelIndex& index) const {
+    return index.siblingAtColumn(0).data(FolderModel::HandleRole).toUInt();
+  }
+
+  std::vector<std::uint32_t> selectedHandles() const {
+    std::vector<std::uint32_t> handles;
+    for (const QModelIndex& index : this->selectionModel()->selectedIndexes()) {
+      if (index.column() == 0) handles.push_back(handleAt(index));
+    }
+    return handles;
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (this->state() != QAbstractItemView::EditingState) {
+      switch (event->key()) {
+        case Qt::Key_Delete: window_.deleteObjects(selectedHandles()); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          for (std::uint32_t handle : selectedHandles()) window_.openObject(handle);
+          return;
+        default: break;
+      }
+    }
+    Base::keyPressEvent(event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard && this->currentIndex().isValid())
+      at = this->visualRect(this->currentIndex()).center();
+    bool background = false;
+    const std::uint32_t handle = window_.targetAt(at, &background);
+    if (!background) {
+      const QModelIndex index = this->indexAt(at);
+      if (!this->selectionModel()->isSelected(index)) this->setCurrentIndex(index);
+    }
+    window_.popUpMenu(handle, this->viewport()->mapToGlobal(at));
+  }
+
+  void startDrag(Qt::DropActions) override {
+    std::vector<DraggedObject> objects;
+    for (const QModelIndex& index : this->selectionModel()->selectedIndexes()) {
+      if (index.column() != 0) continue;
+      objects.push_back({handleAt(index), index.data(FolderModel::TemplateRole).toBool()});
+    }
+    if (objects.empty()) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeDataFor(objects));
+    const QModelIndex current = this->currentIndex().siblingAtColumn(0);
+    const QPixmap pixmap = current.data(FolderModel::IconRole).value<QPixmap>();
+    if (!pixmap.isNull()) {
+      // The object hangs from the pointer by its icon's hot spot, as the shell's pointer does.
+      drag->setPixmap(pixmap);
+      drag->setHotSpot(current.data(FolderModel::HotspotRole).toPoint());
+    }
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+  }
+
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    Base::dragEnterEvent(event);  // starts scrolling at the edges
+    window_.dragMove(event);
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    Base::dragMoveEvent(event);
+    window_.dragMove(event);
+  }
+  void dragLeaveEvent(QDragLeaveEvent* event) override {
+    Base::dragLeaveEvent(event);
+    window_.dragLeft();
+  }
+  void dropEvent(QDropEvent* event) override {
+    this->stopAutoScroll();
+    window_.drop(event);
+  }
+
+ private:
+  FolderWindow& window_;
+};
+
+class IconView : public ObjectView<QListView> {
+ public:
+  explicit IconView(FolderWindow& window) : ObjectView<QListView>(window) {
+    setViewMode(QListView::IconMode);
+    // Objects keep the places the folder's order gives them; the list view takes that as "no
+    // dragging at all", so dragging is switched on again after it.
+    setMovement(QListView::Static);
+    setDragEnabled(true);
+    viewport()->setAcceptDrops(true);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setFlow(QListView::LeftToRight);
+    setUniformItemSizes(true);
+    setGridSize(IconDelegate::iconCell(fontMetrics()));
+    setSpacing(0);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(gridSize().height() / 3);
+    setSelectionRectVisible(true);
+  }
+};
+
+class DetailsView : public ObjectView<QTreeView> {
+ public:
+  explicit DetailsView(FolderWindow& window) : ObjectView<QTreeView>(window) {
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  }
+};
+
+}  // namespace
+
+FolderWindow::FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem& folder)
+    : desk_(desk), view_(view) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  model_ = new FolderModel(desk_, view_.object, this);
+  if (view_.view == kViewTree) {
+    auto* tree = new QTreeView(this);
+    tree->setHeaderHidden(true);
+    tree_ = new QStandardItemModel(this);
+    tree->setModel(tree_);
+    connect(tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& at) {
+      openObject(at.data(FolderModel::HandleRole).toUInt());
+    });
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QTreeView::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+      const QModelIndex index = tree->indexAt(at);
+      popUpMenu(index.isValid() ? index.data(FolderModel::HandleRole).toUInt() : this->folder(),
+                tree->viewport()->mapToGlobal(at));
+    });
+    view_widget_ = tree;
+  } else if (view_.view == kViewDetails) {
+    auto* details = new DetailsView(*this);
+    delegate_ = new IconDelegate(IconDelegate::Layout::Details, details);
+    details->setItemDelegateForColumn(FolderModel::TitleColumn, delegate_);
+    details->setModel(model_);
+    details->header()->setSectionResizeMode(FolderModel::TitleColumn, QHeaderView::Stretch);
+    view_widget_ = details;
+  } else {
+    auto* icons = new IconView(*this);
+    delegate_ = new IconDelegate(IconDelegate::Layout::Icons, icons);
+    icons->setItemDelegate(delegate_);
+    icons->setModel(model_);
+    view_widget_ = icons;
+  }
+  setCentralWidget(view_widget_);
+  count_ = new QLabel(this);
+  statusBar()->addPermanentWidget(count_);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderWindow::updateCount);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &FolderWindow::updateCount);
+  connect(model_, &QAbstractItemModel::modelReset, this, &FolderWindow::updateCount);
+  retitle(folder.title);
+  resize(620, 420);
+  contentsChanged();
+}
+
+FolderWindow::~FolderWindow() = default;
+
+void FolderWindow::contentsChanged() {
+  model_->reload();
+  if (tree_ != nullptr) buildTree();
+}
+
+void FolderWindow::buildTree() {
+  tree_->clear();
+  // The folder's folders, and theirs; a tree view shows nothing else.
+  const std::function<void(QStandardItem*, std::uint32_t, int)> add =
+      [&](QStandardItem* parent, std::uint32_t folder, int depth) {
+        auto listed = desk_.call(
+            [folder](DesktopModel& model) { return model.items(ObjectName::ofHandle(folder)); });
+        if (!listed.ok() || depth > 16) return;
+        for (const FolderItem& item : listed.value()) {
+          if (!item.folder) continue;
+          auto* node = new QStandardItem(textOf(item.title));
+          node->setEditable(false);
+          node->setData(static_cast<uint>(item.handle), FolderModel::HandleRole);
+          parent->appendRow(node);
+          add(node, item.handle, depth + 1);
+        }
+      };
+  auto* root = new QStandardItem(windowTitle().section(" - ", 0, 0));
+  root->setEditable(false);
+  root->setData(static_cast<uint>(folder()), FolderModel::HandleRole);
+  tree_->appendRow(root);
+  add(root, folder(), 0);
+  static_cast<QTreeView*>(view_widget_)->expandAll();
+}
+
+void FolderWindow::iconsChanged(const std::set<std::uint32_t>& handles) {
+  model_->iconsChanged(handles);
+}
+
+void FolderWindow::fetchWanted() { model_->fetchWanted(); }
+
+void FolderWindow::retitle(const std::string& title) {
+  setWindowTitle(textOf(title) + viewSuffix(view_.view));
+}
+
+void FolderWindow::showStatus(const QString& text) {
+  statusBar()->showMessage(text, kStatusMilliseconds);
+}
+
+void FolderWindow::updateCount() {
+  const int objects = model_->rowCount();
+  count_->setText(objects == 1 ? tr("1 object") : tr("%1 objects").arg(objects));
+}
+
+void FolderWindow::closeFromShell() {
+  closingFromShell_ = true;
+  close();
+}
+
+void FolderWindow::closeEvent(QCloseEvent* event) {
+  if (!closingFromShell_) {
+    const std::uint32_t object = folder();
+    const std::uintptr_t window = viewWindow();
+    closingFromShell_ = true;
+    desk_.act(
+        [&](DesktopModel& model) { return model.closeView(ObjectName::ofHandle(object), window); });
+  }
+  event->accept();
+}
+
+void FolderWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) desk_.setActingWindow(this);
+  QMainWindow::changeEvent(event);
+}
+
+void FolderWindow::openObject(std::uint32_t handle) {
+  if (handle == 0) return;
+  desk_.setActingWindow(this);
+  desk_.act([&](DesktopModel& model) { return model.open(ObjectName::ofHandle(handle), 0); });
+}
+
+void FolderWindow::deleteObjects(const std::vector<std::uint32_t>& handles) {
+  desk_.setActingWindow(this);
+  for (std::uint32_t handle : handles)
+    desk_.act([&](DesktopModel& model) { return model.remove(ObjectName::ofHandle(handle)); });
+}
+
+void FolderWindow::popUpMenu(std::uint32_t handle, const QPoint& globalPos) {
+  desk_.setActingWindow(this);
+  desk_.popUpMenu(handle, globalPos, this);
+}
+
+std::uint32_t FolderWindow::targetAt(const QPoint& viewportPos, bool* isFolder) const {
+  const QModelIndex index = view_widget_->indexAt(viewportPos).siblingAtColumn(0);
+  const FolderItem* item = index.isValid() ? model_->itemAt(index.row()) : nullptr;
+  if (item == nullptr) {
+    if (isFolder != nullptr) *isFolder = true;
+    return folder();
+  }
+  if (isFolder != nullptr) *isFolder = item->folder;
+  return item->handle;
+}
+
+bool FolderWindow::dragMove(QDragMoveEvent* event) {
+  if (event->type() == QEvent::DragEnter) {
+    dragged_ = payloadOf(event->mimeData());
+    dragAnswers_.clear();
+  }
+  if (!dragged_) {
+    event->ignore();
+    return false;
+  }
+  const QPoint at = event->position().toPoint();
+  bool targetIsFolder = false;
+  const std::uint32_t target = targetAt(at, &targetIsFolder);
+  const DragOperation how = operationFor(event->modifiers());
+  const auto key = std::make_pair(target, how);
+  auto answer = dragAnswers_.find(key);
+  if (answer == dragAnswers_.end()) {
+    bool allowed = false;
+    if (dragged_->allTemplates && how == DragOperation::Default) {
+      // A template dragged onto a folder makes a new object there.
+      allowed = targetIsFolder;
+    } else {
+      auto reply = desk_.call([&](DesktopModel& model) {
+        return model.drag(dragged_->objects, ObjectName::ofHandle(target), how);
+      });
+      allowed = reply.ok() && reply.value().dropAllowed();
+    }
+    answer = dragAnswers_.emplace(key, allowed).first;
+  }
+  if (delegate_ != nullptr) {
+    const QModelIndex index = view_widget_->indexAt(at);
+    delegate_->setDropTarget(answer->second ? index : QModelIndex());
+    view_widget_->viewport()->update();
+  }
+  if (answer->second) {
+    event->setDropAction(dropActionFor(how, dragged_->fromFiles));
+    event->accept();
+  } else {
+    event->ignore();
+  }
+  return answer->second;
+}
+
+void FolderWindow::dragLeft() {
+  dragged_.reset();
+  dragAnswers_.clear();
+  if (delegate_ != nullptr) {
+    delegate_->setDropTarget({});
+    view_widget_->viewport()->update();
+  }
+}
+
+void FolderWindow::drop(QDropEvent* event) {
+  const std::optional<DragPayload> payload = payloadOf(event->mimeData());
+  dragLeft();
+  if (!payload) {
+    event->ignore();
+    return;
+  }
+  desk_.setActingWindow(this);
+  bool targetIsFolder = false;
+  const std::uint32_t target = targetAt(event->position().toPoint(), &targetIsFolder);
+  const DragOperation how = operationFor(event->modifiers());
+  event->setDropAction(dropActionFor(how, payload->fromFiles));
+  event->accept();
+  if (payload->allTemplates && how == DragOperation::Default) {
+    if (!targetIsFolder) return;
+    for (std::uint32_t handle : payload->handles) {
+      desk_.act([&](DesktopModel& model) {
+        return model.createFromTemplate(ObjectName::ofHandle(handle), std::nullopt,
+                                        ObjectName::ofHandle(target));
+      });
+    }
+    return;
+  }
+  desk_.act([&](DesktopModel& model) {
+    return model.drop(payload->objects, ObjectName::ofHandle(target), how);
+  });
+}
+
+}  // namespace tessaly::desktop::gui

@@ -1,0 +1,99 @@
+#include "desktop/gui/graphical_desktop.h"
+
+#include "desktop/gui/desk.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace tessaly::desktop::gui {
+namespace {
+
+// The end of the process asked for by a signal reaches Qt's loop through a socket, so that the
+// desktop is saved and the windows close as when the person closes the desktop window.
+int signalSocket[2] = {-1, -1};
+
+void onEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalSocket[1], &byte, 1);
+}
+
+void endOnSignals(Desk& desk) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
+  auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, &desk);
+  QObject::connect(notifier, &QSocketNotifier::activated, &desk, [&desk] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t read = ::read(signalSocket[0], &byte, 1);
+    desk.quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The script's commands, each one call on the model; what they open stays open.
+int runScript(Desk& desk, const GuiOptions& options) {
+  std::ifstream in(options.script);
+  if (!in) {
+    std::cerr << "qrxdesk: cannot read " << options.script << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+  RunSettings run = options.run;
+  run.sourceName = options.script;
+  run.interactive = false;
+  run.around = [&desk](const std::function<void()>& command) {
+    if (desk.quitting()) return;
+    desk.call([&](DesktopModel&) {
+      command();
+      return Status(Done{});
+    });
+  };
+  CommandRunner runner(desk.model(), std::cout, std::cerr, run);
+  const int status = runner.runLines(in);
+  std::cout << std::flush;
+  if (runner.quitRead()) desk.quit();
+  return status;
+}
+
+}  // namespace
+
+int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("qrxdesk");
+  // The desktop window is the program: other windows come and go.
+  QApplication::setQuitOnLastWindowClosed(false);
+  int status = 0;
+  {
+    Desk desk;
+    if (const auto error = desk.start(options.desktop)) {
+      std::cerr << "qrxdesk: " << *error << "\n";
+      return 1;
+    }
+    if (!desk.openDesktopWindow()) {
+      std::cerr << "qrxdesk: the desktop folder cannot be opened\n";
+      return 1;
+    }
+    endOnSignals(desk);
+    if (!options.script.empty()) {
+      QTimer::singleShot(0, &desk, [&] { status = runScript(desk, options); });
+    }
+    QApplication::exec();
+    if (const Status saved = desk.model().save(); !saved.ok()) {
+      std::cerr << "qrxdesk: " << saved.error() << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace tessaly::desktop::gui

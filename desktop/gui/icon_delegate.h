@@ -1,0 +1,42 @@
+#pragma once
+// Paints an object of a folder window: its icon at its real pixel size (one icon pixel to one
+// device pixel, never scaled, its transparent pixels showing the window behind), its title under
+// it in the icon view and beside it in the details view.
+
+#include <QStyledItemDelegate>
+
+namespace tessaly::desktop::gui {
+
+class IconDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  enum class Layout { Icons, Details };
+  // Room for the icon: the largest icons of the platform (40 by 40 pixels) fit; a larger one is
+  // still drawn whole.
+  static constexpr int kIconBox = 44;
+  static constexpr int kCellWidth = 100;
+
+  IconDelegate(Layout layout, QObject* parent);
+
+  // The cell of one object in the icon view.
+  static QSize iconCell(const QFontMetrics& metrics);
+  // Where the icon of `pixmapSize` stands in a cell.
+  static QRect iconRect(const QRect& cell, QSize pixmapSize, Layout layout);
+
+  void setDropTarget(const QModelIndex& index) { dropTarget_ = index; }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
+
+ private:
+  QRect textRect(const QStyleOptionViewItem& option) const;
+
+  Layout layout_;
+  QPersistentModelIndex dropTarget_;
+};
+
+}  // namespace tessaly::desktop::gui

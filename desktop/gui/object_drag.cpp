@@ -1,0 +1,76 @@
+#include "desktop/gui/object_drag.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QTextStream>
+#include <QUrl>
+
+namespace tessaly::desktop::gui {
+namespace {
+
+QByteArray processTag() {
+  return "qrxdesk " + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+}  // namespace
+
+QMimeData* mimeDataFor(const std::vector<DraggedObject>& objects) {
+  // One line for the process, then one per object: its handle and whether it is a template.
+  QByteArray text = processTag() + "\n";
+  for (const DraggedObject& object : objects)
+    text += QByteArray::number(object.handle) + (object.isTemplate ? " template\n" : "\n");
+  auto* data = new QMimeData;
+  data->setData(kObjectsMimeType, text);
+  return data;
+}
+
+std::optional<DragPayload> payloadOf(const QMimeData* data) {
+  if (data == nullptr) return std::nullopt;
+  DragPayload payload;
+  if (data->hasFormat(kObjectsMimeType)) {
+    const QList<QByteArray> lines = data->data(kObjectsMimeType).split('\n');
+    if (lines.isEmpty() || lines.front() != processTag()) return std::nullopt;
+    payload.allTemplates = true;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QList<QByteArray> words = lines[i].split(' ');
+      if (words.front().isEmpty()) continue;
+      bool number = false;
+      const uint handle = words.front().toUInt(&number);
+      if (!number || handle == 0) return std::nullopt;
+      payload.handles.push_back(handle);
+      payload.objects.push_back(ObjectName::ofHandle(handle));
+      payload.allTemplates = payload.allTemplates && words.size() > 1 && words[1] == "template";
+    }
+  } else if (data->hasUrls()) {
+    payload.fromFiles = true;
+    for (const QUrl& url : data->urls()) {
+      if (!url.isLocalFile()) return std::nullopt;
+      payload.objects.push_back(ObjectName::file(url.toLocalFile().toStdString()));
+    }
+  }
+  if (payload.objects.empty()) return std::nullopt;
+  payload.allTemplates = payload.allTemplates && !payload.fromFiles;
+  return payload;
+}
+
+DragOperation operationFor(Qt::KeyboardModifiers modifiers) {
+  const bool control = (modifiers & Qt::ControlModifier) != 0;
+  const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+  if (control && shift) return DragOperation::Link;
+  if (control) return DragOperation::Copy;
+  if (shift) return DragOperation::Move;
+  return DragOperation::Default;
+}
+
+Qt::DropAction dropActionFor(DragOperation operation, bool fromFiles) {
+  if (fromFiles) return Qt::CopyAction;
+  switch (operation) {
+    case DragOperation::Copy: return Qt::CopyAction;
+    case DragOperation::Link: return Qt::LinkAction;
+    case DragOperation::Move:
+    case DragOperation::Default: break;
+  }
+  return Qt::MoveAction;
+}
+
+}  // namespace tessaly::desktop::gui
