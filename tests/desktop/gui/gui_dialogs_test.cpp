@@ -1,0 +1,165 @@
+// The settings notebook's "~Library" page, the product information dialog, the file dialog of
+// Extract... and the icon editor round trip, as a person at the screen uses them.
+#include "desktop/gui/dialog_form.h"
+#include "desktop/gui/folder_model.h"
+#include "desktop/gui/help_window.h"
+#include "desktop/gui/modal_dialog.h"
+#include "gui_fixture.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace tessaly::desktop::gui::testing {
+namespace {
+
+using tessaly::desktop::testing::readFile;
+
+QPushButton* buttonOf(DialogForm* form, std::uint32_t id) {
+  return qobject_cast<QPushButton*>(form->control(id));
+}
+
+TEST_F(GuiTest, TheLibraryPageTakesAPathWhenItsFieldLosesTheFocus) {
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("QRXFolder", "Fresh", ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+  }));
+  // A folder without a library opens its settings, whatever view was asked for.
+  ASSERT_TRUE(
+      model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Fresh"), kViewContents); }));
+  NotebookWindow* notebook = notebookWindow("Fresh");
+  ASSERT_NE(notebook, nullptr);
+  ASSERT_EQ(notebook->tabs()->count(), 1) << "only pages with a dialog";
+  EXPECT_EQ(notebook->tabs()->tabText(0), "&Library");
+  DialogForm* page = notebook->page("~Library");
+  ASSERT_NE(page, nullptr);
+  auto* field = qobject_cast<QLineEdit*>(page->control(103));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->maxLength(), 255);
+  notebook->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(notebook));
+
+  const std::string path = (scratch_ / "mylib.qrx").string();
+  field->setFocus();
+  QTest::keyClicks(field, QString::fromStdString(path));
+  QTest::keyClick(field, Qt::Key_Tab);  // the focus goes on to "~Undo"
+  ASSERT_TRUE(
+      model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Fresh"), kViewContents); }));
+  FolderWindow* window = folderWindow("Fresh");
+  ASSERT_NE(window, nullptr) << "the folder took its library";
+  EXPECT_EQ(window->model().rowCount(), 2);
+
+  // A path the folder refuses stays in the field until "~Undo" puts the folder's back.
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "/no/such/directory/x.qrx");
+  QTest::mouseClick(buttonOf(page, 105), Qt::LeftButton);
+  EXPECT_EQ(field->text().toStdString(), path);
+  EXPECT_EQ(window->model().rowCount(), 2);
+
+  QTest::mouseClick(buttonOf(page, 106), Qt::LeftButton);
+  ASSERT_NE(desk().helpWindow(), nullptr);
+  EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Library page");
+}
+
+TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
+  openIconFolder("Icons", "mylib.qrx");
+  const int windowsBefore = static_cast<int>(desk().viewWindows().size());
+  bool shown = false;
+  whenShown<ModalDialog>([&](ModalDialog* dialog) {
+    shown = true;
+    EXPECT_EQ(dialog->windowTitle(), "Product Information");
+    EXPECT_TRUE(dialog->isModal());
+    QStringList texts;
+    int icons = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (!label->pixmap().isNull()) {
+        ++icons;
+        EXPECT_EQ(label->pixmap().size(), QSize(32, 32)) << "icons at their real size";
+      } else {
+        texts << label->text();
+      }
+      if (label->text() == "Tessaly") {
+        EXPECT_EQ(label->font().pointSize(), 14);
+      }
+    }
+    EXPECT_EQ(icons, 4);
+    EXPECT_TRUE(texts.contains("Tessaly") && texts.contains("Version 1.13"));
+    ASSERT_NE(dialog->findChild<QGroupBox*>(), nullptr);
+    EXPECT_EQ(dialog->findChild<QGroupBox*>()->title(), "About");
+    // "Help" shows the dialog's help panel and leaves the dialog open; Escape ends it.
+    QTest::mouseClick(buttonOf(dialog->form(), 106), Qt::LeftButton);
+    QTimer::singleShot(200, [this] {
+      ASSERT_NE(desk().helpWindow(), nullptr);
+      EXPECT_TRUE(desk().helpWindow()->isVisible());
+      EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Product information");
+      ASSERT_NE(desk().modalDialog(), nullptr) << "the dialog stays";
+      QTest::keyClick(desk().modalDialog(), Qt::Key_Escape);
+    });
+  });
+  chooseMenuItem(handleOf("Icons"), "Product information");
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(waitUntil([this] { return desk().modalDialog() == nullptr; }));
+  EXPECT_EQ(static_cast<int>(desk().viewWindows().size()), windowsBefore) << "no view opened";
+}
+
+TEST_F(GuiTest, ExtractSavesTheIconWhereTheFileDialogSays) {
+  openIconFolder("Icons", "mylib.qrx");
+  const std::string target = (scratch_ / "saved.ico").string();
+  bool shown = false;
+  whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    shown = true;
+    EXPECT_EQ(dialog->windowTitle(), "Save icon file as");
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().front().endsWith("/disk.ico")) << "the name QRX proposes";
+    dialog->selectFile(QString::fromStdString(target));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  chooseMenuItem(handleOf("Icons/disk"), "Extract...");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(readFile(target), readFile(scratch_ / "disk.ico"));
+}
+
+TEST_F(GuiTest, AnIconEditedElsewhereChangesInTheWindowWithoutAClick) {
+  // The "editor": a program that replaces the icon file with the star.
+  const auto star = scratch_.sampleIcon("star", "star.ico");
+  scratch_.write("editor.sh", "#!/bin/sh\nsleep 0.2\ncp '" + star.string() + "' \"$1\"\n");
+  ::chmod((scratch_ / "editor.sh").c_str(), 0755);
+  ASSERT_TRUE(model([&](DesktopModel& m) {
+    return m.setProgram("iconedit.exe", (scratch_ / "editor.sh").string());
+  }));
+  ASSERT_TRUE(model([&](DesktopModel& m) { return m.setTmp(scratch_.path().string()); }));
+  FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
+  ASSERT_TRUE(model([&](DesktopModel& m) {
+    return m.create("WPProgram", "Probe", ObjectName::objectId("<WP_DESKTOP>"),
+                    "ICONFILE=" + star.string());
+  }));
+  const QImage starPicture = modelPicture(handleOf("Probe"));
+  ASSERT_FALSE(starPicture.isNull());
+
+  const std::uint32_t disk = handleOf("Icons/disk");
+  chooseMenuItem(disk, "Icon Editor");
+  const auto shown = [&] {
+    const int row = window->model().rowOf(disk);
+    window->view()->viewport()->repaint();
+    return window->model()
+               .index(row, 0)
+               .data(FolderModel::IconRole)
+               .value<QPixmap>()
+               .toImage()
+               .convertToFormat(QImage::Format_RGBA8888) ==
+           starPicture.convertToFormat(QImage::Format_RGBA8888);
+  };
+  EXPECT_FALSE(shown());
+  EXPECT_TRUE(waitUntil(shown)) << "the edited icon shows once the editor has ended";
+  EXPECT_EQ(libraryNames("mylib"), (std::vector<std::string>{"folder", "disk"}));
+}
+
+}  // namespace
+}  // namespace tessaly::desktop::gui::testing

@@ -1,0 +1,288 @@
+// Folder windows: what they show, the popup menus and what every item of them does, renaming,
+// deleting and opening with the keys, and a large folder that fetches only what it shows.
+#include "desktop/gui/folder_chooser.h"
+#include "desktop/gui/folder_model.h"
+#include "desktop/gui/help_window.h"
+#include "gui_fixture.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace tessaly::desktop::gui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using tessaly::desktop::testing::readFile;
+using tessaly::desktop::testing::runGlyphbox;
+
+// Every pixel of the icon where the view painted it: opaque pixels exactly, transparent ones
+// showing the view's background.
+void expectIconPainted(const QImage& view, const QRect& at, const QImage& icon, QColor background) {
+  ASSERT_EQ(at.size(), icon.size());
+  int differing = 0;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor expected = qAlpha(icon.pixel(x, y)) == 255 ? icon.pixelColor(x, y) : background;
+      if (qAlpha(icon.pixel(x, y)) != 0 && qAlpha(icon.pixel(x, y)) != 255) continue;
+      if (view.pixelColor(at.x() + x, at.y() + y).rgb() != expected.rgb()) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the icon at " << at.x() << "," << at.y();
+}
+
+TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
+  FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Icons - Icon View");
+  ASSERT_EQ(window->model().rowCount(), 2);
+  const QImage view = painted(window);
+  const QColor background = window->view()->viewport()->palette().color(QPalette::Base);
+  for (const char* title : {"disk", "folder"}) {
+    const std::uint32_t handle = handleOf(std::string("Icons/") + title);
+    const QImage icon = modelPicture(handle);
+    ASSERT_FALSE(icon.isNull()) << title;
+    // The sample icons have transparent pixels: they must show the window, not black.
+    EXPECT_TRUE(icon.hasAlphaChannel());
+    expectIconPainted(view, iconRect(window, handle), icon, background);
+  }
+  // The Icon Folder itself, on the desktop, shows the class icon of QRX.
+  FolderWindow* desktop = desk().desktopWindow();
+  waitForIcons(desktop);
+  const std::uint32_t folder = handleOf("Icons");
+  expectIconPainted(painted(desktop), iconRect(desktop, folder), modelPicture(folder), background);
+}
+
+TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
+  openIconFolder("Icons", "mylib.qrx");
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("WPProgram", "Editor", ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+  }));
+  const struct {
+    const char* object;
+    QStringList items;
+  } cases[] = {
+      {"Icons",
+       {"Open", "Settings", "Icon view", "Tree view", "Details view", "Refresh now", "Help",
+        "Product information", "General help", "Create another...", "Copy...", "Move...",
+        "Create shadow...", "Delete..."}},
+      {"Icons/disk",
+       {"Open", "Icon Editor", "Settings", "Help", "General help", "Copy...", "Move...",
+        "Extract...", "Delete..."}},
+      {"Editor",
+       {"Open", "Settings", "Help", "General help", "Create another...", "Copy...", "Move...",
+        "Create shadow...", "Delete..."}},
+  };
+  for (const auto& expected : cases) {
+    QStringList shown = menuTexts(handleOf(expected.object));
+    // The icon object's Copy and Move depend on whether the class lets it leave its folder.
+    if (std::string(expected.object) == "Icons/disk") {
+      QStringList allowed = expected.items;
+      for (const char* optional : {"Copy...", "Move..."})
+        if (!shown.contains(optional)) allowed.removeAll(optional);
+      EXPECT_EQ(shown, allowed) << expected.object;
+    } else {
+      EXPECT_EQ(shown, expected.items) << expected.object;
+    }
+    EXPECT_FALSE(shown.contains("Pickup") || shown.contains("Print") || shown.contains("Sort") ||
+                 shown.contains("Arrange"));
+  }
+}
+
+TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("WPFolder", "Projects", ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+  }));
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("WPFolder", "Old", ObjectName::titlePath("Projects"), std::nullopt);
+  }));
+  const std::uint32_t projects = handleOf("Projects");
+  chooseMenuItem(projects, "Details view");
+  FolderWindow* details = folderWindow("Projects");
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->windowTitle(), "Projects - Details View");
+  EXPECT_EQ(details->model().rowCount(), 1);
+  details->close();
+  EXPECT_EQ(folderWindow("Projects"), nullptr);
+  auto views = model([](DesktopModel& m) { return m.openViews(); });
+  for (const OpenViewOf& view : views.value()) EXPECT_NE(view.object, projects);
+
+  chooseMenuItem(projects, "Tree view");
+  FolderWindow* tree = folderWindow("Projects");
+  ASSERT_NE(tree, nullptr);
+  auto* folders = qobject_cast<QTreeView*>(tree->view());
+  ASSERT_NE(folders, nullptr);
+  const QModelIndex root = folders->model()->index(0, 0);
+  EXPECT_EQ(folders->model()->index(0, 0, root).data().toString(), "Old");
+  tree->close();
+
+  chooseMenuItem(projects, "Settings");
+  EXPECT_NE(notebookWindow("Projects"), nullptr);
+  chooseMenuItem(projects, "Icon view");
+  ASSERT_NE(folderWindow("Projects"), nullptr);
+  EXPECT_EQ(folderWindow("Projects")->windowTitle(), "Projects - Icon View");
+  chooseMenuItem(projects, "Refresh now");
+  EXPECT_EQ(folderWindow("Projects")->model().rowCount(), 1);
+
+  // An Icon Folder empties itself when its window closes, and fills itself again.
+  FolderWindow* icons = openIconFolder("Icons", "mylib.qrx");
+  ASSERT_EQ(icons->model().rowCount(), 2);
+  icons->close();
+  auto listed = model([](DesktopModel& m) { return m.items(ObjectName::titlePath("Icons")); });
+  EXPECT_TRUE(listed.value().empty());
+  QAbstractItemView* desktop = desk().desktopWindow()->view();
+  desktop->setCurrentIndex(
+      desktop->model()->index(desk().desktopWindow()->model().rowOf(handleOf("Icons")), 0));
+  QTest::keyClick(desktop, Qt::Key_Return);
+  ASSERT_NE(folderWindow("Icons"), nullptr);
+  EXPECT_EQ(folderWindow("Icons")->model().rowCount(), 2);
+}
+
+TEST_F(GuiTest, HelpItemsShowTheirPanelsInTheHelpWindow) {
+  openIconFolder("Icons", "mylib.qrx");
+  chooseMenuItem(handleOf("Icons"), "General help");
+  ASSERT_NE(desk().helpWindow(), nullptr);
+  EXPECT_TRUE(desk().helpWindow()->isVisible());
+  EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Icon Folder");
+  EXPECT_TRUE(desk().helpWindow()->panelText().contains("Choosing the library"));
+}
+
+TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
+  openIconFolder("Icons", "mylib.qrx");
+  FolderWindow* desktop = desk().desktopWindow();
+  QAbstractItemView* view = desktop->view();
+  view->setCurrentIndex(view->model()->index(desktop->model().rowOf(handleOf("Icons")), 0));
+  QTest::keyClick(view, Qt::Key_F2);
+  auto* editor = view->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "Sample icons");
+  QTest::keyClick(editor, Qt::Key_Return);
+  // The editor hands its text over once the key is handled.
+  EXPECT_TRUE(waitUntil([this] { return handleOf("Sample icons") != 0; }));
+  EXPECT_NE(folderWindow("Sample icons"), nullptr) << "the folder's window took its new title";
+  // The library's own name (bytes 10 on in its header) follows the folder's title.
+  EXPECT_EQ(readFile(scratch_ / "mylib.qrx").substr(10, 12), std::string("Sample icons"));
+}
+
+TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
+  FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
+  QAbstractItemView* view = window->view();
+  const auto select = [&](const char* title) {
+    view->setCurrentIndex(view->model()->index(window->model().rowOf(handleOf(title)), 0));
+  };
+  for (const bool confirmed : {false, true}) {
+    select("Icons/disk");
+    whenShown<QMessageBox>([confirmed](QMessageBox* box) {
+      EXPECT_EQ(box->text(), "Delete \"disk\"?");
+      if (confirmed) {
+        for (QAbstractButton* button : box->buttons())
+          if (box->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+      } else {
+        box->reject();
+      }
+    });
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(window->model().rowCount(), confirmed ? 1 : 2);
+    const std::vector<std::string> left =
+        confirmed ? std::vector<std::string>{"folder"} : std::vector<std::string>{"disk", "folder"};
+    EXPECT_EQ(libraryNames("mylib"), left);
+  }
+}
+
+TEST_F(GuiTest, CopyMoveShadowAndCreateAnotherPlaceObjectsInTheChosenFolder) {
+  for (const char* title : {"Projects", "Archive"}) {
+    ASSERT_TRUE(model([&](DesktopModel& m) {
+      return m.create("WPFolder", title, ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+    }));
+  }
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("WPProgram", "Editor", ObjectName::titlePath("Projects"), std::nullopt);
+  }));
+  const auto chooseFolder = [](const char* folder) {
+    whenShown<FolderChooser>([folder](FolderChooser* chooser) {
+      const auto found = chooser->tree()->findItems(folder, Qt::MatchExactly | Qt::MatchRecursive);
+      ASSERT_EQ(found.size(), 1);
+      chooser->tree()->setCurrentItem(found.front());
+      chooser->accept();
+    });
+  };
+  const auto titlesIn = [&](const char* folder) {
+    std::vector<std::string> titles;
+    auto listed = model([&](DesktopModel& m) { return m.items(ObjectName::titlePath(folder)); });
+    for (const FolderItem& item : listed.value())
+      titles.push_back(item.title + "/" + item.className);
+    return titles;
+  };
+  chooseFolder("Archive");
+  chooseMenuItem(handleOf("Projects/Editor"), "Copy...");
+  chooseFolder("Archive");
+  chooseMenuItem(handleOf("Projects/Editor"), "Create shadow...");
+  chooseFolder("Archive");
+  chooseMenuItem(handleOf("Projects/Editor"), "Create another...");
+  chooseFolder("Desktop");
+  chooseMenuItem(handleOf("Projects/Editor"), "Move...");
+  EXPECT_EQ(titlesIn("Archive"),
+            (std::vector<std::string>{"Editor/WPProgram", "Editor/WPShadow", "Program/WPProgram"}));
+  EXPECT_TRUE(titlesIn("Projects").empty());
+  EXPECT_NE(handleOf("Editor"), 0u);
+  // Cancelling the chooser changes nothing.
+  whenShown<FolderChooser>([](FolderChooser* chooser) { chooser->reject(); });
+  chooseMenuItem(handleOf("Editor"), "Move...");
+  EXPECT_NE(handleOf("Editor"), 0u);
+}
+
+TEST_F(GuiTest, ALargeFolderFetchesTheIconsItShowsOnceEach) {
+  // 400 entries of the two sample icons.
+  std::vector<std::string> args = {"big"};
+  for (int i = 0; i < 200; ++i) {
+    for (const char* sample : {"disk", "folder"}) {
+      const std::string name = std::string(sample) + std::to_string(i) + ".ico";
+      fs::copy_file(scratch_ / (std::string(sample) + ".ico"), scratch_ / name);
+      args.push_back(name);
+    }
+  }
+  ASSERT_EQ(runGlyphbox(scratch_, args).status, 0);
+  const auto made = model([&](DesktopModel& m) {
+    return m.create("QRXFolder", "Big", ObjectName::objectId("<WP_DESKTOP>"),
+                    "GLYPHBOXRARY=" + (scratch_ / "big.qrx").string());
+  });
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE(
+      model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Big"), kViewContents); }));
+  FolderWindow* window = folderWindow("Big");
+  ASSERT_NE(window, nullptr);
+  window->resize(640, 400);
+  window->show();
+  ASSERT_EQ(window->model().rowCount(), 400);
+  ASSERT_TRUE(waitUntil([&] {
+    window->view()->viewport()->repaint();
+    return window->model().iconsFetched() > 0;
+  }));
+  const int firstScreen = window->model().iconsFetched();
+  EXPECT_LT(firstScreen, 100) << "only what the first screen shows";
+  QScrollBar* bar = window->view()->verticalScrollBar();
+  for (int step = 0; step <= 20; ++step) {
+    bar->setValue(bar->maximum() * step / 20);
+    window->view()->viewport()->repaint();
+    QTest::qWait(1);
+  }
+  const int scrolled = window->model().iconsFetched();
+  EXPECT_LE(scrolled, 400);
+  for (int step = 20; step >= 0; --step) {
+    bar->setValue(bar->maximum() * step / 20);
+    window->view()->viewport()->repaint();
+    QTest::qWait(1);
+  }
+  EXPECT_EQ(window->model().iconsFetched(), scrolled) << "scrolling back fetched icons again";
+}
+
+}  // namespace
+}  // namespace tessaly::desktop::gui::testing
