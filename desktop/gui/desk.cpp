@@ -219,7 +219,9 @@ ModalDialog* Desk::modalDialog() const {
 
 void Desk::quit() {
   quitting_ = true;
-  QCoreApplication::quit();
+  // Every event loop ends now, a modal dialog's too. (quit() would first ask every window to
+  // close, and a dialog the shell still runs refuses: the program would not end.)
+  QCoreApplication::exit(0);
 }
 
 void Desk::setActingWindow(QWidget* window) { actingWindow_ = window; }

@@ -166,8 +166,17 @@ class OnScreen : public ::testing::Test {
   void endDesktop() {
     ::kill(desktop_, SIGTERM);
     int status = 0;
-    ::waitpid(desktop_, &status, 0);
+    bool ended = false;
+    for (int tries = 0; tries < 200 && !ended; ++tries) {
+      ended = ::waitpid(desktop_, &status, WNOHANG) == desktop_;
+      if (!ended) pause(50);
+    }
+    if (!ended) {
+      ::kill(desktop_, SIGKILL);
+      ::waitpid(desktop_, &status, 0);
+    }
     desktop_ = -1;
+    EXPECT_TRUE(ended) << "qrxdesk did not end within 10 s of SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << readFile(scratch_ / "qrxdesk.err");
   }
@@ -254,6 +263,18 @@ TEST_F(OnScreen, TheMouseDragsAnIconFileFromAnotherProgramOntoAnIconFolder) {
   EXPECT_EQ(readFile(scratch_ / "source.out"), "copy\n");
   const auto library = runGlyphbox(scratch_, {"mylib", "-v"});
   EXPECT_NE(library.out.find("\nStar "), std::string::npos) << library.out;
+}
+
+TEST_F(OnScreen, EndsAndSavesWhileAModalDialogWaitsForThePerson) {
+  startDesktop("create QRXFolder \"Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
+                   (scratch_ / "mylib.qrx").string() +
+                   "\"\nselect \"Icons\" \"Product information\"\n"
+                   "create WPProgram \"After\" in <WP_DESKTOP>\n",
+               "Product Information");
+  endDesktop();
+  // What the script made before the dialog is kept; what came after it is not run.
+  EXPECT_NE(listed("<WP_DESKTOP>", "Icons"), "(not listed)");
+  EXPECT_EQ(listed("<WP_DESKTOP>", "After"), "(not listed)");
 }
 
 TEST_F(OnScreen, EachSampleIconStandsInItsPlaceOnTheScreen) {
