@@ -32,7 +32,7 @@ summary() {
 trap 'summary $?' EXIT
 
 tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format \
-  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick || exit 1
+  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick xvfb xdotool || exit 1
 
 jobs=$(nproc)
 root=$PWD
