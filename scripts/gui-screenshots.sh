@@ -84,5 +84,6 @@ shoot qrxdesk-product-information.png
 xdotool key Escape
 finish
 kill "$wm"
+wait "$wm" || true
 SCENES
 ls "$out"/qrxdesk-*.png

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -68,6 +70,20 @@ int runScript(Desk& desk, const GuiOptions& options) {
 }  // namespace
 
 int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
+  // Without a screen Qt would abort with its own advice about plugins; say what is missing.
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+    std::cerr << "qrxdesk: --gui needs a display: DISPLAY is not set\n";
+    return 1;
+  }
+  // A script that cannot be read is found out before any window opens.
+  if (!options.script.empty() && !std::ifstream(options.script)) {
+    std::cerr << "qrxdesk: cannot read " << options.script << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("qrxdesk");
   // The desktop window is the program: other windows come and go.
