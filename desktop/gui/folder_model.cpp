@@ -111,6 +111,14 @@ void FolderModel::want(std::uint32_t handle) const {
   QTimer::singleShot(0, const_cast<FolderModel*>(this), &FolderModel::fetchWanted);
 }
 
+void FolderModel::wantFirst(int rows) {
+  const int last = std::min(rows, static_cast<int>(items_.size()));
+  for (int row = 0; row < last; ++row) {
+    const std::uint32_t handle = items_[static_cast<std::size_t>(row)].handle;
+    if (!icons_.contains(handle)) want(handle);
+  }
+}
+
 void FolderModel::fetchWanted() {
   fetchScheduled_ = false;
   if (wanted_.empty() || desk_.busy()) return;  // the desk asks again when it is done

@@ -41,6 +41,9 @@ class FolderModel : public QAbstractTableModel {
   void iconsChanged(const std::set<std::uint32_t>& handles);
   // Fetches the icons asked for while the model was busy.
   void fetchWanted();
+  // Asks for the icons of the first rows before any paint does, so that a window opened by a
+  // call shows them even when the next call waits for the person (a modal dialog) at once.
+  void wantFirst(int rows);
 
   const FolderItem* itemAt(int row) const;
   int rowOf(std::uint32_t handle) const;

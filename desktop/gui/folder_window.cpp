@@ -213,6 +213,13 @@ FolderWindow::~FolderWindow() = default;
 void FolderWindow::contentsChanged() {
   model_->reload();
   if (tree_ != nullptr) buildTree();
+  if (auto* icons = dynamic_cast<QListView*>(view_widget_)) {
+    // What the window's size holds, before the view has laid anything out.
+    const QSize cell = icons->gridSize();
+    const int columns = std::max(1, width() / std::max(1, cell.width()));
+    const int rows = height() / std::max(1, cell.height()) + 1;
+    model_->wantFirst(columns * rows);
+  }
 }
 
 void FolderWindow::buildTree() {

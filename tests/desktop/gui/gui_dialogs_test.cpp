@@ -108,6 +108,28 @@ TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
   EXPECT_EQ(static_cast<int>(desk().viewWindows().size()), windowsBefore) << "no view opened";
 }
 
+TEST_F(GuiTest, AFolderOpenedJustBeforeAModalDialogShowsItsIconsWhileTheDialogWaits) {
+  // As a script does it: the open and the dialog with no event processed between them.
+  ASSERT_TRUE(model([&](DesktopModel& m) {
+    return m.create("QRXFolder", "Icons", ObjectName::objectId("<WP_DESKTOP>"),
+                    "GLYPHBOXRARY=" + (scratch_ / "mylib.qrx").string());
+  }));
+  ASSERT_TRUE(
+      model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Icons"), kViewContents); }));
+  int withIcons = -1;
+  whenShown<ModalDialog>([&](ModalDialog* dialog) {
+    FolderWindow* window = folderWindow("Icons");
+    withIcons = 0;
+    for (int row = 0; window != nullptr && row < window->model().rowCount(); ++row) {
+      if (!window->model().index(row, 0).data(FolderModel::IconRole).value<QPixmap>().isNull())
+        ++withIcons;
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  chooseMenuItem(handleOf("Icons"), "Product information");
+  EXPECT_EQ(withIcons, 2);
+}
+
 TEST_F(GuiTest, ExtractSavesTheIconWhereTheFileDialogSays) {
   openIconFolder("Icons", "mylib.qrx");
   const std::string target = (scratch_ / "saved.ico").string();
