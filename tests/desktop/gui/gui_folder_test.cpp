@@ -73,24 +73,16 @@ TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
        {"Open", "Settings", "Icon view", "Tree view", "Details view", "Refresh now", "Help",
         "Product information", "General help", "Create another...", "Copy...", "Move...",
         "Create shadow...", "Delete..."}},
+      // An icon object never leaves its folder: no Copy... or Move...
       {"Icons/disk",
-       {"Open", "Icon Editor", "Settings", "Help", "General help", "Copy...", "Move...",
-        "Extract...", "Delete..."}},
+       {"Open", "Icon Editor", "Settings", "Help", "General help", "Delete...", "Extract..."}},
       {"Editor",
        {"Open", "Settings", "Help", "General help", "Create another...", "Copy...", "Move...",
         "Create shadow...", "Delete..."}},
   };
   for (const auto& expected : cases) {
-    QStringList shown = menuTexts(handleOf(expected.object));
-    // The icon object's Copy and Move depend on whether the class lets it leave its folder.
-    if (std::string(expected.object) == "Icons/disk") {
-      QStringList allowed = expected.items;
-      for (const char* optional : {"Copy...", "Move..."})
-        if (!shown.contains(optional)) allowed.removeAll(optional);
-      EXPECT_EQ(shown, allowed) << expected.object;
-    } else {
-      EXPECT_EQ(shown, expected.items) << expected.object;
-    }
+    const QStringList shown = menuTexts(handleOf(expected.object));
+    EXPECT_EQ(shown, expected.items) << expected.object << ": " << shown.join(", ").toStdString();
     EXPECT_FALSE(shown.contains("Pickup") || shown.contains("Print") || shown.contains("Sort") ||
                  shown.contains("Arrange"));
   }
