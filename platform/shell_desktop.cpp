@@ -453,7 +453,9 @@ std::vector<MenuEntry> popupMenu(WPObject* obj) {
     model.lists[SUBMENU_HELP].push_back(entry("~General help", WPMENUID_EXTENDEDHELP));
   }
   const std::pair<ULONG, MenuEntry> rest[] = {
-      {CTXT_CRANOTHER, entry("Create a~nother...", WPMENUID_CREATEANOTHER)},
+      {CTXT_CRANOTHER, canCreateAnother(obj)
+                           ? entry("Create a~nother...", WPMENUID_CREATEANOTHER)
+                           : inertEntry("Create a~nother...", WPMENUID_CREATEANOTHER)},
       {CTXT_COPY, entry("~Copy...", WPMENUID_COPY)},
       {CTXT_MOVE, entry("~Move...", WPMENUID_MOVE)},
       {CTXT_SHADOW, entry("Create s~hadow...", WPMENUID_CREATESHADOW)},

@@ -105,6 +105,8 @@ void iconChanged(WPObject* obj);         // tells the host's icon watcher
 void contentsChanged(WPObject* folder);  // tells the host's contents watcher
 // The folder the host's folder chooser names for the object and menu item; null: cancelled.
 WPObject* chooseFolder(WPObject* obj, ULONG menuId);
+// Whether "Create another..." can make an object like this one (wpobject.cpp).
+bool canCreateAnother(WPObject* obj);
 // Runs the class's wpclsInitData the first time the shell takes the class into use.
 void ensureClassInitialised(SOMClass* cls);
 

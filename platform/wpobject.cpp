@@ -416,16 +416,6 @@ BOOL WPObject_wpModifyStyle(WPObject* somSelf, ULONG ulStyleFlags, ULONG ulStyle
 
 ULONG WPObject_wpQueryStyle(WPObject* somSelf) { return stateOf(somSelf)->style; }
 
-// Another object like this one can be made from its class alone (or from the template it is).
-// A transient object, a file object and a shadow each stand for something that a new object of
-// their class would lack (a record, a file, an object to link), so they go without the item.
-bool canCreateAnother(WPObject* obj) {
-  SOMClass* const lacking[] = {WPTransientClassData.classObject, WPDataFileClassData.classObject,
-                               WPShadowClassData.classObject};
-  return std::none_of(std::begin(lacking), std::end(lacking),
-                      [obj](SOMClass* cls) { return cls && _somIsA(obj, cls); });
-}
-
 // Copy..., Move..., Create shadow... and Create another...: where the object goes is the user's
 // choice of folder; cancelling it does nothing.
 BOOL placeByChoice(WPObject* somSelf, ULONG ulMenuId) {
@@ -436,6 +426,7 @@ BOOL placeByChoice(WPObject* somSelf, ULONG ulMenuId) {
     case WPMENUID_MOVE: return _wpMoveObject(somSelf, folder);
     case WPMENUID_CREATESHADOW: return _wpCreateShadowObject(somSelf, folder, FALSE) != nullptr;
     case WPMENUID_CREATEANOTHER:
+      if (!canCreateAnother(somSelf)) return FALSE;
       if (stateOf(somSelf)->style & OBJSTYLE_TEMPLATE)
         return createFromTemplate(somSelf, folder) != nullptr;
       return _wpclsNew(_somGetClass(somSelf), nullptr, nullptr, folder, FALSE) != nullptr;
@@ -444,7 +435,6 @@ BOOL placeByChoice(WPObject* somSelf, ULONG ulMenuId) {
 }
 
 ULONG WPObject_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND, BOOL) {
-  if (!canCreateAnother(somSelf)) ulFlags &= ~CTXT_CRANOTHER;
   ULONG style = stateOf(somSelf)->style;
   if (style & OBJSTYLE_NODELETE) ulFlags &= ~CTXT_DELETE;
   if (style & OBJSTYLE_NOMOVE) ulFlags &= ~CTXT_MOVE;
@@ -687,6 +677,17 @@ bool systemOffersIconsN() {
 }
 
 }  // namespace
+
+// Another object like this one can be made from its class alone (or from the template it is).
+// A transient object, a file object and a shadow each stand for something that a new object of
+// their class would lack (a record, a file, an object to link): the item stays in their menu, where
+// classes place their own items by position, but does nothing.
+bool canCreateAnother(WPObject* obj) {
+  SOMClass* const lacking[] = {WPTransientClassData.classObject, WPDataFileClassData.classObject,
+                               WPShadowClassData.classObject};
+  return std::none_of(std::begin(lacking), std::end(lacking),
+                      [obj](SOMClass* cls) { return cls && _somIsA(obj, cls); });
+}
 
 }  // namespace tessaly::shell
 
