@@ -67,13 +67,20 @@ class OnScreen : public ::testing::Test {
   // A program on the test's display, its output into files of the scratch directory.
   pid_t spawn(const std::vector<std::string>& argv, const std::string& name) {
     std::vector<std::string> environment;
+    std::string leakOptions = "LSAN_OPTIONS=";
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
-      if (!text.starts_with("DISPLAY=") && !text.starts_with("QT_QPA_PLATFORM="))
+      if (text.starts_with(leakOptions)) {
+        leakOptions = text + ":";
+      } else if (!text.starts_with("DISPLAY=") && !text.starts_with("QT_QPA_PLATFORM=")) {
         environment.push_back(text);
+      }
     }
     environment.push_back("DISPLAY=" + display_);
     environment.push_back("QT_QPA_PLATFORM=xcb");
+    // In a build with LeakSanitizer: what the X platform's libraries leave is theirs.
+    environment.push_back(leakOptions + "suppressions=" TESSALY_SOURCE_DIR
+                                        "/tests/desktop/gui/lsan-suppressions.txt");
     std::vector<char*> envp, args;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
