@@ -23,8 +23,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no program links but one needs all the same: os2icon writes the names on its sheets in
-# DejaVu Sans, and opens an icon in GIMP when no other editor is named.
+# DejaVu Sans, and opens an icon in GIMP when no other editor is named; qrxdesk --gui needs Qt's
+# window system plugins (the X one) to open any window.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+if(TESSALY_GUI)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gimp")
 # The shared platform library is the package's own, in its private folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/platform")

@@ -175,7 +175,8 @@ fi
 
 # run_installed PREFIX: the installed glyphbox makes and lists a library of two sample icons, the
 # installed qrxdesk, with nothing but its own installation to go by, opens an Icon Folder on it
-# and lists it, and the installed os2icon describes, converts and draws the icons.
+# and lists it (as a script host, and with --gui on Qt's offscreen platform), and the installed
+# os2icon describes, converts and draws the icons.
 run_installed() {
   local prefix=$1 work page
   work=$(mktemp -d -p "$scratch")
@@ -214,6 +215,14 @@ SCRIPT
     cat "$work/desk.out"
     echo "instead of:"
     echo "$expected"
+    return 1
+  fi
+  # The graphical desktop runs the same script on Qt's offscreen platform; `quit` ends it.
+  printf 'quit\n' >>"$work/list.qd"
+  if ! (cd "$work" && QT_QPA_PLATFORM=offscreen "$prefix/bin/qrxdesk" --gui --desktop gui-desk \
+    list.qd) >"$work/gui.out" 2>"$work/gui.err" || [ "$(cat "$work/gui.out")" != "$expected" ]; then
+    echo "qrxdesk --gui printed:"
+    cat "$work/gui.out" "$work/gui.err"
     return 1
   fi
   # os2icon describes a sample icon, makes a PNG of it, and draws a sheet of the library (which
@@ -263,10 +272,11 @@ package_check() {
   }
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "$(basename "$deb"): Depends: $depends"
-  # The run-time libraries, os2icon's picture, font and colour libraries, and its font.
+  # The run-time libraries, os2icon's picture, font and colour libraries, and its font; Qt 6
+  # Widgets and its window system plugins for qrxdesk --gui.
   local needed
   for needed in libc6 libstdc++6 libpng16-16 libfreetype6 libfontconfig1 libimagequant0 \
-    fonts-dejavu-core; do
+    fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
     [[ $depends == *"$needed"* ]] || {
       echo "the package does not depend on $needed"
       return 1

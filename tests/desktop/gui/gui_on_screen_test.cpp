@@ -32,8 +32,8 @@ using tessaly::desktop::testing::RunOutput;
 using tessaly::desktop::testing::runProgram;
 using tessaly::desktop::testing::Scratch;
 
-bool onPath(const std::string& program) {
-  return runProgram({"/usr/bin/which", program}, fs::temp_directory_path()).status == 0;
+bool onPath(const std::string& program, const fs::path& scratch) {
+  return runProgram({"/usr/bin/which", program}, scratch).status == 0;
 }
 
 void pause(int milliseconds) {
@@ -44,7 +44,8 @@ class OnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
-      if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/test.sh installs it)";
+      if (!onPath(tool, scratch_.path()))
+        GTEST_SKIP() << tool << " is not installed (scripts/test.sh installs it)";
     }
     startServer();
     scratch_.sampleIcon("disk", "disk.ico");
