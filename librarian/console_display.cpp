@@ -11,6 +11,7 @@
 #include "librarian/library_document.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "library/little_endian.h"
 #include "platform/console/ansi.h"
 #include "platform/console/terminal_console.h"
 
@@ -28,13 +29,8 @@ constexpr std::size_t BitmapRowBytes = IconSide / 2;  // 4 bits per pixel
 bool inside(Bytes bytes, std::size_t offset, std::size_t length) {
   return offset <= bytes.size() && length <= bytes.size() - offset;
 }
-std::uint16_t u16(Bytes b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t u32(Bytes b, std::size_t at) {
-  return static_cast<std::uint32_t>(u16(b, at)) |
-         (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
-}
+std::uint16_t u16(Bytes b, std::size_t at) { return readLe16(b.data() + at); }
+std::uint32_t u32(Bytes b, std::size_t at) { return readLe32(b.data() + at); }
 bool isColourType(Bytes b, std::size_t at) {
   return inside(b, at, 2) && (b[at + 1] == 'I' || b[at + 1] == 'P') && b[at] == 'C';
 }

@@ -5,6 +5,8 @@
 #include <istream>
 #include <ostream>
 
+#include "library/little_endian.h"
+
 namespace tessaly {
 
 const char* describe(FormatError error) {
@@ -23,24 +25,6 @@ const char* describe(FormatError error) {
 
 namespace {
 
-std::uint16_t getU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::int16_t getS16(const std::uint8_t* p) { return static_cast<std::int16_t>(getU16(p)); }
-std::uint32_t getU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void putU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void putS16(std::uint8_t* p, std::int16_t v) { putU16(p, static_cast<std::uint16_t>(v)); }
-void putU32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // Reads exactly `count` bytes; false when the stream ran out first.
 bool readExactly(std::istream& in, void* to, std::size_t count) {
   if (count == 0) return true;
@@ -55,11 +39,11 @@ bool writeAll(std::ostream& out, const void* from, std::size_t count) {
 
 EntryFields decodeFields(const std::uint8_t* p) {
   EntryFields fields;
-  fields.signature = getU16(p + 0);
-  fields.packedSize = getS16(p + 2);
-  fields.iconSize = getS16(p + 4);
-  fields.coding = getS16(p + 6);
-  fields.nameLength = getS16(p + 8);
+  fields.signature = readLe16(p + 0);
+  fields.packedSize = readLeS16(p + 2);
+  fields.iconSize = readLeS16(p + 4);
+  fields.coding = readLeS16(p + 6);
+  fields.nameLength = readLeS16(p + 8);
   return fields;
 }
 
@@ -94,10 +78,10 @@ Parsed<LibraryHeader> LibraryHeader::parse(std::span<const std::uint8_t> bytes) 
   }
   LibraryHeader& header = result.value;
   const std::uint8_t* p = bytes.data();
-  header.signature = getU16(p + 0);
-  header.version = getU16(p + 2);
-  header.reserved = getU32(p + 4);
-  header.recordCount = getS16(p + RecordCountOffset);
+  header.signature = readLe16(p + 0);
+  header.version = readLe16(p + 2);
+  header.reserved = readLe32(p + 4);
+  header.recordCount = readLeS16(p + RecordCountOffset);
   std::memcpy(header.libraryName.data(), p + LibraryNameOffset, LibraryNameFieldSize);
   result.size = Size;
   return result;
@@ -105,10 +89,10 @@ Parsed<LibraryHeader> LibraryHeader::parse(std::span<const std::uint8_t> bytes) 
 
 std::array<std::uint8_t, LibraryHeader::Size> LibraryHeader::toBytes() const {
   std::array<std::uint8_t, Size> bytes{};
-  putU16(bytes.data() + 0, signature);
-  putU16(bytes.data() + 2, version);
-  putU32(bytes.data() + 4, reserved);
-  putS16(bytes.data() + RecordCountOffset, recordCount);
+  writeLe16(bytes.data() + 0, signature);
+  writeLe16(bytes.data() + 2, version);
+  writeLe32(bytes.data() + 4, reserved);
+  writeLeS16(bytes.data() + RecordCountOffset, recordCount);
   std::memcpy(bytes.data() + LibraryNameOffset, libraryName.data(), LibraryNameFieldSize);
   return bytes;
 }
@@ -161,11 +145,11 @@ Parsed<EntryFields> EntryFields::parse(std::span<const std::uint8_t> bytes) {
 
 std::array<std::uint8_t, EntryFields::Size> EntryFields::toBytes() const {
   std::array<std::uint8_t, Size> bytes{};
-  putU16(bytes.data() + 0, signature);
-  putS16(bytes.data() + 2, packedSize);
-  putS16(bytes.data() + 4, iconSize);
-  putS16(bytes.data() + 6, coding);
-  putS16(bytes.data() + 8, nameLength);
+  writeLe16(bytes.data() + 0, signature);
+  writeLeS16(bytes.data() + 2, packedSize);
+  writeLeS16(bytes.data() + 4, iconSize);
+  writeLeS16(bytes.data() + 6, coding);
+  writeLeS16(bytes.data() + 8, nameLength);
   return bytes;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "library/little_endian.h"
+
 namespace tessaly {
 namespace {
 
@@ -22,14 +24,8 @@ bool inside(Bytes file, std::uint64_t offset, std::uint64_t length) {
 }
 
 // Callers check with inside() first.
-std::uint16_t u16(Bytes file, std::size_t at) {
-  return static_cast<std::uint16_t>(file[at] | (file[at + 1] << 8));
-}
-std::uint32_t u32(Bytes file, std::size_t at) {
-  return static_cast<std::uint32_t>(file[at]) | (static_cast<std::uint32_t>(file[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(file[at + 2]) << 16) |
-         (static_cast<std::uint32_t>(file[at + 3]) << 24);
-}
+std::uint16_t u16(Bytes file, std::size_t at) { return readLe16(file.data() + at); }
+std::uint32_t u32(Bytes file, std::size_t at) { return readLe32(file.data() + at); }
 bool typeIs(Bytes file, std::size_t at, const char (&type)[3]) {
   return inside(file, at, 2) && file[at] == static_cast<std::uint8_t>(type[0]) &&
          file[at + 1] == static_cast<std::uint8_t>(type[1]);

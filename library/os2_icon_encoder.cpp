@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "library/little_endian.h"
+
 namespace tessaly {
 namespace {
 
@@ -108,12 +110,12 @@ class Writer {
 
   void u8(unsigned v) { bytes_.push_back(static_cast<std::uint8_t>(v)); }
   void u16(unsigned v) {
-    u8(v & 0xFF);
-    u8((v >> 8) & 0xFF);
+    bytes_.resize(bytes_.size() + 2);
+    writeLe16(bytes_.data() + bytes_.size() - 2, static_cast<std::uint16_t>(v));
   }
   void u32(std::uint64_t v) {
-    u16(static_cast<unsigned>(v & 0xFFFF));
-    u16(static_cast<unsigned>((v >> 16) & 0xFFFF));
+    bytes_.resize(bytes_.size() + 4);
+    writeLe32(bytes_.data() + bytes_.size() - 4, static_cast<std::uint32_t>(v));
   }
   void type(const char* two) {
     u8(static_cast<unsigned char>(two[0]));
@@ -153,7 +155,7 @@ void writeBitmapHeader(Writer& out, const Os2IconDrawing& m, const Os2IconFileFo
   // Uncompressed; the image size where there is room for it; every other field its default.
   out.zerosTo(info + static_cast<unsigned>(form.infoHeaderSize));
   const auto put32 = [&out](std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 4; ++i) *out.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+    writeLe32(out.at(at), static_cast<std::uint32_t>(v));
   };
   if (form.infoHeaderSize >= kImageSizeEnd) put32(info + 20, imageBytes);
   if (form.infoHeaderSize >= kColoursUsedEnd) {

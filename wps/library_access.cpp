@@ -4,6 +4,7 @@
 #include "library/icon_compressor.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "library/little_endian.h"
 #include "platform/dos_calls.h"
 #include "wps/file_stream.h"
 
@@ -21,23 +22,9 @@ using tessaly::LibraryHeader;
 constexpr std::size_t kHeaderSize = LibraryHeader::Size;
 constexpr std::size_t kBlockHeader = sizeof(ICONINFO);
 
-std::uint16_t getU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::int16_t getS16(const unsigned char* p) { return static_cast<std::int16_t>(getU16(p)); }
-void putU16(unsigned char* p, std::uint16_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-
+// The fixed fields as they stand; whether they make a record is for the caller to judge.
 EntryFields decodeFields(const unsigned char* p) {
-  EntryFields fields;
-  fields.signature = getU16(p + 0);
-  fields.packedSize = getS16(p + 2);
-  fields.iconSize = getS16(p + 4);
-  fields.coding = getS16(p + 6);
-  fields.nameLength = getS16(p + 8);
-  return fields;
+  return EntryFields::parse(std::span(p, EntryFields::Size)).value;
 }
 
 std::size_t storedNameLength(const char* name) {
@@ -96,7 +83,7 @@ bool readHeader(FileStream* file, unsigned char (&header)[kHeaderSize]) {
 }
 
 bool hasLibrarySignature(const unsigned char (&header)[kHeaderSize]) {
-  return getU16(header + LibraryHeader::SignatureOffset) == tessaly::LibrarySignature;
+  return tessaly::readLe16(header + LibraryHeader::SignatureOffset) == tessaly::LibrarySignature;
 }
 
 // Room for the packed data of one record, rounded up so that what follows it is aligned.
@@ -248,7 +235,7 @@ std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* 
   if (!file) return std::nullopt;
   unsigned char header[kHeaderSize];
   if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return std::nullopt;
-  const std::int16_t recordCount = getS16(header + LibraryHeader::RecordCountOffset);
+  const std::int16_t recordCount = tessaly::readLeS16(header + LibraryHeader::RecordCountOffset);
   if (recordCount < 0 || recordCount == INT16_MAX) return std::nullopt;
 
   WorkArea work(tessaly::compressedBound(input.size()));
@@ -281,7 +268,8 @@ std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* 
   if (whole) {
     unsigned char raised[kHeaderSize];
     std::memcpy(raised, header, kHeaderSize);
-    putU16(raised + LibraryHeader::RecordCountOffset, static_cast<std::uint16_t>(recordCount + 1));
+    tessaly::writeLe16(raised + LibraryHeader::RecordCountOffset,
+                       static_cast<std::uint16_t>(recordCount + 1));
     streamSeek(file.get(), 0, 0);
     whole = streamWrite(raised, kHeaderSize, 1, file.get()) == 1;
     if (!whole) {
@@ -374,7 +362,7 @@ void markIconDeleted(const char* path, ULONG offset) {
   unsigned char pair[2];
   streamSeek(file.get(), static_cast<long>(offset), 0);
   if (streamRead(pair, 1, 2, file.get()) != 2) return;
-  if (getU16(pair) != tessaly::LiveEntrySignature) return;
+  if (tessaly::readLe16(pair) != tessaly::LiveEntrySignature) return;
   const unsigned char mark = tessaly::DeletedMarkByte;
   streamSeek(file.get(), static_cast<long>(offset), 0);
   streamWrite(&mark, 1, 1, file.get());
