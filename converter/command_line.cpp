@@ -19,7 +19,7 @@
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
-#include "librarian/file_output.h"
+#include "files/file_replace.h"
 #include "library/safe_file_name.h"
 
 #ifndef OS2ICON_VERSION

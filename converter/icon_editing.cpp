@@ -19,7 +19,7 @@
 #include "converter/icon_sources.h"
 #include "converter/picture_scaling.h"
 #include "converter/png_file.h"
-#include "librarian/file_output.h"
+#include "files/file_replace.h"
 #include "library/os2_icon_encoder.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "converter/icon_sources.h"
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 #include "library/os2_icon.h"
 
 namespace tessaly::converter {

@@ -1,7 +1,7 @@
 #include "desktop/host_settings.h"
 
 #include "desktop/quoted_words.h"
-#include "platform/file_replace.h"
+#include "files/file_replace.h"
 #include "platform/pm_host.h"
 
 #include <unistd.h>
@@ -180,7 +180,7 @@ Status HostSettingsFile::setProgram(const std::string& name, const std::string& 
 }
 
 Status HostSettingsFile::write() const {
-  if (!pm::replaceFile(path_, settings_.serialise())) return failure("cannot write " + path_);
+  if (!replaceFile(path_, settings_.serialise())) return failure("cannot write " + path_);
   return Done{};
 }
 

@@ -35,7 +35,7 @@ struct HostSettings {
 };
 
 // The settings of one desktop directory: read when the desktop starts, handed to the platform,
-// and written whole (platform/file_replace.h) whenever one of them changes.
+// and written whole (files/file_replace.h) whenever one of them changes.
 class HostSettingsFile {
  public:
   // The settings kept at `path`, or the defaults when there is no file yet.

@@ -1,4 +1,4 @@
-#include "librarian/file_output.h"
+#include "files/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ bool writeAll(FileOutput& io, int fd, std::span<const std::uint8_t> bytes) {
   while (done < bytes.size()) {
     const ssize_t n = io.write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -54,6 +56,7 @@ bool readExactlyAt(int fd, std::uint64_t at, std::span<std::uint8_t> to) {
     const ssize_t n =
         ::pread(fd, to.data() + done, to.size() - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -106,6 +109,9 @@ class FileSink : public ContentSink {
     return !failed_;
   }
 
+  // Why writing failed (an errno value); 0 while it has not.
+  int error() const { return error_; }
+
  private:
   static constexpr std::size_t BufferSize = 256 * 1024;
   static constexpr std::uint64_t KernelCopyMinimum = 64 * 1024;
@@ -120,8 +126,7 @@ class FileSink : public ContentSink {
       buffer_.resize(end + step);
       if (!readExactlyAt(from, at, std::span(buffer_).subspan(end))) {
         buffer_.resize(end);
-        failed_ = true;
-        return false;
+        return fail();
       }
       at += step;
       size -= step;
@@ -132,10 +137,7 @@ class FileSink : public ContentSink {
   // Counts what reached the file, and every few megabytes starts writing it out to the disk.
   // That is only a hint: the flush before the rename is what makes the file durable.
   bool written(bool ok, std::size_t count) {
-    if (!ok) {
-      failed_ = true;
-      return false;
-    }
+    if (!ok) return fail();
     position_ += count;
     if (position_ - writtenBackTo_ >= WritebackStep) {
       ::sync_file_range(fd_, static_cast<off_t>(writtenBackTo_),
@@ -145,6 +147,12 @@ class FileSink : public ContentSink {
     return true;
   }
 
+  bool fail() {
+    failed_ = true;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+
   FileOutput& io_;
   int fd_;
   std::vector<std::uint8_t> buffer_;
@@ -152,16 +160,20 @@ class FileSink : public ContentSink {
   std::uint64_t writtenBackTo_ = 0;
   bool kernelCopies_ = true;
   bool failed_ = false;
+  int error_ = 0;
 };
 
-// Writes, flushes to disk and closes; the descriptor is closed whatever happens.
-bool finishFile(FileOutput& io, int fd, const ContentProducer& contents) {
+// Writes, flushes to disk and closes; the descriptor is closed whatever happens. The reason it
+// failed, or nothing.
+std::string finishFile(FileOutput& io, int fd, const ContentProducer& contents) {
   FileSink sink(io, fd);
-  bool ok = contents(sink);
-  ok = sink.flush() && ok;
-  ok = ok && io.fsync(fd) == 0;
-  ok = io.close(fd) == 0 && ok;
-  return ok;
+  const bool produced = contents(sink);
+  int error = sink.flush() ? 0 : sink.error();
+  if (error == 0 && produced && io.fsync(fd) != 0) error = errno;
+  if (io.close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return std::strerror(error);
+  if (!produced) return "its contents could not be made";
+  return {};
 }
 
 // Makes a directory entry change (a rename) durable. A failure here does not undo the rename, so
@@ -209,23 +221,43 @@ std::string resolveLinks(const std::string& path) {
   return current;  // a loop of links: the rename will fail on it and be reported
 }
 
-bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io) {
+bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io,
+                 std::string* whyNot) {
+  const auto fail = [&](const std::string& reason) {
+    if (whyNot != nullptr) *whyNot = path + ": " + reason;
+    return false;
+  };
   const std::string target = resolveLinks(path);
   const std::string directory = directoryOf(target);
   const auto slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
   std::string temp = (directory == "/" ? "" : directory) + "/." + base + ".XXXXXX";
-  if (temp.size() >= PATH_MAX) return false;
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (temp.size() >= PATH_MAX) return fail(std::strerror(ENAMETOOLONG));
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot create a file beside it: ") + std::strerror(errno));
   copyAttributes(fd, target);
-  if (!finishFile(io, fd, contents) || io.rename(temp.c_str(), target.c_str()) != 0) {
+  if (const std::string reason = finishFile(io, fd, contents); !reason.empty()) {
     ::unlink(temp.c_str());
-    return false;
+    return fail(reason);
+  }
+  if (io.rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    return fail(std::strerror(error));
   }
   syncDirectory(directory);
   return true;
+}
+
+bool replaceFile(const std::string& path, std::string_view contents, std::string* whyNot,
+                 FileOutput& io) {
+  return replaceFile(
+      path,
+      [contents](ContentSink& sink) {
+        return sink.put({reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
+      },
+      io, whyNot);
 }
 
 ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& tempPath,
@@ -234,7 +266,7 @@ ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& temp
   const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return ReplaceViaStatus::WriteFailed;
   copyAttributes(fd, target);
-  if (!finishFile(io, fd, contents)) {
+  if (!finishFile(io, fd, contents).empty()) {
     ::unlink(tempPath.c_str());
     return ReplaceViaStatus::WriteFailed;
   }

@@ -1,15 +1,19 @@
 #pragma once
 // Writing a file so that it is either wholly replaced or not touched at all: the bytes go to a
-// temporary file in the same directory, which is flushed to disk and then renamed over the target.
-// A symbolic link is followed, so the link stays and its target gets the new contents; the
-// target's permission bits (and, where allowed, owner) are kept.
+// temporary file in the same directory, which is flushed to disk and then renamed over the target;
+// then the directory itself is flushed, so that the rename outlives a crash too. A symbolic link is
+// followed, so the link stays and its target gets the new contents; the target's permission bits
+// (and, where allowed, owner) are kept.
 //
 // The contents arrive as pieces from memory and as ranges of an open file (the old library, most
 // of which a save usually keeps); the kernel copies such ranges itself where it can. Pieces are
 // gathered into large writes, and the disk is asked to start writing out what has been written
 // every few megabytes, so that the final flush has less left to wait for.
 //
-// The system calls go through FileOutput so that tests can make any of them fail.
+// Everything the programs write in place of a file goes through here: glyphbox's libraries,
+// os2icon's icons and pictures, the stand-in platform's user profile and saved desktop, and the
+// desktop host's settings. The system calls go through FileOutput so that tests can make any of
+// them fail.
 
 #include <sys/types.h>
 #include <cstddef>
@@ -17,6 +21,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tessaly {
 
@@ -56,8 +61,12 @@ bool readExactlyAt(int fd, std::uint64_t at, std::span<std::uint8_t> to);
 std::string resolveLinks(const std::string& path);
 
 // Replaces the file at `path` (following links) with the contents through a temporary file beside
-// it. Returns true on success; on failure the file at `path` is as it was and no temporary is left.
-bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io);
+// it. Returns true on success; on failure the file at `path` is as it was, no temporary is left,
+// and whyNot (when given) says "<path>: <reason>".
+bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io,
+                 std::string* whyNot = nullptr);
+bool replaceFile(const std::string& path, std::string_view contents, std::string* whyNot = nullptr,
+                 FileOutput& io = FileOutput::system());
 
 // Writes the contents to `tempPath` (created or truncated, flushed to disk) and renames it over
 // `path` (following links). The permission bits of the file at `path`, if any, are given to the new

@@ -10,7 +10,7 @@
 #include "librarian/icon_extraction.h"
 #include "librarian/library_editing.h"
 #include "librarian/library_listing.h"
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 #include "library/icon_compressor.h"
 
 namespace tessaly {

@@ -3,8 +3,8 @@
 #include <unistd.h>
 #include <ostream>
 
-#include "librarian/file_output.h"
-#include "librarian/terminal_text.h"
+#include "files/file_replace.h"
+#include "library/terminal_text.h"
 #include "library/icon_decompressor.h"
 
 namespace tessaly {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "librarian/library_file.h"
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

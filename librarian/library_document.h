@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "librarian/bulk_memory.h"
-#include "librarian/file_output.h"
+#include "files/file_replace.h"
 #include "library/library_format.h"
 
 namespace tessaly {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "librarian/bulk_memory.h"
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 #include "library/icon_decompressor.h"
 
 namespace tessaly {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "librarian/terminal_text.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

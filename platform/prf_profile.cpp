@@ -5,8 +5,8 @@
 //
 // one line per value. In the three fields a backslash, a tab, a carriage return and a line feed
 // are written as "\\", "\t", "\r" and "\n". Lines that do not have three fields are ignored.
-// The file is replaced whole on every change (platform/file_replace.h).
-#include "platform/file_replace.h"
+// The file is replaced whole on every change (files/file_replace.h).
+#include "files/file_replace.h"
 #include "platform/pm_host.h"
 #include "platform/prf_calls.h"
 
@@ -67,7 +67,7 @@ bool save(const Profile& p) {
     for (const auto& [key, value] : keys)
       text += escape(app) + '\t' + escape(key) + '\t' + escape(value) + '\n';
   }
-  return tessaly::pm::replaceFile(p.path, text);
+  return tessaly::replaceFile(p.path, text);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // the classes registered from modules, and the user's actions on objects.
 #include "platform/shell_desktop.h"
 
+#include "files/file_replace.h"
 #include "platform/dos_calls.h"
-#include "platform/file_replace.h"
 #include "platform/pm_resource.h"
 #include "platform/shell_object.h"
 #include "platform/shell_saved.h"
@@ -850,7 +850,7 @@ bool saveDesktop(std::string* whyNot) {
   }
   std::string text = formatSavedDesktop(saved);
   // A failed save loses nothing: the old file stays until the new one is whole on disk.
-  return tessaly::pm::replaceFile(directory + "/" + kDesktopFile, text, whyNot);
+  return tessaly::replaceFile(directory + "/" + kDesktopFile, text, whyNot);
 }
 
 }  // namespace tessaly::shell

@@ -1,6 +1,6 @@
 // Replacing a file: the file holds its old contents or the whole new ones, whichever system call
 // fails and wherever the writing process dies; its mode stays; nothing is left beside it.
-#include "platform/file_replace.h"
+#include "files/file_replace.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tessaly::pm::FileCalls;
-using tessaly::pm::replaceFile;
+using FileCalls = tessaly::FileOutput;
+using tessaly::replaceFile;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,11 +137,11 @@ TEST_F(FileReplaceTest, ContentsThatCannotBeMadeReplaceNothing) {
   std::string whyNot;
   EXPECT_FALSE(replaceFile(
       file_.string(),
-      [](const tessaly::pm::FileWriter& put) {
+      [](tessaly::ContentSink& sink) {
         const std::uint8_t part[] = {'x'};
-        return put(part) && false;
+        return sink.put(part) && false;
       },
-      &whyNot));
+      FileCalls::system(), &whyNot));
   EXPECT_EQ(whyNot, file_.string() + ": its contents could not be made");
   EXPECT_EQ(readFile(file_), "old contents\n");
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});

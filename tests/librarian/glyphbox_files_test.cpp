@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "glyphbox_harness.h"
-#include "librarian/file_output.h"
+#include "files/file_replace.h"
 #include "librarian/library_document.h"
 #include "library/header_template.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "glyphbox_harness.h"
-#include "librarian/file_output.h"
+#include "files/file_replace.h"
 #include "librarian/library_document.h"
 #include "librarian/library_file.h"
 #include "library/icon_compressor.h"
