@@ -1,5 +1,7 @@
 #include "desktop/half_block.h"
 
+#include "library/half_block.h"
+
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -27,7 +29,9 @@ Pixel pixelAt(const Picture& picture, int x, int y) {
 }
 
 // The usual VGA values of the sixteen ANSI colours, in ANSI order (black, red, green, yellow,
-// blue, magenta, cyan, white, then the bright ones).
+// blue, magenta, cyan, white, then the bright ones): what a terminal emulator shows for them,
+// which is what a pixel is matched against here. (glyphbox's console display matches against the
+// 16-colour screen's own palette instead, because its screen is that screen.)
 constexpr std::array<Rgb, 16> kAnsiPalette = {{
     {0, 0, 0},
     {170, 0, 0},
@@ -118,19 +122,17 @@ std::string fitted(const std::string& title, int width) {
 }  // namespace
 
 std::vector<std::string> paintPicture(const Picture& picture, ColourMode mode) {
-  std::vector<std::string> lines;
-  for (int y = 0; y < picture.height; y += 2) {
-    std::string line;
-    for (int x = 0; x < picture.width; ++x) {
-      const Pixel top = pixelAt(picture, x, y), bottom = pixelAt(picture, x, y + 1);
-      if (mode == ColourMode::Plain) {
-        line.push_back(plainCell(top, bottom));
-      } else {
-        line += colourCell(top, bottom, mode);
-      }
-    }
-    lines.push_back(std::move(line));
-  }
+  std::vector<std::string> lines(static_cast<std::size_t>((std::max(picture.height, 0) + 1) / 2));
+  paintHalfBlocks(
+      picture.width, picture.height, [&](int x, int y) { return pixelAt(picture, x, y); },
+      [&](int row, int, Pixel top, Pixel bottom) {
+        std::string& line = lines[static_cast<std::size_t>(row)];
+        if (mode == ColourMode::Plain) {
+          line.push_back(plainCell(top, bottom));
+        } else {
+          line += colourCell(top, bottom, mode);
+        }
+      });
   return lines;
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "librarian/library_document.h"
+#include "library/half_block.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
-#include "library/little_endian.h"
 #include "platform/console/ansi.h"
 #include "platform/console/terminal_console.h"
 
@@ -20,103 +20,49 @@ namespace {
 
 using console::Cell;
 using console::Screen;
-using Bytes = std::span<const std::uint8_t>;
 
 constexpr int IconSide = 32;
-constexpr int TextRows = IconSide / 2;
-constexpr std::size_t BitmapRowBytes = IconSide / 2;  // 4 bits per pixel
+// What a 16-colour screen shows best: an icon drawn for it has this as its first member.
+constexpr Os2IconRequest DrawnForThisScreen{IconSide, IconSide, 4};
 
-bool inside(Bytes bytes, std::size_t offset, std::size_t length) {
-  return offset <= bytes.size() && length <= bytes.size() - offset;
-}
-std::uint16_t u16(Bytes b, std::size_t at) { return readLe16(b.data() + at); }
-std::uint32_t u32(Bytes b, std::size_t at) { return readLe32(b.data() + at); }
-bool isColourType(Bytes b, std::size_t at) {
-  return inside(b, at, 2) && (b[at + 1] == 'I' || b[at + 1] == 'P') && b[at] == 'C';
+void paintCell(Screen& screen, int row, int column, std::uint8_t upper, std::uint8_t lower) {
+  screen.writeCell(row, column, Cell{HalfBlock, console::attributeOf(lower, upper)});
 }
 
-// Where an icon drawn for this screen keeps its first colour bitmap. The value at offset 2 (the
-// array header's size) tells the two array forms apart: 40 with 12-byte information headers and
-// 3-byte colour entries, 92 with 64-byte ones and 4-byte entries.
-struct FixedLayout {
-  std::size_t colourTable;
-  std::size_t entrySize;
-  std::size_t bitsOffsetField;
-};
-constexpr std::uint32_t NarrowArrayHeader = 40;
-constexpr FixedLayout NarrowLayout{72, 3, 56};
-constexpr FixedLayout WideLayout{178, 4, 110};
-
-// The layout when the icon's first member is a 32 by 32 colour icon of 4 bits per pixel exactly
-// where the form puts it; such icons are painted straight from their bytes. Everything else (a
-// bare icon, another size or depth first) goes through the decoder.
-std::optional<FixedLayout> fixedLayout(Bytes icon) {
-  if (!inside(icon, 0, 6) || icon[0] != 'B' || icon[1] != 'A') return std::nullopt;
-  if (u32(icon, 2) == NarrowArrayHeader) {
-    // Colour bitmap file header at 46, its 12-byte information header at 60.
-    if (!inside(icon, 60, 12) || !isColourType(icon, 46) || u32(icon, 60) != 12) {
-      return std::nullopt;
-    }
-    if (u16(icon, 64) != IconSide || u16(icon, 66) != IconSide || u16(icon, 70) != 4) {
-      return std::nullopt;
-    }
-    return NarrowLayout;
-  }
-  // Colour bitmap file header at 100, its 64-byte information header at 114.
-  if (!inside(icon, 114, 20) || !isColourType(icon, 100) || u32(icon, 114) != 64) {
-    return std::nullopt;
-  }
-  if (u32(icon, 118) != IconSide || u32(icon, 122) != IconSide || u16(icon, 128) != 4 ||
-      u32(icon, 130) != 0) {
-    return std::nullopt;
-  }
-  return WideLayout;
-}
-
-constexpr int Unknown = -1;
-
-// Paints from the fixed positions. A colour entry or a byte of bits outside the icon leaves the
-// cells that need it untouched.
-void paintFixed(Bytes icon, const FixedLayout& layout, Screen& screen, int top, int left) {
-  int map[16];
-  for (std::size_t j = 0; j < 16; ++j) {
-    const std::size_t at = layout.colourTable + j * layout.entrySize;
-    map[j] =
-        inside(icon, at, 3) ? exactTextColour({icon[at], icon[at + 1], icon[at + 2]}) : Unknown;
-  }
-  const std::size_t bits = inside(icon, layout.bitsOffsetField, 4)
-                               ? u32(icon, layout.bitsOffsetField)
-                               : std::numeric_limits<std::size_t>::max();
-  const auto pixel = [&](int bitmapRow, int column) {
-    const std::size_t rowStart = bitmapRow * BitmapRowBytes;
-    if (bits > icon.size() || !inside(icon, bits + rowStart + column / 2, 1)) return Unknown;
-    const std::uint8_t byte = icon[bits + rowStart + column / 2];
-    return map[column % 2 == 0 ? byte >> 4 : byte & 0x0F];
-  };
-  for (int r = 0; r < TextRows; ++r) {
-    for (int c = 0; c < IconSide; ++c) {
-      const int upper = pixel(2 * (TextRows - 1 - r) + 1, c);
-      const int lower = pixel(2 * (TextRows - 1 - r), c);
-      if (upper == Unknown || lower == Unknown) continue;
-      screen.writeCell(top + r, left + c,
-                       Cell{HalfBlock, console::attributeOf(static_cast<std::uint8_t>(lower),
-                                                            static_cast<std::uint8_t>(upper))});
-    }
-  }
+// Each pixel in the text colour of its own table colour, the mask not looked at, as on such a
+// screen. Cells of a damaged icon whose pixels or colours lie outside its bytes are left as they
+// are.
+void paintExact(const Os2IconIndices& icon, Screen& screen, int top, int left) {
+  constexpr int Unknown = -1;
+  std::vector<int> colours;
+  for (const auto& entry : icon.table) colours.push_back(entry ? exactTextColour(*entry) : Unknown);
+  paintHalfBlocks(
+      IconSide, IconSide,
+      [&](int x, int y) {
+        const int index = icon.indices[static_cast<std::size_t>(y) * IconSide + x];
+        if (index == Os2IconIndices::NoIndex) return Unknown;
+        // An index beyond a short colour table shows black, as the decoded picture does.
+        return static_cast<std::size_t>(index) < colours.size()
+                   ? colours[static_cast<std::size_t>(index)]
+                   : int{exactTextColour(PaletteColour{})};
+      },
+      [&](int row, int column, int upper, int lower) {
+        if (upper == Unknown || lower == Unknown) return;
+        paintCell(screen, top + row, left + column, static_cast<std::uint8_t>(upper),
+                  static_cast<std::uint8_t>(lower));
+      });
 }
 
 // Paints a decoded picture, scaled to 32 by 32 when it is another size.
-void paintDecoded(const Os2IconImage& decoded, Screen& screen, int top, int left) {
+void paintNearest(const Os2IconImage& decoded, Screen& screen, int top, int left) {
   const Os2IconImage image = (decoded.width == IconSide && decoded.height == IconSide)
                                  ? decoded
                                  : scaleNearest(decoded, IconSide, IconSide);
-  for (int r = 0; r < TextRows; ++r) {
-    for (int c = 0; c < IconSide; ++c) {
-      const std::uint8_t upper = nearestTextColour(image.at(c, 2 * r));
-      const std::uint8_t lower = nearestTextColour(image.at(c, 2 * r + 1));
-      screen.writeCell(top + r, left + c, Cell{HalfBlock, console::attributeOf(lower, upper)});
-    }
-  }
+  paintHalfBlocks(
+      IconSide, IconSide, [&](int x, int y) { return nearestTextColour(image.at(x, y)); },
+      [&](int row, int column, std::uint8_t upper, std::uint8_t lower) {
+        paintCell(screen, top + row, left + column, upper, lower);
+      });
 }
 
 }  // namespace
@@ -153,13 +99,13 @@ void drawIcon(const IconEntry& entry, Screen& screen, int topRow, int leftColumn
   if (entry.iconSize <= 0) return;
   const ExpandedIcon expanded =
       expandIcon(entry.packedData, static_cast<std::size_t>(entry.iconSize), entry.coding >> 1);
-  const Bytes icon(expanded.bytes);
-  if (const auto layout = fixedLayout(icon)) {
-    paintFixed(icon, *layout, screen, topRow, leftColumn);
+  const std::span<const std::uint8_t> icon(expanded.bytes);
+  if (const auto drawn = readOs2IconIndices(icon, DrawnForThisScreen)) {
+    paintExact(drawn.value(), screen, topRow, leftColumn);
     return;
   }
-  const auto decoded = decodeOs2Icon(icon, Os2IconRequest{IconSide, IconSide, 4});
-  if (decoded) paintDecoded(decoded.value(), screen, topRow, leftColumn);
+  const auto decoded = decodeOs2Icon(icon, DrawnForThisScreen);
+  if (decoded) paintNearest(decoded.value(), screen, topRow, leftColumn);
 }
 
 namespace {

@@ -3,10 +3,10 @@
 // between them: glyphbox's run with nothing but a library on its command line.
 //
 // Each 32 by 32 icon takes 16 rows of 32 cells: a cell is the lower half block, its background
-// the upper of two pixels and its foreground the lower one. Icons drawn for this screen (a
-// first member of 32 by 32 pixels and 16 colours, where both array forms put it) are painted
-// straight from their bytes, each colour matched exactly against DisplayPalette; every other
-// icon is decoded (library/os2_icon.h) and each pixel shown as the nearest palette colour.
+// the upper of two pixels and its foreground the lower one. Icons drawn for this screen (a bitmap
+// array whose first member is 32 by 32 pixels in 16 colours) are painted from the decoder's colour
+// table index of each pixel, each table colour matched exactly against DisplayPalette; every
+// other icon is decoded (library/os2_icon.h) and each pixel shown as the nearest palette colour.
 
 #include <array>
 #include <cstdint>

@@ -69,7 +69,10 @@ using Fault = Os2IconProblem;
 template <typename T>
 using Checked = Os2IconResult<T, Fault>;
 
-Checked<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
+// Whether a bitmap's colour table and bits must lie inside the bytes, or only its headers.
+enum class Extent { Whole, HeadersOnly };
+
+Checked<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour, Extent extent = Extent::Whole) {
   if (!inside(file, at, kFileHeaderSize + 4)) return Fault{at, Os2IconError::Truncated};
   Bitmap bitmap;
   bitmap.hotspotX = static_cast<std::int16_t>(u16(file, at + 6));
@@ -111,11 +114,12 @@ Checked<Bitmap> readBitmap(Bytes file, std::size_t at, bool colour) {
     const std::size_t full = std::size_t{1} << depth;
     bitmap.tableEntries = (coloursUsed != 0 && coloursUsed < full) ? coloursUsed : full;
   }
+  const std::uint64_t rowBits = std::uint64_t{bitmap.width} * static_cast<std::uint64_t>(depth);
+  bitmap.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
+  if (extent == Extent::HeadersOnly) return bitmap;
   if (!inside(file, bitmap.tableOffset, bitmap.tableEntries * bitmap.entrySize)) {
     return Fault{bitmap.tableOffset, Os2IconError::Truncated};
   }
-  const std::uint64_t rowBits = std::uint64_t{bitmap.width} * static_cast<std::uint64_t>(depth);
-  bitmap.stride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
   if (!inside(file, bitmap.bitsOffset, std::uint64_t{bitmap.stride} * bitmap.height)) {
     // Where the header says the bits are: that is the field a repair would look at.
     return Fault{at + 10, Os2IconError::Truncated};
@@ -165,13 +169,16 @@ Checked<Os2IconMember> readMember(Bytes file, std::size_t at, int displayWidth, 
   return member;
 }
 
-// The value of pixel x of a stored row, for 1, 4 and 8 bits per pixel.
-unsigned indexAt(const std::uint8_t* row, std::uint32_t x, int depth) {
+// The value of pixel x of a stored row from the byte that holds it, for 1, 4 and 8 bits per pixel.
+unsigned indexInByte(std::uint8_t byte, std::uint32_t x, int depth) {
   switch (depth) {
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1u;
-    case 4: return (x % 2 == 0) ? (row[x / 2] >> 4) : (row[x / 2] & 0x0Fu);
-    default: return row[x];
+    case 1: return (byte >> (7 - x % 8)) & 1u;
+    case 4: return (x % 2 == 0) ? (byte >> 4) : (byte & 0x0Fu);
+    default: return byte;
   }
+}
+unsigned indexAt(const std::uint8_t* row, std::uint32_t x, int depth) {
+  return indexInByte(row[std::size_t{x} * static_cast<unsigned>(depth) / 8], x, depth);
 }
 
 Rgba colourAt(Bytes file, const Bitmap& bitmap, std::uint32_t x, std::uint32_t storedRow) {
@@ -308,6 +315,54 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember&
     }
   }
   return image;
+}
+
+Os2IconResult<Os2IconIndices> readOs2IconIndices(Bytes file, const Os2IconRequest& request) {
+  constexpr std::size_t at = kArrayHeaderSize;
+  Os2IconIndices result;
+  Os2IconMember& member = result.member;
+  if (!typeIs(file, 0, "BA") || !memberKind(file, at, member.kind) || !member.hasColourBitmap()) {
+    return Os2IconError::NotAnIcon;
+  }
+  auto mask = readBitmap(file, at, false, Extent::HeadersOnly);
+  if (!mask) return mask.error().error;
+  auto colour = readBitmap(file, mask->end(), true, Extent::HeadersOnly);
+  if (!colour) return colour.error().error;
+  const Bitmap& bitmap = colour.value();
+  if (static_cast<int>(bitmap.width) != request.width ||
+      static_cast<int>(bitmap.height) != request.height ||
+      bitmap.bitsPerPixel != request.bitsPerPixel || bitmap.bitsPerPixel > 8) {
+    return Os2IconError::NotAnIcon;
+  }
+  member.offset = at;
+  member.width = request.width;
+  member.height = request.height;
+  member.bitsPerPixel = bitmap.bitsPerPixel;
+  member.wideHeaders = mask->wide;
+  member.hotspotX = mask->hotspotX;
+  member.hotspotY = mask->hotspotY;
+  member.displayWidth = u16(file, 10);
+  member.displayHeight = u16(file, 12);
+
+  for (std::size_t i = 0; i < bitmap.tableEntries; ++i) {
+    const std::size_t entry = bitmap.tableOffset + i * bitmap.entrySize;
+    result.table.push_back(
+        inside(file, entry, 3)
+            ? std::optional(PaletteColour{file[entry], file[entry + 1], file[entry + 2]})
+            : std::nullopt);
+  }
+  result.indices.resize(std::size_t{bitmap.width} * bitmap.height, Os2IconIndices::NoIndex);
+  for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+    const std::uint64_t row =
+        bitmap.bitsOffset + std::uint64_t{bitmap.height - 1 - y} * bitmap.stride;
+    for (std::uint32_t x = 0; x < bitmap.width; ++x) {
+      const std::uint64_t byte = row + std::uint64_t{x} * bitmap.bitsPerPixel / 8;
+      if (!inside(file, byte, 1)) continue;
+      result.indices[std::size_t{y} * bitmap.width + x] =
+          static_cast<int>(indexInByte(file[byte], x, bitmap.bitsPerPixel));
+    }
+  }
+  return result;
 }
 
 Os2IconResult<Os2IconImage> decodeOs2Icon(Bytes file, const Os2IconRequest& request) {

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <variant>
@@ -164,6 +165,20 @@ const Os2IconMember* chooseOs2IconMember(std::span<const Os2IconMember> members,
 // Decodes one member returned by listOs2IconMembers for the same bytes.
 Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> file,
                                                 const Os2IconMember& member);
+
+// The colour table indices of an icon drawn for a screen of few colours, so that it can show each
+// pixel in its own table colour: the first member of a bitmap array, when it is a colour member of
+// exactly the requested size and depth (1, 4 or 8 bits per pixel). Only its headers need to lie
+// inside the bytes; a damaged icon gives the entries and pixels that do. NotAnIcon when the file
+// has no such first member.
+struct Os2IconIndices {
+  static constexpr int NoIndex = -1;
+  Os2IconMember member;
+  std::vector<std::optional<PaletteColour>> table;  // nothing for an entry outside the bytes
+  std::vector<int> indices;  // one per pixel, top row first; NoIndex where the bits are outside
+};
+Os2IconResult<Os2IconIndices> readOs2IconIndices(std::span<const std::uint8_t> file,
+                                                 const Os2IconRequest& request);
 
 // Lists, chooses and decodes: the picture a caller shows for an icon file. Not scaled.
 Os2IconResult<Os2IconImage> decodeOs2Icon(std::span<const std::uint8_t> file,

@@ -191,6 +191,47 @@ void patch32(Bytes& b, std::size_t at, std::uint32_t v) {
 }
 void patch16(Bytes& b, std::size_t at, unsigned v) { os2_icon_drawing::detail::put16(b, at, v); }
 
+TEST(Os2IconDecoder, ReadsTheTableIndicesOfAFirstMemberAsFarAsTheyAreThere) {
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    Member m;
+    m.wide = wide;
+    m.rows = SmallDrawing;
+    m.palette = Palette16;
+    const Bytes file = os2_icon_drawing::iconArray({m});
+    const Os2IconRequest request{5, 3, 4};
+
+    const auto read = readOs2IconIndices(file, request);
+    ASSERT_TRUE(read) << describe(read.error());
+    ASSERT_EQ(read->indices.size(), 15u);
+    ASSERT_EQ(read->table.size(), 16u);
+    for (std::size_t j = 0; j < 16; ++j) {
+      ASSERT_TRUE(read->table[j].has_value());
+      EXPECT_EQ(read->table[j]->red, Palette16[j].red);
+      EXPECT_EQ(read->table[j]->blue, Palette16[j].blue);
+    }
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        const char c = SmallDrawing[y][x];
+        if (c == '.' || c == '~') continue;  // what the colour bits hold under the mask is free
+        EXPECT_EQ(read->indices[y * 5 + x], os2_icon_drawing::detail::digit(c)) << x << "," << y;
+      }
+    }
+
+    // The bits end the file, bottom row first: without their last row the top row is unknown.
+    const Bytes cut(file.begin(), file.end() - 4);
+    const auto damaged = readOs2IconIndices(cut, request);
+    ASSERT_TRUE(damaged);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(damaged->indices[x], Os2IconIndices::NoIndex);
+    EXPECT_EQ(damaged->indices[5 + 1], 9);  // "c9a.0"
+
+    // Another size or depth first, a bare icon: no such member.
+    EXPECT_FALSE(readOs2IconIndices(file, Os2IconRequest{5, 3, 8}));
+    EXPECT_FALSE(readOs2IconIndices(file, Os2IconRequest{32, 32, 4}));
+    EXPECT_FALSE(readOs2IconIndices(os2_icon_drawing::bareIcon(m), request));
+  }
+}
+
 TEST(Os2IconDecoder, DamagedFilesGiveErrorsNotPictures) {
   Member narrow;
   narrow.rows = SmallDrawing;
