@@ -53,10 +53,6 @@ std::string usageOf(std::string_view verb) {
   return found;
 }
 
-struct BadCommand {
-  std::string message;
-};
-
 class Cursor {
  public:
   Cursor(std::vector<Word> words, std::string verb)
@@ -67,17 +63,30 @@ class Cursor {
     return !atEnd() && !words_[at_].quoted() && words_[at_].text == keyword;
   }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw BadCommand{what + " (usage: " + usageOf(verb_) + ")"};
+  // Keeps the first fault of the line. Reading goes on after it with empty words and default
+  // values, so that no reader needs a way out of its own; what it makes of them is dropped.
+  void fail(const std::string& what) {
+    if (!error_) error_ = what + " (usage: " + usageOf(verb_) + ")";
   }
+  const std::optional<std::string>& error() const { return error_; }
+  bool failed() const { return error_.has_value(); }
 
   const Word& take(std::string_view what) {
-    if (atEnd()) fail("missing " + std::string(what));
+    static const Word nothing;
+    if (failed()) return nothing;
+    if (atEnd()) {
+      fail("missing " + std::string(what));
+      return nothing;
+    }
     return words_[at_++];
   }
 
   void keyword(std::string_view keyword) {
-    if (!peekKeyword(keyword)) fail("expected '" + std::string(keyword) + "'");
+    if (failed()) return;
+    if (!peekKeyword(keyword)) {
+      fail("expected '" + std::string(keyword) + "'");
+      return;
+    }
     ++at_;
   }
 
@@ -85,6 +94,7 @@ class Cursor {
 
   ObjectName object() {
     const Word& word = take("object");
+    if (failed()) return {};
     if (word.whollyQuoted()) {
       if (word.text.empty()) fail("an empty title names no object");
       return ObjectName::titlePath(word.text);
@@ -101,23 +111,29 @@ class Cursor {
     fail("'" + word.text +
          "' is not an object: write a title path in quotes, an identifier such as "
          "<QRX_ICONS>, or file:PATH");
+    return {};
   }
 
   std::uint32_t number(std::string_view what) {
     const Word& word = take(what);
+    if (failed()) return 0;
     const std::optional<std::uint32_t> value = wordNumber(word.text);
-    if (!value) fail("'" + word.text + "' is not a number");
+    if (!value) {
+      fail("'" + word.text + "' is not a number");
+      return 0;
+    }
     return *value;
   }
 
-  void end() const {
-    if (!atEnd()) fail("unexpected '" + words_[at_].text + "'");
+  void end() {
+    if (!failed() && !atEnd()) fail("unexpected '" + words_[at_].text + "'");
   }
 
  private:
   std::vector<Word> words_;
   std::string verb_;
   std::size_t at_ = 1;
+  std::optional<std::string> error_;
 };
 
 DragOperation optionalOperation(Cursor& in) {
@@ -126,8 +142,10 @@ DragOperation optionalOperation(Cursor& in) {
   if (in.atEnd()) return DragOperation::Default;
   const Word& word = in.take("operation");
   const auto found = kOperations.find(word.text);
-  if (word.quoted() || found == kOperations.end())
+  if (word.quoted() || found == kOperations.end()) {
     in.fail("'" + word.text + "' is not copy, move or link");
+    return DragOperation::Default;
+  }
   return found->second;
 }
 
@@ -135,8 +153,11 @@ DragOperation optionalOperation(Cursor& in) {
 template <typename DragOrDrop>
 DragOrDrop draggedObjects(Cursor& in, std::string_view keyword) {
   DragOrDrop command;
-  while (!in.peekKeyword(keyword)) {
-    if (in.atEnd()) in.fail("expected '" + std::string(keyword) + "'");
+  while (!in.failed() && !in.peekKeyword(keyword)) {
+    if (in.atEnd()) {
+      in.fail("expected '" + std::string(keyword) + "'");
+      return command;
+    }
     command.objects.push_back(in.object());
   }
   if (command.objects.empty())
@@ -202,8 +223,10 @@ Command parseAnswer(Cursor& in) {
     if (how == "escape") return commands::AnswerDialogEscape{};
     if (how == "press") return commands::AnswerDialogPress{in.number("button id")};
     in.fail("'" + how + "' is not escape or press");
+    return commands::AnswerDialogEscape{};
   }
   in.fail("'" + kind + "' is not file or dialog");
+  return commands::AnswerFile{};
 }
 
 Command parseSet(Cursor& in) {
@@ -217,6 +240,7 @@ Command parseSet(Cursor& in) {
                            : wordNumber(std::string_view(text).substr(dot + 1));
     if (!major || !minor || *major > 255 || *minor > 255) {
       in.fail("'" + text + "' is not a version such as 20.45");
+      return commands::SetVersion{};
     }
     return commands::SetVersion{static_cast<int>(*major), static_cast<int>(*minor)};
   }
@@ -239,6 +263,7 @@ Command parseSet(Cursor& in) {
     return command;
   }
   in.fail("'" + what + "' cannot be set");
+  return commands::SetTmp{};
 }
 
 // A settings-notebook control: OBJECT "PAGE TAB" ID
@@ -335,12 +360,12 @@ ParseResult parseLine(std::string_view line) {
     return result;
   }
   Cursor in(std::move(split.words), verb);
-  try {
-    Command command = reader->second(in);
-    in.end();
+  Command command = reader->second(in);
+  in.end();
+  if (in.failed()) {
+    result.error = in.error();
+  } else {
     result.command = std::move(command);
-  } catch (const BadCommand& bad) {
-    result.error = bad.message;
   }
   return result;
 }
