@@ -3,28 +3,16 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "library/result.h"
 
 namespace tessaly::desktop {
 
-struct Failure {
-  std::string message;
-};
+// The message, as the user reads it.
+struct Failure : std::string {};
 
 template <typename T>
-class Result {
- public:
-  Result(T value) : state_(std::move(value)) {}            // NOLINT: implicit by design
-  Result(Failure failure) : state_(std::move(failure)) {}  // NOLINT: implicit by design
-  bool ok() const { return std::holds_alternative<T>(state_); }
-  explicit operator bool() const { return ok(); }
-  const T& value() const { return std::get<T>(state_); }
-  T& value() { return std::get<T>(state_); }
-  const std::string& error() const { return std::get<Failure>(state_).message; }
-
- private:
-  std::variant<T, Failure> state_;
-};
+using Result = tessaly::Result<T, Failure>;
 
 struct Done {};
 using Status = Result<Done>;

@@ -39,12 +39,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "library/display_palette.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly {
 
@@ -70,23 +69,7 @@ const char* describe(Os2IconError error);
 
 // A value or an error, so that a caller cannot take a picture that was not decoded.
 template <typename T, typename E = Os2IconError>
-class Os2IconResult {
- public:
-  Os2IconResult(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
-  Os2IconResult(E error) : state_(error) {}             // NOLINT: implicit by design
-
-  bool ok() const { return std::holds_alternative<T>(state_); }
-  explicit operator bool() const { return ok(); }
-  E error() const { return std::get<E>(state_); }
-  const T& value() const& { return std::get<T>(state_); }
-  T& value() & { return std::get<T>(state_); }
-  T&& value() && { return std::get<T>(std::move(state_)); }
-  const T* operator->() const { return &value(); }
-  const T& operator*() const& { return value(); }
-
- private:
-  std::variant<T, E> state_;
-};
+using Os2IconResult = Result<T, E>;
 
 // One icon or pointer of a file, as its headers describe it. Every member that listing returns
 // has its headers, colour tables and bits inside the file, so decoding it cannot fail.
