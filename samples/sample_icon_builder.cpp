@@ -27,28 +27,22 @@
 #include <string>
 #include <vector>
 
+#include "library/display_palette.h"
+
 namespace {
 
 using Colour = std::array<std::uint8_t, 3>;  // red, green, blue
 
-const std::array<Colour, 16> kTextColours = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0x80},
-    {0x00, 0x80, 0x00},
-    {0x00, 0x80, 0x80},
-    {0x80, 0x00, 0x00},
-    {0x80, 0x00, 0x80},
-    {0x80, 0x80, 0x00},
-    {0x80, 0x80, 0x80},
-    {0xCC, 0xCC, 0xCC},
-    {0x00, 0x00, 0xFF},
-    {0x00, 0xFF, 0x00},
-    {0x00, 0xFF, 0xFF},
-    {0xFF, 0x00, 0x00},
-    {0xFF, 0x00, 0xFF},
-    {0xFF, 0xFF, 0x00},
-    {0xFF, 0xFF, 0xFF},
-}};
+// "palette vga": the 16-colour screen's own colours, which the console display shows exactly.
+std::array<Colour, 16> textColours() {
+  std::array<Colour, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const tessaly::PaletteColour& c = tessaly::DisplayPalette[i];
+    colours[i] = {c.red, c.green, c.blue};
+  }
+  return colours;
+}
+const std::array<Colour, 16> kTextColours = textColours();
 
 struct Member {
   int width = 0;

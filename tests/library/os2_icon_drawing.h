@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "library/display_palette.h"
+
 namespace os2_icon_drawing {
 
 struct Colour {
@@ -205,10 +207,11 @@ inline std::vector<std::string> filled(int side, char c) {
 
 // The sixteen colours of a VGA screen in text colour order, as icon editors give them.
 inline std::vector<Colour> vgaPalette() {
-  return {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
-          {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {128, 128, 128},
-          {204, 204, 204}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
-          {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  std::vector<Colour> colours;
+  for (const tessaly::PaletteColour& c : tessaly::DisplayPalette) {
+    colours.push_back({c.red, c.green, c.blue});
+  }
+  return colours;
 }
 
 }  // namespace os2_icon_drawing
