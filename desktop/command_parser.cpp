@@ -342,32 +342,22 @@ const std::map<std::string, Reader, std::less<>>& readers() {
 std::string_view commandSummary() { return kSummary; }
 
 ParseResult parseLine(std::string_view line) {
-  ParseResult result;
   SplitWords split = splitWords(line);
-  if (split.error) {
-    result.error = *split.error;
-    return result;
-  }
-  if (split.words.empty()) return result;
+  if (split.error) return failure(*split.error);
+  if (split.words.empty()) return std::optional<Command>();
   if (split.words[0].quoted()) {
-    result.error = "a command starts with a command word, not quoted text";
-    return result;
+    return failure("a command starts with a command word, not quoted text");
   }
   const std::string verb = split.words[0].text;
   const auto reader = readers().find(verb);
   if (reader == readers().end()) {
-    result.error = "unknown command '" + verb + "' (type help for the list)";
-    return result;
+    return failure("unknown command '" + verb + "' (type help for the list)");
   }
   Cursor in(std::move(split.words), verb);
   Command command = reader->second(in);
   in.end();
-  if (in.failed()) {
-    result.error = in.error();
-  } else {
-    result.command = std::move(command);
-  }
-  return result;
+  if (in.failed()) return failure(*in.error());
+  return std::optional<Command>(std::move(command));
 }
 
 }  // namespace tessaly::desktop

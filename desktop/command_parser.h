@@ -127,10 +127,8 @@ using Command =
                  commands::Wait, commands::SetVersion, commands::SetTmp, commands::SetProfile,
                  commands::SetProgram, commands::Restart, commands::Help, commands::Quit>;
 
-struct ParseResult {
-  std::optional<Command> command;  // empty for a blank or comment line and on error
-  std::optional<std::string> error;
-};
+// The line's command (nothing for a blank or comment line), or what is wrong with it.
+using ParseResult = Result<std::optional<Command>>;
 
 ParseResult parseLine(std::string_view line);
 

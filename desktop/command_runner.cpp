@@ -186,11 +186,11 @@ int CommandRunner::runLines(std::istream& in) {
     const ParseResult parsed = parseLine(line);
     std::string error;
     CommandOutcome outcome = CommandOutcome::Done;
-    if (parsed.error) {
-      error = *parsed.error;
+    if (!parsed) {
+      error = parsed.error();
       outcome = CommandOutcome::Failed;
-    } else if (parsed.command) {
-      const auto command = [&] { outcome = run(*parsed.command, error); };
+    } else if (parsed.value()) {
+      const auto command = [&] { outcome = run(*parsed.value(), error); };
       if (settings_.around) {
         settings_.around(command);
       } else {

@@ -9,9 +9,10 @@ namespace {
 template <typename T>
 T parsed(const std::string& line) {
   ParseResult result = parseLine(line);
-  EXPECT_FALSE(result.error) << line << ": " << result.error.value_or("");
-  EXPECT_TRUE(result.command) << line;
-  const T* command = result.command ? std::get_if<T>(&*result.command) : nullptr;
+  EXPECT_TRUE(result.ok()) << line << ": "
+                           << (result.ok() ? std::string() : std::string(result.error()));
+  EXPECT_TRUE(result.ok() && result.value()) << line;
+  const T* command = result.ok() && result.value() ? std::get_if<T>(&*result.value()) : nullptr;
   EXPECT_NE(command, nullptr) << line << " is another command";
   return command != nullptr ? *command : T{};
 }
@@ -122,8 +123,8 @@ TEST(CommandParser, Settings) {
 TEST(CommandParser, BlankAndCommentLinesAreNoCommand) {
   for (const char* line : {"", "   ", "# comment"}) {
     const ParseResult result = parseLine(line);
-    EXPECT_FALSE(result.command) << line;
-    EXPECT_FALSE(result.error) << line;
+    EXPECT_FALSE(result.ok() && result.value()) << line;
+    EXPECT_TRUE(result.ok()) << line;
   }
 }
 
@@ -157,13 +158,13 @@ TEST(CommandParser, BadCommandsSayWhatIsWrong) {
   };
   for (const Case& c : cases) {
     const ParseResult result = parseLine(c.line);
-    EXPECT_FALSE(result.command) << c.line;
-    ASSERT_TRUE(result.error) << c.line;
-    EXPECT_NE(result.error->find(c.mentions), std::string::npos)
-        << c.line << " -> " << *result.error;
+    EXPECT_FALSE(result.ok() && result.value()) << c.line;
+    ASSERT_FALSE(result.ok()) << c.line;
+    EXPECT_NE(result.error().find(c.mentions), std::string::npos)
+        << c.line << " -> " << result.error();
   }
   // Errors of a known command quote its usage.
-  EXPECT_NE(parseLine("rename <X>").error->find("usage: rename OBJECT \"TITLE\""),
+  EXPECT_NE(parseLine("rename <X>").error().find("usage: rename OBJECT \"TITLE\""),
             std::string::npos);
 }
 
