@@ -343,17 +343,18 @@ std::string_view commandSummary() { return kSummary; }
 
 ParseResult parseLine(std::string_view line) {
   SplitWords split = splitWords(line);
-  if (split.error) return failure(*split.error);
-  if (split.words.empty()) return std::optional<Command>();
-  if (split.words[0].quoted()) {
+  if (!split) return split.error();
+  std::vector<Word>& words = split.value();
+  if (words.empty()) return std::optional<Command>();
+  if (words[0].quoted()) {
     return failure("a command starts with a command word, not quoted text");
   }
-  const std::string verb = split.words[0].text;
+  const std::string verb = words[0].text;
   const auto reader = readers().find(verb);
   if (reader == readers().end()) {
     return failure("unknown command '" + verb + "' (type help for the list)");
   }
-  Cursor in(std::move(split.words), verb);
+  Cursor in(std::move(words), verb);
   Command command = reader->second(in);
   in.end();
   if (in.failed()) return failure(*in.error());

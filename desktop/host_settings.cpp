@@ -29,9 +29,9 @@ std::optional<std::pair<int, int>> versionFrom(const std::string& text) {
 
 // One line of the file into the settings: nothing when it was a setting (or nothing at all).
 std::optional<std::string> readLine(const std::string& line, HostSettings& settings) {
-  SplitWords split = splitWords(line);
-  if (split.error) return split.error;
-  const std::vector<Word>& words = split.words;
+  const SplitWords split = splitWords(line);
+  if (!split) return split.error();
+  const std::vector<Word>& words = split.value();
   if (words.empty()) return std::nullopt;
   const std::string notASetting = "not a setting";
   if (words.size() != 3 && words.size() != 4) return notASetting;
@@ -56,7 +56,9 @@ std::optional<std::string> readLine(const std::string& line, HostSettings& setti
 
 std::vector<std::string> commandWords(const std::string& command) {
   std::vector<std::string> words;
-  for (Word& word : splitWords(command).words) words.push_back(std::move(word.text));
+  SplitWords split = splitWords(command);
+  if (!split) return words;  // unterminated quoted text: no command at all
+  for (Word& word : split.value()) words.push_back(std::move(word.text));
   return words;
 }
 

@@ -10,7 +10,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
 SplitWords splitWords(std::string_view line) {
-  SplitWords result;
+  std::vector<Word> words;
   std::size_t at = 0;
   while (at < line.size()) {
     if (isBlank(line[at])) {
@@ -42,14 +42,12 @@ SplitWords splitWords(std::string_view line) {
         word.text.push_back(c);
       }
       if (!closed) {
-        result.error = "unterminated quoted text starting at column " + std::to_string(opened + 1);
-        result.words.clear();
-        return result;
+        return failure("unterminated quoted text starting at column " + std::to_string(opened + 1));
       }
     }
-    result.words.push_back(std::move(word));
+    words.push_back(std::move(word));
   }
-  return result;
+  return words;
 }
 
 std::optional<std::uint32_t> wordNumber(std::string_view text) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/result.h"
+
 namespace tessaly::desktop {
 
 struct Word {
@@ -26,10 +28,8 @@ struct Word {
   bool quoted() const { return quotedFrom != std::string::npos; }
 };
 
-struct SplitWords {
-  std::vector<Word> words;
-  std::optional<std::string> error;
-};
+// The words of a line, or why it has none (unterminated quoted text).
+using SplitWords = Result<std::vector<Word>>;
 
 SplitWords splitWords(std::string_view line);
 

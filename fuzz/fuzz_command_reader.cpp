@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find('\n') == std::string::npos) {
     const tessaly::desktop::SplitWords split =
         tessaly::desktop::splitWords("set " + tessaly::desktop::quoted(text));
-    if (split.error || split.words.size() != 2 || split.words[1].text != text) std::abort();
+    if (!split || split.value().size() != 2 || split.value()[1].text != text) std::abort();
   }
   return 0;
 }

@@ -24,25 +24,27 @@ TEST(QuotedWords, WordsQuotesAndComments) {
   };
   for (const Case& c : cases) {
     const SplitWords result = splitWords(c.line);
-    ASSERT_FALSE(result.error) << c.line;
+    ASSERT_TRUE(result.ok()) << c.line;
     std::vector<std::string> words;
-    for (const Word& word : result.words) words.push_back(word.text);
+    for (const Word& word : result.value()) words.push_back(word.text);
     EXPECT_EQ(words, c.words) << c.line;
   }
 }
 
 TEST(QuotedWords, RemembersWhereQuotedTextBegins) {
   const SplitWords result = splitWords("\"Title\" file:\"x y\" <ID>");
-  ASSERT_EQ(result.words.size(), 3u);
-  EXPECT_TRUE(result.words[0].whollyQuoted());
-  EXPECT_EQ(result.words[1].quotedFrom, 5u);
-  EXPECT_FALSE(result.words[2].quoted());
+  ASSERT_TRUE(result.ok());
+  const std::vector<Word>& words = result.value();
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_TRUE(words[0].whollyQuoted());
+  EXPECT_EQ(words[1].quotedFrom, 5u);
+  EXPECT_FALSE(words[2].quoted());
 }
 
 TEST(QuotedWords, UnterminatedQuoteIsAnError) {
   const SplitWords result = splitWords("rename <X> \"half");
-  ASSERT_TRUE(result.error);
-  EXPECT_NE(result.error->find("column 12"), std::string::npos) << *result.error;
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().find("column 12"), std::string::npos) << result.error();
 }
 
 }  // namespace
