@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "converter/icon_sources.h"
-#include "library/terminal_text.h"
 #include "library/os2_icon.h"
+#include "library/terminal_text.h"
 
 namespace tessaly::converter {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "library/terminal_text.h"
 #include "library/icon_compressor.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

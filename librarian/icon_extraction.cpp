@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "files/file_replace.h"
-#include "library/terminal_text.h"
 #include "library/icon_decompressor.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

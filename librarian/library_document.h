@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "librarian/bulk_memory.h"
 #include "files/file_replace.h"
+#include "librarian/bulk_memory.h"
 #include "library/library_format.h"
 
 namespace tessaly {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "librarian/bulk_memory.h"
-#include "library/terminal_text.h"
 #include "library/icon_decompressor.h"
+#include "library/terminal_text.h"
 
 namespace tessaly {
 

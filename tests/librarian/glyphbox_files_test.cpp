@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "glyphbox_harness.h"
 #include "files/file_replace.h"
+#include "glyphbox_harness.h"
 #include "librarian/library_document.h"
 #include "library/header_template.h"
 

@@ -15,9 +15,9 @@
 #include "librarian/library_document.h"
 #include "librarian/library_editing.h"
 #include "librarian/library_listing.h"
-#include "library/terminal_text.h"
 #include "library/icon_compressor.h"
 #include "library/icon_decompressor.h"
+#include "library/terminal_text.h"
 
 namespace {
 

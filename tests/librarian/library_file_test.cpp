@@ -11,8 +11,8 @@
 #include <random>
 #include <sstream>
 
-#include "glyphbox_harness.h"
 #include "files/file_replace.h"
+#include "glyphbox_harness.h"
 #include "librarian/library_document.h"
 #include "librarian/library_file.h"
 #include "library/icon_compressor.h"
