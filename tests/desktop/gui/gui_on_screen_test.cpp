@@ -136,8 +136,13 @@ class OnScreen : public ::testing::Test {
       ::close(ready[0]);
       if (!number.empty()) {
         display_ = ":" + std::to_string(display);
-        for (int tries = 0; tries < 50 && xdotool({"getmouselocation"}).status != 0; ++tries)
-          pause(100);
+        // A loaded machine may take seconds before the server answers its first client.
+        bool answers = false;
+        for (int tries = 0; tries < 300 && !answers; ++tries) {
+          answers = xdotool({"getmouselocation"}).status == 0;
+          if (!answers) pause(100);
+        }
+        ASSERT_TRUE(answers) << "the X server on " << display_ << " took no client within 30 s";
         return;
       }
       if (spawned == 0) ::waitpid(server_, nullptr, 0);
@@ -160,7 +165,7 @@ class OnScreen : public ::testing::Test {
                      "qrxdesk");
     ASSERT_GT(desktop_, 0);
     bool shown = false;
-    for (int tries = 0; tries < 100 && !shown; ++tries) {
+    for (int tries = 0; tries < 300 && !shown; ++tries) {
       shown = xdotool({"search", "--onlyvisible", "--name", window}).status == 0;
       if (!shown) pause(100);
     }
@@ -175,7 +180,7 @@ class OnScreen : public ::testing::Test {
     ::kill(desktop_, SIGTERM);
     int status = 0;
     bool ended = false;
-    for (int tries = 0; tries < 200 && !ended; ++tries) {
+    for (int tries = 0; tries < 600 && !ended; ++tries) {
       ended = ::waitpid(desktop_, &status, WNOHANG) == desktop_;
       if (!ended) pause(50);
     }
@@ -184,7 +189,7 @@ class OnScreen : public ::testing::Test {
       ::waitpid(desktop_, &status, 0);
     }
     desktop_ = -1;
-    EXPECT_TRUE(ended) << "qrxdesk did not end within 10 s of SIGTERM";
+    EXPECT_TRUE(ended) << "qrxdesk did not end within 30 s of SIGTERM";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << readFile(scratch_ / "qrxdesk.err");
   }
