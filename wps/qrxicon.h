@@ -11,7 +11,7 @@
 // its folder therefore always belong together, and an object never outlives the folder that made
 // it.
 //
-// The class is built in two halves:
+// The class is written in three files:
 //   qrxicon.cpp         class creation, the icon block and pointer, the icon query, the menus
 //                       and deletion;
 //   qrxicon_drop.cpp    giving the icon to objects dropped on it (QRXTransIcon_wpDragOver,
