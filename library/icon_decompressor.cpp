@@ -167,8 +167,10 @@ Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset 
     if (!expand(CodeStream::codeAt(packed, codesRead))) return stop(status);
   }
   constexpr std::size_t GroupBytes = CodeStream::StoredCodeWidth;
-  for (const std::uint8_t* group = packed.data() + codesRead / 8 * GroupBytes;
-       group + GroupBytes <= packed.data() + packed.size(); group += GroupBytes) {
+  // Counted in bytes, not pointers: an empty stream may have no data pointer at all.
+  for (std::size_t at = codesRead / 8 * GroupBytes; at + GroupBytes <= packed.size();
+       at += GroupBytes) {
+    const std::uint8_t* const group = packed.data() + at;
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | group[i];
     constexpr std::uint64_t Mask = CodeCount - 1;
