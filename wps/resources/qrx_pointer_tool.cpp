@@ -15,30 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "library/display_palette.h"
+
 namespace {
 
 constexpr int kSide = 32;
-
-// Blue, green, red: the usual order of the 16 colours in OS/2 icons, so that the text sources
-// name the colours an icon editor shows under the same numbers.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kPalette{{
-    {0x00, 0x00, 0x00},
-    {0x80, 0x00, 0x00},
-    {0x00, 0x80, 0x00},
-    {0x80, 0x80, 0x00},
-    {0x00, 0x00, 0x80},
-    {0x80, 0x00, 0x80},
-    {0x00, 0x80, 0x80},
-    {0x80, 0x80, 0x80},
-    {0xCC, 0xCC, 0xCC},
-    {0xFF, 0x00, 0x00},
-    {0x00, 0xFF, 0x00},
-    {0xFF, 0xFF, 0x00},
-    {0x00, 0x00, 0xFF},
-    {0xFF, 0x00, 0xFF},
-    {0x00, 0xFF, 0xFF},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 constexpr int kTransparent = -1;
 
@@ -135,7 +116,10 @@ std::vector<std::uint8_t> encode(const Drawing& d) {
   fileHeader(out, d, maskBits, 2 * kSide, 1);
   for (std::uint8_t v : {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF}) out.push_back(v);
   fileHeader(out, d, colourBits, kSide, 4);
-  for (const auto& rgb : kPalette) out.insert(out.end(), rgb.begin(), rgb.end());
+  // The 16 colours in their usual order in OS/2 icons, so that the text sources name the colours
+  // an icon editor shows under the same numbers.
+  for (const tessaly::PaletteColour& colour : tessaly::DisplayPalette)
+    out.insert(out.end(), {colour.blue, colour.green, colour.red});
 
   // Rows are stored bottom-up; the XOR half comes first, the AND half above it. A transparent
   // pixel is AND 1, XOR 0 (the screen shows through); every other pixel is AND 0, XOR 0 and
