@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "library/little_endian.h"
+
 namespace tessaly::converter {
 namespace {
 
@@ -32,9 +34,7 @@ std::optional<std::u32string> decoded(std::string_view text, const char* encodin
   if (!ok) return std::nullopt;
   std::u32string characters;
   for (const char* p = out.data(); p + 4 <= to; p += 4) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    characters.push_back(static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 |
-                                               static_cast<std::uint32_t>(b[3]) << 24));
+    characters.push_back(static_cast<char32_t>(readLe32(reinterpret_cast<const std::uint8_t*>(p))));
   }
   return characters;
 }
