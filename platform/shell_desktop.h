@@ -66,7 +66,6 @@ WPObject* objectFromHandle(HOBJECT handle);
 HOBJECT handleOfObject(WPObject* obj);
 // The object with that id ("<WP_DESKTOP>", "<QRX_ICONS>" ...), or null.
 WPObject* objectFromId(const std::string& objectId);
-std::string objectIdOf(WPObject* obj);
 // The folder that holds the object (null for the desktop itself and for objects in no folder).
 WPObject* folderOf(WPObject* obj);
 // The objects in a folder, in the order they were put there.
@@ -77,8 +76,6 @@ std::vector<WPObject*> allObjects();
 // A file-system object for an existing file: WPIcon for a name ending in ".ico" (any case),
 // otherwise WPDataFile; titled with the file's name. Null when the file does not exist.
 WPObject* createFileObject(const std::string& path, WPObject* folder);
-// The path of a file-system object ("" for other objects).
-std::string filePathOf(WPObject* obj);
 
 // A copy of a template (its style TEMPLATE cleared), placed in the folder; then
 // wpCopiedFromTemplate runs on the copy. Null when obj is no template.
@@ -110,9 +107,6 @@ MRESULT dragOver(const std::vector<WPObject*>& objects, WPObject* target, USHORT
 // Asks wpDragOver first; when it allows the drop (DOR_DROP), calls wpDrop for every item and
 // answers true. A refused drag drops nothing and answers false.
 bool drop(const std::vector<WPObject*>& objects, WPObject* target, USHORT operation);
-// Drops a drag record made by the caller (for items that did not come from the shell).
-MRESULT dragOverRecord(PDRAGINFO pdinfo, WPObject* target);
-bool dropRecord(PDRAGINFO pdinfo, WPObject* target);
 
 // Deletes as the menu's "Delete" does: wpDelete with confirmations (CONFIRM_DELETE, and
 // CONFIRM_DELETEFOLDER for a folder). Answers wpDelete's answer (OK_DELETE, NO_DELETE ...).
@@ -170,7 +164,7 @@ std::vector<SettingsPage> settingsPages(WPObject* obj);
 // actOnDialog, to act on it), or NULLHANDLE.
 HWND turnToPage(WPObject* obj, ULONG pageId);
 
-// ---- Test and host support ----------------------------------------------------------------
+// ---- What a host shows ---------------------------------------------------------------------
 
 // The icon the object shows: its own icon-file bytes, else those of its class icon; empty when
 // it has none. (A shadow shows its object's icon.)
@@ -180,7 +174,5 @@ HPOINTER iconPointerOf(WPObject* obj);
 // A pointer built anew from the object's icon of index 1 (a folder's open icon), when it has one
 // of its own; the caller destroys it (WinDestroyPointer). NULLHANDLE otherwise.
 HPOINTER openIconPointerOf(WPObject* obj);
-// The number of wpLockObject calls not yet matched by wpUnlockObject.
-int lockCountOf(WPObject* obj);
 
 }  // namespace tessaly::shell

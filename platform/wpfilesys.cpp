@@ -42,15 +42,14 @@ somMethodTabs gIconParent;
 BOOL WPFileSystem_wpSaveState(WPObject* somSelf) {
   BOOL ok =
       SOM_ParentNumResolve(WPObject, 1, WPFileSystemCClassData.parentMtab, wpSaveState)(somSelf);
-  stateOf(somSelf)->saved["WPFileSystem"][kKeyPath] = filePathOf(somSelf);
+  objectData(somSelf)->saved["WPFileSystem"][kKeyPath] = fileObjectPath(somSelf);
   return ok;
 }
 
 BOOL WPFileSystem_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
-  ObjectState* st = stateOf(somSelf);
-  auto it = st->saved.find("WPFileSystem");
-  if (it != st->saved.end() && it->second.count(kKeyPath))
-    setFilePath(somSelf, it->second[kKeyPath]);
+  auto& saved = objectData(somSelf)->saved;
+  auto it = saved.find("WPFileSystem");
+  if (it != saved.end() && it->second.count(kKeyPath)) setFilePath(somSelf, it->second[kKeyPath]);
   return SOM_ParentNumResolve(WPObject, 1, WPFileSystemCClassData.parentMtab, wpRestoreState)(
       somSelf, ulReserved);
 }
@@ -59,7 +58,7 @@ BOOL WPFileSystem_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
 // the object's own copy of its path.
 ULONG WPIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
   PSZ path = fileSystemData(somSelf)->pszPath;
-  if (!stateOf(somSelf)->icon.empty() || !path || !*path)
+  if (!objectData(somSelf)->icon.empty() || !path || !*path)
     return SOM_ParentNumResolve(WPObject, 1, gIconParent, wpQueryIconData)(somSelf, pIconInfo);
   if (!pIconInfo) return sizeof(ICONINFO);
   pIconInfo->fFormat = ICON_FILE;
@@ -73,7 +72,7 @@ ULONG WPIcon_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
 
 }  // namespace
 
-std::string filePathOf(WPObject* obj) {
+std::string fileObjectPath(WPObject* obj) {
   if (!isFileSystemObject(obj)) return std::string();
   PSZ path = fileSystemData(obj)->pszPath;
   return path ? std::string(path) : std::string();

@@ -5,7 +5,6 @@
 #include "platform/shell_object.h"
 #include "platform/win_calls.h"
 
-#include <memory>
 #include <vector>
 
 extern "C" {
@@ -106,27 +105,17 @@ HWND WPFolder_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param)
   _wpPopulate(somSelf, 0, nullptr, FALSE);
   HWND view = createShellWindow("contents view", somSelf);
   if (!view) return NULLHANDLE;
-  ObjectState* st = stateOf(somSelf);
-  auto rec = std::make_unique<ViewRecord>();
-  rec->use.type = USAGE_OPENVIEW;
-  rec->view.view = ulView;
-  rec->view.handle = view;
-  rec->view.hwndCnr = hwndCnr;
-  ViewRecord* raw = rec.get();
-  st->views.push_back(std::move(rec));
-  _wpAddToObjUseList(somSelf, &raw->use);
+  addOpenView(somSelf, ulView, view, hwndCnr);
   return view;
 }
 
 ULONG WPFolder_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
-  ObjectState* st = stateOf(somSelf);
-  if (st->style & OBJSTYLE_NODELETE) return NO_DELETE;
+  if (objectData(somSelf)->style & OBJSTYLE_NODELETE) return NO_DELETE;
   if ((fConfirmations & (CONFIRM_DELETE | CONFIRM_DELETEFOLDER)) && !confirmDelete(somSelf))
     return NO_DELETE;
   // The folder's confirmation covers its contents.
   for (HOBJECT child : handlesOf(folderContents(somSelf)))
-    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf)
-      _wpDelete(obj, 0);
+    if (WPObject* obj = objectFromHandle(child); obj && folderOf(obj) == somSelf) _wpDelete(obj, 0);
   if (!folderContents(somSelf).empty()) return NO_DELETE;
   return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpDelete)(somSelf, 0);
 }
@@ -154,9 +143,9 @@ MRESULT WPFolder_wpDragOver(WPObject* somSelf, HWND, PDRAGINFO pdrgInfo) {
     PDRAGITEM item = DrgQueryDragitemPtr(pdrgInfo, i);
     WPObject* obj = item ? OBJECT_FROM_PREC(item->ulItemID) : nullptr;
     if (!obj) return MRFROM2SHORT(DOR_NEVERDROP, op);
-    for (WPObject* f = somSelf; f; f = stateOf(f)->folder)
+    for (WPObject* f = somSelf; f; f = folderOf(f))
       if (f == obj) return MRFROM2SHORT(DOR_NEVERDROP, op);
-    ULONG style = stateOf(obj)->style;
+    ULONG style = objectData(obj)->style;
     if ((op == DO_MOVE && (style & OBJSTYLE_NOMOVE)) ||
         (op == DO_COPY && (style & OBJSTYLE_NOCOPY)) ||
         (op == DO_LINK && (style & OBJSTYLE_NOLINK)))

@@ -1,12 +1,14 @@
-// WPObject and M_WPObject: what every shell object does for its callers.
+// WPObject and M_WPObject: what every shell object does for its callers. This file holds the
+// object's life (making, saving, restoring, freeing), its title, style and setup, where it is
+// and how it is copied, and the classes themselves; its icons, its views and settings notebook,
+// and its menu are in wpobject_icons.cpp, wpobject_views.cpp and wpobject_menu.cpp.
 #include "platform/wpobject.h"
 
 #include "platform/dos_calls.h"
-#include "platform/pm_help.h"
-#include "platform/pm_resource.h"
 #include "platform/shell_object.h"
 #include "platform/wpfilesys.h"
 #include "platform/wpfolder.h"
+#include "platform/wpobject_parts.h"
 #include "platform/wpshadow.h"
 #include "platform/wptransient.h"
 
@@ -15,7 +17,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,19 +31,13 @@ M_WPObjectCClassDataStructure M_WPObjectCClassData;
 
 namespace tessaly::shell {
 
-ObjectState* stateOf(SOMObject* obj) {
+WPObjectData* objectData(SOMObject* obj) {
   if (!obj || !WPObjectCClassData.instanceDataToken || !_somIsA(obj, WPObjectClassData.classObject))
     return nullptr;
-  ObjectState* st = nullptr;
-  std::memcpy(&st, somDataResolve(obj, WPObjectCClassData.instanceDataToken), sizeof st);
-  return st;
+  return static_cast<WPObjectData*>(somDataResolve(obj, WPObjectCClassData.instanceDataToken));
 }
 
 namespace {
-
-void setState(SOMObject* obj, ObjectState* st) {
-  std::memcpy(somDataResolve(obj, WPObjectCClassData.instanceDataToken), &st, sizeof st);
-}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -74,48 +71,22 @@ std::optional<bool> yesNo(const std::string& value) {
   return std::nullopt;
 }
 
-// Icon of an object as an ICONINFO block answered to a caller's buffer: the header's fields are
-// written, the bytes only when the buffer (its cb) holds them.
-ULONG answerIconData(PICONINFO p, const std::vector<BYTE>& bytes) {
-  ULONG need = static_cast<ULONG>(sizeof(ICONINFO) + bytes.size());
-  if (!p) return need;
-  p->fFormat = ICON_DATA;
-  p->pszFileName = nullptr;
-  p->hmod = NULLHANDLE;
-  p->resid = 0;
-  p->cbIconData = static_cast<ULONG>(bytes.size());
-  if (p->cb < need) return 0;
-  p->pIconData = reinterpret_cast<BYTE*>(p) + sizeof(ICONINFO);
-  if (!bytes.empty()) std::memcpy(p->pIconData, bytes.data(), bytes.size());
-  return need;
-}
-
-ViewRecord* findView(ObjectState* st, ULONG view) {
-  for (USEITEM* u = st->useList; u; u = u->pNext) {
-    if (u->type != USAGE_OPENVIEW) continue;
-    auto* rec = reinterpret_cast<ViewRecord*>(u);
-    if (rec->view.view == view) return rec;
-  }
-  return nullptr;
-}
-
 // ---- Instance methods ----------------------------------------------------------------------
 
+// The object's data is made before its initialisation runs and ends after its uninitialisation,
+// so that every method a subclass calls from wpInitData or wpUnInitData finds it.
 void WPObject_somInit(SOMObject* somSelf) {
-  setState(somSelf, new ObjectState);
+  new (somDataResolve(somSelf, WPObjectCClassData.instanceDataToken)) WPObjectData;
   SOM_ParentNumResolve(SOMObject, 1, WPObjectCClassData.parentMtab, somInit)(somSelf);
   _wpInitData(somSelf);
 }
 
 void WPObject_somUninit(SOMObject* somSelf) {
   _wpUnInitData(somSelf);
-  ObjectState* st = stateOf(somSelf);
-  if (st) {
-    for (void* block : st->memory) std::free(block);
-    dropBuiltPointer(st);
-    delete st;
-    setState(somSelf, nullptr);
-  }
+  WPObjectData* data = objectData(somSelf);
+  for (void* block : data->memory) std::free(block);
+  dropBuiltPointer(data);
+  data->~WPObjectData();
   SOM_ParentNumResolve(SOMObject, 1, WPObjectCClassData.parentMtab, somUninit)(somSelf);
 }
 
@@ -123,76 +94,14 @@ void WPObject_wpInitData(WPObject*) {}
 void WPObject_wpUnInitData(WPObject*) {}
 
 BOOL WPObject_wpSetTitle(WPObject* somSelf, PSZ pszNewTitle) {
-  ObjectState* st = stateOf(somSelf);
+  WPObjectData* data = objectData(somSelf);
   if (!pszNewTitle) return FALSE;
-  st->title = pszNewTitle;
-  if (st->folder) contentsChanged(st->folder);
+  data->title = pszNewTitle;
+  if (WPObject* folder = folderOf(somSelf)) contentsChanged(folder);
   return TRUE;
 }
 
-PSZ WPObject_wpQueryTitle(WPObject* somSelf) { return stateOf(somSelf)->title.data(); }
-
-BOOL WPObject_wpSetIconData(WPObject* somSelf, PICONINFO pIconInfo) {
-  if (!pIconInfo) return FALSE;
-  std::vector<BYTE> bytes = readIconSource(*pIconInfo);
-  if (bytes.empty()) return FALSE;
-  ObjectState* st = stateOf(somSelf);
-  st->icon = std::move(bytes);
-  dropBuiltPointer(st);
-  st->style |= OBJSTYLE_NOTDEFAULTICON;
-  iconChanged(somSelf);
-  return TRUE;
-}
-
-ULONG WPObject_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
-  ObjectState* st = stateOf(somSelf);
-  if (!st->icon.empty()) return answerIconData(pIconInfo, st->icon);
-  // No icon of its own: the class icon, in whatever form the class describes it.
-  ICONINFO cls{};
-  cls.cb = sizeof(ICONINFO);
-  ULONG answer = _wpclsQueryIconData(_somGetClass(somSelf), &cls);
-  if (answer != 0 && (cls.fFormat == ICON_RESOURCE || cls.fFormat == ICON_FILE)) {
-    if (!pIconInfo) return sizeof(ICONINFO);
-    pIconInfo->fFormat = cls.fFormat;
-    pIconInfo->pszFileName = cls.pszFileName;
-    pIconInfo->hmod = cls.hmod;
-    pIconInfo->resid = cls.resid;
-    pIconInfo->cbIconData = 0;
-    pIconInfo->pIconData = nullptr;
-    return sizeof(ICONINFO);
-  }
-  return answerIconData(pIconInfo, {});
-}
-
-BOOL WPObject_wpSetIconDataN(WPObject* somSelf, PICONINFO pIconInfo, ULONG ulIndex) {
-  if (ulIndex == 0) return _wpSetIconData(somSelf, pIconInfo);
-  if (ulIndex != 1 || !pIconInfo) return FALSE;
-  std::vector<BYTE> bytes = readIconSource(*pIconInfo);
-  if (bytes.empty()) return FALSE;
-  stateOf(somSelf)->icon1 = std::move(bytes);
-  iconChanged(somSelf);
-  return TRUE;
-}
-
-ULONG WPObject_wpQueryIconDataN(WPObject* somSelf, PICONINFO pIconInfo, ULONG ulIndex) {
-  ObjectState* st = stateOf(somSelf);
-  if (ulIndex == 1 && !st->icon1.empty()) return answerIconData(pIconInfo, st->icon1);
-  if (ulIndex == 0 || ulIndex == 1) return _wpQueryIconData(somSelf, pIconInfo);
-  return 0;
-}
-
-BOOL WPObject_wpSetIcon(WPObject* somSelf, HPOINTER hptrNewIcon) {
-  stateOf(somSelf)->shown = hptrNewIcon;
-  iconChanged(somSelf);
-  return TRUE;
-}
-
-HPOINTER WPObject_wpQueryIcon(WPObject* somSelf) {
-  ObjectState* st = stateOf(somSelf);
-  if (st->shown) return st->shown;
-  if (!st->built) st->built = buildPointer(iconBytesOf(somSelf));
-  return st->built;
-}
+PSZ WPObject_wpQueryTitle(WPObject* somSelf) { return objectData(somSelf)->title.data(); }
 
 BOOL WPObject_wpScanSetupString(WPObject*, PSZ pszSetupString, PSZ pszKey, PSZ pszValue,
                                 ULONG cbValue) {
@@ -209,7 +118,7 @@ BOOL WPObject_wpScanSetupString(WPObject*, PSZ pszSetupString, PSZ pszKey, PSZ p
 
 BOOL WPObject_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
   if (!pszSetupString) return TRUE;
-  ObjectState* st = stateOf(somSelf);
+  WPObjectData* data = objectData(somSelf);
   static const std::map<std::string, ULONG> kStyleKeys = {
       {"TEMPLATE", OBJSTYLE_TEMPLATE}, {"NODELETE", OBJSTYLE_NODELETE},
       {"NOMOVE", OBJSTYLE_NOMOVE},     {"NOCOPY", OBJSTYLE_NOCOPY},
@@ -242,7 +151,7 @@ BOOL WPObject_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
         ok = FALSE;
         continue;
       }
-      st->style = *on ? (st->style | it->second) : (st->style & ~it->second);
+      data->style = *on ? (data->style | it->second) : (data->style & ~it->second);
     }
     // Keys of other classes are theirs to read (wpScanSetupString); they are not errors here.
   }
@@ -250,39 +159,39 @@ BOOL WPObject_wpSetup(WPObject* somSelf, PSZ pszSetupString) {
 }
 
 BOOL WPObject_wpSaveState(WPObject* somSelf) {
-  ObjectState* st = stateOf(somSelf);
-  auto& mine = st->saved["WPObject"];
-  mine[1] = st->title;
-  mine[2] = std::to_string(st->style);
-  mine[3] = std::string(st->icon.begin(), st->icon.end());
-  mine[4] = std::string(st->icon1.begin(), st->icon1.end());
+  WPObjectData* data = objectData(somSelf);
+  auto& mine = data->saved["WPObject"];
+  mine[1] = data->title;
+  mine[2] = std::to_string(data->style);
+  mine[3] = std::string(data->icon.begin(), data->icon.end());
+  mine[4] = std::string(data->icon1.begin(), data->icon1.end());
   return TRUE;
 }
 
 BOOL WPObject_wpRestoreState(WPObject* somSelf, ULONG) {
-  ObjectState* st = stateOf(somSelf);
-  auto it = st->saved.find("WPObject");
-  if (it == st->saved.end()) return TRUE;
+  WPObjectData* data = objectData(somSelf);
+  auto it = data->saved.find("WPObject");
+  if (it == data->saved.end()) return TRUE;
   auto& mine = it->second;
-  if (mine.count(1)) st->title = mine[1];
-  if (mine.count(2)) st->style = static_cast<ULONG>(std::strtoul(mine[2].c_str(), nullptr, 10));
-  if (mine.count(3)) st->icon.assign(mine[3].begin(), mine[3].end());
-  if (mine.count(4)) st->icon1.assign(mine[4].begin(), mine[4].end());
+  if (mine.count(1)) data->title = mine[1];
+  if (mine.count(2)) data->style = static_cast<ULONG>(std::strtoul(mine[2].c_str(), nullptr, 10));
+  if (mine.count(3)) data->icon.assign(mine[3].begin(), mine[3].end());
+  if (mine.count(4)) data->icon1.assign(mine[4].begin(), mine[4].end());
   return TRUE;
 }
 
 BOOL WPObject_wpSaveString(WPObject* somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue) {
   if (!pszClass || !pszValue) return FALSE;
-  stateOf(somSelf)->saved[pszClass][ulKey] = pszValue;
+  objectData(somSelf)->saved[pszClass][ulKey] = pszValue;
   return TRUE;
 }
 
 BOOL WPObject_wpRestoreString(WPObject* somSelf, PSZ pszClass, ULONG ulKey, PSZ pszValue,
                               ULONG cbValue) {
   if (!pszClass || !pszValue) return FALSE;
-  ObjectState* st = stateOf(somSelf);
-  auto cls = st->saved.find(pszClass);
-  if (cls == st->saved.end()) return FALSE;
+  WPObjectData* data = objectData(somSelf);
+  auto cls = data->saved.find(pszClass);
+  if (cls == data->saved.end()) return FALSE;
   auto key = cls->second.find(ulKey);
   if (key == cls->second.end()) return FALSE;
   const std::string& value = key->second;
@@ -299,83 +208,15 @@ BOOL WPObject_wpSaveImmediate(WPObject* somSelf) {
 
 BOOL WPObject_wpCopiedFromTemplate(WPObject*) { return TRUE; }
 
-ULONG WPObject_wpQueryDefaultView(WPObject*) { return OPEN_SETTINGS; }
-
-HWND WPObject_wpViewObject(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG param) {
-  if (ulView == OPEN_DEFAULT) ulView = _wpQueryDefaultView(somSelf);
-  if (ViewRecord* rec = findView(stateOf(somSelf), ulView)) return rec->view.handle;
-  return _wpOpen(somSelf, hwndCnr, ulView, param);
-}
-
-HWND WPObject_wpOpen(WPObject* somSelf, HWND hwndCnr, ULONG ulView, ULONG) {
-  if (ulView == OPEN_DEFAULT) ulView = _wpQueryDefaultView(somSelf);
-  if (ulView != OPEN_SETTINGS) return NULLHANDLE;
-  ObjectState* st = stateOf(somSelf);
-  if (ViewRecord* rec = findView(st, OPEN_SETTINGS)) return rec->view.handle;
-  HWND notebook = createShellWindow("settings notebook", somSelf);
-  if (!notebook) return NULLHANDLE;
-  st->notebook = notebook;
-  st->pages.clear();
-  _wpAddSettingsPages(somSelf, notebook);
-  auto rec = std::make_unique<ViewRecord>();
-  rec->use.type = USAGE_OPENVIEW;
-  rec->view.view = OPEN_SETTINGS;
-  rec->view.handle = notebook;
-  rec->view.hwndCnr = hwndCnr;
-  ViewRecord* raw = rec.get();
-  st->views.push_back(std::move(rec));
-  _wpAddToObjUseList(somSelf, &raw->use);
-  return notebook;
-}
-
-BOOL WPObject_wpAddToObjUseList(WPObject* somSelf, PUSEITEM pUseItem) {
-  if (!pUseItem) return FALSE;
-  ObjectState* st = stateOf(somSelf);
-  pUseItem->pNext = st->useList;
-  st->useList = pUseItem;
-  return TRUE;
-}
-
-BOOL WPObject_wpDeleteFromObjUseList(WPObject* somSelf, PUSEITEM pUseItem) {
-  ObjectState* st = stateOf(somSelf);
-  for (USEITEM** link = &st->useList; *link; link = &(*link)->pNext) {
-    if (*link != pUseItem) continue;
-    *link = pUseItem->pNext;
-    pUseItem->pNext = nullptr;
-    return TRUE;
-  }
-  return FALSE;
-}
-
-BOOL WPObject_wpClose(WPObject* somSelf) {
-  ObjectState* st = stateOf(somSelf);
-  std::vector<ViewRecord*> open;
-  for (USEITEM* u = st->useList; u; u = u->pNext)
-    if (u->type == USAGE_OPENVIEW) open.push_back(reinterpret_cast<ViewRecord*>(u));
-  for (ViewRecord* rec : open) {
-    _wpDeleteFromObjUseList(somSelf, &rec->use);
-    if (rec->view.view == OPEN_SETTINGS) {
-      for (NotebookPage& page : st->pages)
-        if (page.hwndPage) destroyShellWindow(page.hwndPage);
-      st->pages.clear();
-      st->notebook = NULLHANDLE;
-    }
-    if (rec->view.handle) destroyShellWindow(rec->view.handle);
-    rec->view.handle = NULLHANDLE;
-  }
-  return TRUE;
-}
-
 BOOL WPObject_wpFree(WPObject* somSelf) {
-  ObjectState* st = stateOf(somSelf);
-  if (!st || st->freeing) return FALSE;
-  st->freeing = true;
+  WPObjectData* data = objectData(somSelf);
+  if (!data || data->freeing) return FALSE;
+  data->freeing = true;
   _wpClose(somSelf);
   // Freeing one object may free others (its shadows), so each is looked up again by handle.
   for (HOBJECT child : handlesOf(folderContents(somSelf)))
-    if (WPObject* obj = objectFromHandle(child); obj && stateOf(obj)->folder == somSelf)
-      _wpFree(obj);
-  HOBJECT handle = st->handle;
+    if (WPObject* obj = objectFromHandle(child); obj && folderOf(obj) == somSelf) _wpFree(obj);
+  HOBJECT handle = handleOfObject(somSelf);
   placeInFolder(somSelf, nullptr);
   unregisterObject(somSelf);
   // Shadows of a freed object have nothing left to stand for.
@@ -386,8 +227,8 @@ BOOL WPObject_wpFree(WPObject* somSelf) {
 }
 
 ULONG WPObject_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
-  ObjectState* st = stateOf(somSelf);
-  if (st->style & OBJSTYLE_NODELETE) return NO_DELETE;
+  WPObjectData* data = objectData(somSelf);
+  if (data->style & OBJSTYLE_NODELETE) return NO_DELETE;
   if ((fConfirmations & CONFIRM_DELETE) && !confirmDelete(somSelf)) return NO_DELETE;
   return _wpFree(somSelf) ? OK_DELETE : NO_DELETE;
 }
@@ -395,181 +236,51 @@ ULONG WPObject_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
 PBYTE WPObject_wpAllocMem(WPObject* somSelf, ULONG cbBytes, PULONG prc) {
   void* block = std::calloc(1, cbBytes ? cbBytes : 1);
   if (prc) *prc = block ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
-  if (block) stateOf(somSelf)->memory.insert(block);
+  if (block) objectData(somSelf)->memory.insert(block);
   return static_cast<PBYTE>(block);
 }
 
 BOOL WPObject_wpFreeMem(WPObject* somSelf, PBYTE pByte) {
-  ObjectState* st = stateOf(somSelf);
-  auto it = st->memory.find(pByte);
-  if (it == st->memory.end()) return FALSE;
-  st->memory.erase(it);
+  WPObjectData* data = objectData(somSelf);
+  auto it = data->memory.find(pByte);
+  if (it == data->memory.end()) return FALSE;
+  data->memory.erase(it);
   std::free(pByte);
   return TRUE;
 }
 
 BOOL WPObject_wpModifyStyle(WPObject* somSelf, ULONG ulStyleFlags, ULONG ulStyleMask) {
-  ObjectState* st = stateOf(somSelf);
-  st->style = (st->style & ~ulStyleMask) | (ulStyleFlags & ulStyleMask);
+  WPObjectData* data = objectData(somSelf);
+  data->style = (data->style & ~ulStyleMask) | (ulStyleFlags & ulStyleMask);
   return TRUE;
 }
 
-ULONG WPObject_wpQueryStyle(WPObject* somSelf) { return stateOf(somSelf)->style; }
-
-// Copy..., Move..., Create shadow... and Create another...: where the object goes is the user's
-// choice of folder; cancelling it does nothing.
-BOOL placeByChoice(WPObject* somSelf, ULONG ulMenuId) {
-  WPObject* folder = chooseFolder(somSelf, ulMenuId);
-  if (!folder) return FALSE;
-  switch (ulMenuId) {
-    case WPMENUID_COPY: return _wpCopyObject(somSelf, folder, FALSE) != nullptr;
-    case WPMENUID_MOVE: return _wpMoveObject(somSelf, folder);
-    case WPMENUID_CREATESHADOW: return _wpCreateShadowObject(somSelf, folder, FALSE) != nullptr;
-    case WPMENUID_CREATEANOTHER:
-      if (!canCreateAnother(somSelf)) return FALSE;
-      if (stateOf(somSelf)->style & OBJSTYLE_TEMPLATE)
-        return createFromTemplate(somSelf, folder) != nullptr;
-      return _wpclsNew(_somGetClass(somSelf), nullptr, nullptr, folder, FALSE) != nullptr;
-    default: return FALSE;
-  }
-}
-
-ULONG WPObject_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND, BOOL) {
-  ULONG style = stateOf(somSelf)->style;
-  if (style & OBJSTYLE_NODELETE) ulFlags &= ~CTXT_DELETE;
-  if (style & OBJSTYLE_NOMOVE) ulFlags &= ~CTXT_MOVE;
-  if (style & OBJSTYLE_NOCOPY) ulFlags &= ~CTXT_COPY;
-  if (style & OBJSTYLE_NOLINK) ulFlags &= ~CTXT_SHADOW;
-  if (style & OBJSTYLE_NOPRINT) ulFlags &= ~CTXT_PRINT;
-  return ulFlags;
-}
-
-BOOL WPObject_wpModifyPopupMenu(WPObject*, HWND, HWND, ULONG) { return TRUE; }
-
-BOOL WPObject_wpInsertPopupMenuItems(WPObject* somSelf, HWND hwndMenu, ULONG iPosition,
-                                     HMODULE hmod, ULONG MenuID, ULONG SubMenuID) {
-  if (SubMenuID > SUBMENU_HELP) return FALSE;
-  PVOID data = nullptr;
-  ULONG size = 0;
-  if (DosQueryResourceSize(hmod, RT_MENU, MenuID, &size) != NO_ERROR) return FALSE;
-  if (DosGetResource(hmod, RT_MENU, MenuID, &data) != NO_ERROR) return FALSE;
-  std::optional<pm::Menu> menu = pm::parseMenuTemplate({static_cast<const BYTE*>(data), size});
-  DosFreeResource(data);
-  if (!menu) return FALSE;
-  std::vector<MenuEntry> items;
-  auto flatten = [&](auto&& self, const std::vector<pm::MenuItem>& list, int depth) -> void {
-    for (const pm::MenuItem& item : list) {
-      MenuEntry e;
-      e.text = item.text;
-      e.id = item.id;
-      e.depth = depth;
-      e.style = item.style;
-      e.attribute = item.attribute;
-      e.separator = (item.style & MIS_SEPARATOR) != 0;
-      e.cascade = (item.style & MIS_SUBMENU) != 0;
-      items.push_back(e);
-      if (e.cascade) self(self, item.submenu, depth + 1);
-    }
-  };
-  flatten(flatten, menu->items, 0);
-  appendMenuItems(hwndMenu, SubMenuID, iPosition, items, &stateOf(somSelf)->openCascade);
-  return TRUE;
-}
-
-BOOL WPObject_wpMenuItemSelected(WPObject* somSelf, HWND, ULONG ulMenuId) {
-  ObjectState* st = stateOf(somSelf);
-  const auto& open = st->openCascade;
-  if (std::find(open.begin(), open.end(), ulMenuId) != open.end()) {
-    _wpViewObject(somSelf, NULLHANDLE, ulMenuId, 0);
-    return TRUE;
-  }
-  switch (ulMenuId) {
-    case WPMENUID_DELETE:
-      _wpDelete(somSelf, CONFIRM_DELETE | (isFolder(somSelf) ? CONFIRM_DELETEFOLDER : 0));
-      return TRUE;
-    case WPMENUID_COPY:
-    case WPMENUID_MOVE:
-    case WPMENUID_CREATESHADOW:
-    case WPMENUID_CREATEANOTHER: return placeByChoice(somSelf, ulMenuId);
-    case WPMENUID_EXTENDEDHELP: {
-      ULONG panel = 0;
-      char library[CCHMAXPATH] = "";
-      if (!_wpclsQueryDefaultHelp(_somGetClass(somSelf), &panel, library)) return FALSE;
-      _wpDisplayHelp(somSelf, panel, library);
-      return TRUE;
-    }
-    default: return FALSE;
-  }
-}
-
-BOOL WPObject_wpAddSettingsPages(WPObject* somSelf, HWND hwndNotebook) {
-  return _wpAddObjectGeneralPage(somSelf, hwndNotebook) != 0 ? TRUE : FALSE;
-}
-
-ULONG WPObject_wpAddObjectGeneralPage(WPObject* somSelf, HWND hwndNotebook) {
-  PAGEINFO page{};
-  page.cb = sizeof page;
-  page.usPageStyleFlags = BKA_MAJOR;
-  page.usPageInsertFlags = BKA_LAST;
-  char tab[] = "~General";
-  page.pszName = tab;
-  return _wpInsertSettingsPage(somSelf, hwndNotebook, &page);
-}
-
-ULONG WPObject_wpInsertSettingsPage(WPObject* somSelf, HWND hwndNotebook, PPAGEINFO ppageinfo) {
-  ObjectState* st = stateOf(somSelf);
-  if (!ppageinfo || ppageinfo->cb < sizeof(PAGEINFO) || !hwndNotebook ||
-      hwndNotebook != st->notebook)
-    return 0;
-  NotebookPage page;
-  page.pageId = st->nextPageId++;
-  page.info = *ppageinfo;
-  page.tab = ppageinfo->pszName ? ppageinfo->pszName : "";
-  page.info.pszName = nullptr;  // the caller's text need not outlive the call; `tab` keeps it
-  page.hwndPage = ppageinfo->hwndPage;
-  if (ppageinfo->usPageInsertFlags & BKA_FIRST)
-    st->pages.insert(st->pages.begin(), page);
-  else
-    st->pages.push_back(page);
-  return page.pageId;
-}
-
-BOOL WPObject_wpDisplayHelp(WPObject* somSelf, ULONG HelpPanelId, PSZ HelpLibrary) {
-  std::string library;
-  if (HelpLibrary) {
-    library = HelpLibrary;
-  } else {
-    ULONG panel = 0;
-    char buffer[CCHMAXPATH] = "";
-    if (_wpclsQueryDefaultHelp(_somGetClass(somSelf), &panel, buffer)) library = buffer;
-  }
-  return pm::displayHelp(library, HelpPanelId) ? TRUE : FALSE;
-}
+ULONG WPObject_wpQueryStyle(WPObject* somSelf) { return objectData(somSelf)->style; }
 
 MRESULT WPObject_wpDragOver(WPObject*, HWND, PDRAGINFO) { return MRFROM2SHORT(DOR_NEVERDROP, 0); }
 
 MRESULT WPObject_wpDrop(WPObject*, HWND, PDRAGINFO, PDRAGITEM) { return MRFROMLONG(0); }
 
 BOOL WPObject_wpLockObject(WPObject* somSelf) {
-  ++stateOf(somSelf)->locks;
+  ++objectData(somSelf)->locks;
   return TRUE;
 }
 
 BOOL WPObject_wpUnlockObject(WPObject* somSelf) {
-  ObjectState* st = stateOf(somSelf);
-  if (st->locks > 0) --st->locks;
+  WPObjectData* data = objectData(somSelf);
+  if (data->locks > 0) --data->locks;
   return TRUE;
 }
 
 WPFolder* WPObject_wpQueryFolder(WPObject* somSelf) {
-  return static_cast<WPFolder*>(stateOf(somSelf)->folder);
+  return static_cast<WPFolder*>(folderOf(somSelf));
 }
 
 BOOL WPObject_wpMoveObject(WPObject* somSelf, WPObject* Folder) {
-  ObjectState* st = stateOf(somSelf);
-  if (!isFolder(Folder) || (st->style & OBJSTYLE_NOMOVE)) return FALSE;
+  WPObjectData* data = objectData(somSelf);
+  if (!isFolder(Folder) || (data->style & OBJSTYLE_NOMOVE)) return FALSE;
   // A folder cannot go into itself or into one of its own folders.
-  for (WPObject* f = Folder; f; f = stateOf(f)->folder)
+  for (WPObject* f = Folder; f; f = folderOf(f))
     if (f == somSelf) return FALSE;
   placeInFolder(somSelf, Folder);
   return TRUE;
@@ -578,14 +289,14 @@ BOOL WPObject_wpMoveObject(WPObject* somSelf, WPObject* Folder) {
 // A copy is made the way the shell moves an object's data anywhere: through its saved state, so
 // that every class's own data comes along.
 WPObject* WPObject_wpCopyObject(WPObject* somSelf, WPObject* Folder, BOOL fLock) {
-  ObjectState* st = stateOf(somSelf);
-  if (!isFolder(Folder) || (st->style & OBJSTYLE_NOCOPY)) return nullptr;
+  WPObjectData* data = objectData(somSelf);
+  if (!isFolder(Folder) || (data->style & OBJSTYLE_NOCOPY)) return nullptr;
   _wpSaveState(somSelf);
   auto* copy = static_cast<WPObject*>(_somNew(_somGetClass(somSelf)));
   if (!copy) return nullptr;
   registerObject(copy);
-  ObjectState* cst = stateOf(copy);
-  cst->saved = st->saved;
+  WPObjectData* copyData = objectData(copy);
+  copyData->saved = data->saved;
   placeInFolder(copy, Folder);
   _wpRestoreState(copy, 0);
   if (fLock) _wpLockObject(copy);
@@ -593,8 +304,8 @@ WPObject* WPObject_wpCopyObject(WPObject* somSelf, WPObject* Folder, BOOL fLock)
 }
 
 WPObject* WPObject_wpCreateShadowObject(WPObject* somSelf, WPObject* Folder, BOOL fLock) {
-  ObjectState* st = stateOf(somSelf);
-  if (!isFolder(Folder) || (st->style & OBJSTYLE_NOLINK)) return nullptr;
+  WPObjectData* data = objectData(somSelf);
+  if (!isFolder(Folder) || (data->style & OBJSTYLE_NOLINK)) return nullptr;
   // A shadow of a shadow stands for the original.
   WPObject* target = somSelf;
   if (_somIsA(somSelf, WPShadowClassData.classObject))
@@ -603,8 +314,8 @@ WPObject* WPObject_wpCreateShadowObject(WPObject* somSelf, WPObject* Folder, BOO
   auto* shadow = static_cast<WPObject*>(_somNew(WPShadowClassData.classObject));
   if (!shadow) return nullptr;
   registerObject(shadow);
-  *shadowLinkOf(shadow) = stateOf(target)->handle;
-  stateOf(shadow)->title = stateOf(target)->title;
+  *shadowLinkOf(shadow) = handleOfObject(target);
+  objectData(shadow)->title = objectData(target)->title;
   placeInFolder(shadow, Folder);
   if (fLock) _wpLockObject(shadow);
   return shadow;
@@ -622,10 +333,10 @@ WPObject* M_WPObject_wpclsNew(M_WPObject* somSelf, PSZ pszTitle, PSZ pszSetupEnv
   auto* obj = static_cast<WPObject*>(_somNew(somSelf));
   if (!obj) return nullptr;
   registerObject(obj);
-  ObjectState* st = stateOf(obj);
+  WPObjectData* data = objectData(obj);
   ULONG clsStyle = _wpclsQueryStyle(somSelf);
-  st->style |= clsStyle &
-               (CLSSTYLE_NEVERMOVE | CLSSTYLE_NEVERLINK | CLSSTYLE_NEVERCOPY | CLSSTYLE_NEVERPRINT);
+  data->style |= clsStyle & (CLSSTYLE_NEVERMOVE | CLSSTYLE_NEVERLINK | CLSSTYLE_NEVERCOPY |
+                             CLSSTYLE_NEVERPRINT);
   _wpSetTitle(obj, pszTitle ? pszTitle : _wpclsQueryTitle(somSelf));
   if (Folder) placeInFolder(obj, Folder);
   if (pszSetupEnv && *pszSetupEnv) _wpSetup(obj, pszSetupEnv);
@@ -795,7 +506,7 @@ ClassLayout wpObjectLayout() {
       .parentName = "SOMObject",
       .metaNew = M_WPObjectNewClass,
       .metaName = "M_WPObject",
-      .instanceSize = sizeof(ObjectState*),
+      .instanceSize = sizeof(WPObjectData),
       .methods = std::move(methods),
       .overrides = {{"somInit", body(WPObject_somInit)}, {"somUninit", body(WPObject_somUninit)}},
       .parentMtab = &WPObjectCClassData.parentMtab,

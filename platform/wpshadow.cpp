@@ -46,14 +46,14 @@ ULONG WPShadow_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
 
 BOOL WPShadow_wpSaveState(WPObject* somSelf) {
   BOOL ok = SOM_ParentNumResolve(WPObject, 1, WPShadowCClassData.parentMtab, wpSaveState)(somSelf);
-  stateOf(somSelf)->saved["WPShadow"][kKeyLinked] = std::to_string(shadowData(somSelf)->linked);
+  objectData(somSelf)->saved["WPShadow"][kKeyLinked] = std::to_string(shadowData(somSelf)->linked);
   return ok;
 }
 
 BOOL WPShadow_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
-  ObjectState* st = stateOf(somSelf);
-  auto it = st->saved.find("WPShadow");
-  if (it != st->saved.end() && it->second.count(kKeyLinked))
+  auto& saved = objectData(somSelf)->saved;
+  auto it = saved.find("WPShadow");
+  if (it != saved.end() && it->second.count(kKeyLinked))
     shadowData(somSelf)->linked =
         static_cast<HOBJECT>(std::strtoul(it->second[kKeyLinked].c_str(), nullptr, 10));
   return SOM_ParentNumResolve(WPObject, 1, WPShadowCClassData.parentMtab, wpRestoreState)(

@@ -1,4 +1,4 @@
-set(TEST_LIBS tessaly_platform tessaly_library)
+set(TEST_LIBS tessaly_platform tessaly_shell_testing tessaly_library)
 
 # platform-system: the tiny modules that the module, resource and dialog tests load
 # (TestMod.dll and RefuseMod.dll in one directory, which the tests get as TESSALY_TEST_MODULE_DIR).

@@ -8,6 +8,7 @@
 #include "platform/wpshadow.h"
 #include "platform/wptransient.h"
 #include "tests/platform/wp_test_fixture.h"
+#include "tests/support/shell_testing.h"
 
 #include <gtest/gtest.h>
 

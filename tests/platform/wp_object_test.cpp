@@ -6,6 +6,7 @@
 #include "platform/wpprogram.h"
 #include "platform/wpshadow.h"
 #include "tests/platform/wp_test_fixture.h"
+#include "tests/support/shell_testing.h"
 
 #include <gtest/gtest.h>
 

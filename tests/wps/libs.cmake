@@ -3,4 +3,4 @@
 set(TEST_LIBS qrx_core)
 # qrx-ui: the tests that drive the real QRX module through the stand-in shell (qrx_module builds
 # the module and glyphbox first and tells the tests where they are).
-list(APPEND TEST_LIBS qrx_module tessaly_platform tessaly_library)
+list(APPEND TEST_LIBS qrx_module tessaly_platform tessaly_shell_testing tessaly_library)

@@ -8,6 +8,7 @@
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
+#include "tests/support/shell_testing.h"
 #include "tests/wps/qrx_core_support.h"
 #include "wps/qrxfold.h"
 #include "wps/qrxicon.h"

@@ -3,8 +3,8 @@
 // stand-in's own 20.45 and, through DropsBehaveAlikeOnA2010System, once more as 20.10.
 #include "platform/drg.h"
 #include "platform/shell_desktop.h"
-#include "platform/shell_object.h"
 #include "platform/wpshadow.h"
+#include "tests/support/shell_testing.h"
 #include "tests/wps/qrx_ui_desk.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +117,11 @@ TEST_F(QrxUiDropTest, CopyDropSetsTheSecondIconOnlyWhereTheShellKeepsOne) {
 
     ASSERT_TRUE(tessaly::shell::drop({target}, icons_[1], c.operation));
 
-    const auto* state = tessaly::shell::stateOf(target);
     if (c.secondIcon) {
-      EXPECT_EQ(state->icon1, drawnIcon(107));
+      EXPECT_EQ(tessaly::shell::ownIconBytesOf(target, 1), drawnIcon(107));
       EXPECT_EQ(iconBytesOf(target), normalBefore) << "the normal icon stays";
     } else {
-      EXPECT_TRUE(state->icon1.empty());
+      EXPECT_TRUE(tessaly::shell::ownIconBytesOf(target, 1).empty());
       EXPECT_EQ(iconBytesOf(target), drawnIcon(107));
     }
     _wpDelete(target, 0);
@@ -137,7 +136,7 @@ TEST_F(QrxUiDropTest, DroppedShadowGivesTheIconToItsObject) {
   ASSERT_TRUE(tessaly::shell::drop({shadow}, icons_[0], DO_MOVE));
 
   EXPECT_EQ(iconBytesOf(programs_[2]), drawnIcon(101));
-  EXPECT_TRUE(tessaly::shell::stateOf(shadow)->icon.empty()) << "the shadow got nothing itself";
+  EXPECT_TRUE(tessaly::shell::ownIconBytesOf(shadow, 0).empty()) << "the shadow got nothing itself";
 }
 
 // The tests above once more, in a process whose shell reports version 20.10.
