@@ -48,6 +48,22 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Places a string as Screen::writeString does: from (row, column) on, at the right edge on at the
+// start of the next row, up to the end of the screen. `place(row, column, cell)` takes each cell.
+template <typename Place>
+void placeString(int row, int column, std::string_view characters, std::uint8_t attribute,
+                 Place&& place) {
+  if (row < 0 || column < 0) return;
+  for (char c : characters) {
+    if (column >= ScreenColumns) {
+      column = 0;
+      ++row;
+    }
+    if (row >= ScreenRows) return;
+    place(row, column++, Cell{static_cast<std::uint8_t>(c), attribute});
+  }
+}
+
 class Screen {
  public:
   virtual ~Screen() = default;

@@ -22,15 +22,8 @@ void MemoryConsole::writeCell(int row, int column, Cell cell) {
 void MemoryConsole::writeString(int row, int column, std::string_view characters,
                                 std::uint8_t attribute) {
   ++cellWrites_;
-  if (row < 0 || column < 0) return;
-  for (char c : characters) {
-    if (column >= ScreenColumns) {
-      column = 0;
-      ++row;
-    }
-    if (row >= ScreenRows) return;
-    cells_[row][column++] = Cell{static_cast<std::uint8_t>(c), attribute};
-  }
+  placeString(row, column, characters, attribute,
+              [this](int r, int c, Cell cell) { cells_[r][c] = cell; });
 }
 
 int MemoryConsole::readChar() {

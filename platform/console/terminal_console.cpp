@@ -289,15 +289,8 @@ void TerminalConsole::writeCell(int row, int column, Cell cell) { put(row, colum
 
 void TerminalConsole::writeString(int row, int column, std::string_view characters,
                                   std::uint8_t attribute) {
-  if (row < 0 || column < 0) return;
-  for (char c : characters) {
-    if (column >= ScreenColumns) {
-      column = 0;
-      ++row;
-    }
-    if (row >= ScreenRows) return;
-    put(row, column++, Cell{static_cast<std::uint8_t>(c), attribute});
-  }
+  placeString(row, column, characters, attribute,
+              [this](int r, int c, Cell cell) { put(r, c, cell); });
 }
 
 void TerminalConsole::flush() {
