@@ -352,7 +352,7 @@ const char* const kSamples[] = {"arrow", "disk", "folder", "globe", "star"};
 
 TEST(Samples, TheBuilderMakesTheCommittedIconFilesFromTheirDrawings) {
   ScratchDir dir;
-  std::string command = std::string(SAMPLE_ICON_BUILDER_PATH) + " " + dir.path();
+  std::string command = std::string(ICON_DRAWING_TOOL_PATH) + " " + dir.path();
   for (const char* name : kSamples)
     command += std::string(" ") + TESSALY_SOURCE_DIR + "/samples/sources/" + name + ".txt";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -4,5 +4,5 @@ set(TEST_LIBS tessaly_librarian)
 # them exist before the tests do (the test target is created after this file is read).
 add_compile_definitions(
   GLYPHBOX_PATH="$<TARGET_FILE:glyphbox>"
-  SAMPLE_ICON_BUILDER_PATH="$<TARGET_FILE:sample_icon_builder>")
-cmake_language(DEFER CALL add_dependencies librarian_tests glyphbox sample_icon_builder)
+  ICON_DRAWING_TOOL_PATH="$<TARGET_FILE:icon_drawing_tool>")
+cmake_language(DEFER CALL add_dependencies librarian_tests glyphbox icon_drawing_tool)

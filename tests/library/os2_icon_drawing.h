@@ -1,26 +1,28 @@
 #pragma once
 // OS/2 icon files drawn from text, for tests. Each row of a drawing is one row of pixels, top
-// row first:
+// row first, in the pixel characters of every drawn icon (library/icon_drawing.h):
 //   '.'  transparent (AND 1, XOR 0)       '~'  inverts the screen (AND 1, XOR 1)
 //   a hex digit: an opaque pixel. In colour members it is the index into `palette` (at 24 bits
 //   per pixel the palette entry's colour is stored directly); in mono members 0 is black and
 //   1 white (the XOR bit).
 // The files are laid out the way icon editors write them: all headers and colour tables first,
-// then the bits of each bitmap in order.
+// then the bits of each bitmap in order. The bytes are written here and not by the project's
+// encoder: the decoder's tests need files the encoder never writes (header forms mixed in one
+// array, pixels beyond a short colour table), and the encoder's own layout is checked against
+// these bytes.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "library/display_palette.h"
+#include "library/icon_drawing.h"
+#include "library/picture.h"
 
 namespace os2_icon_drawing {
 
-struct Colour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-};
+// Red, green, blue; the alpha is not written (the mask says which pixels show).
+using Colour = tessaly::Rgba;
 
 struct Member {
   std::string type = "CI";  // "CI", "IC", "CP" or "PT"
@@ -58,10 +60,8 @@ inline void append32(Bytes& b, std::uint32_t v) {
 }
 
 inline int digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
+  const auto pixel = tessaly::readDrawnPixel(c);
+  return pixel ? pixel->index : 0;
 }
 
 struct PendingBits {
@@ -129,8 +129,10 @@ inline void appendMember(Bytes& file, std::vector<PendingBits>& pending, const M
     const std::size_t stored = static_cast<std::size_t>(height - 1 - y);
     for (int x = 0; x < width; ++x) {
       const char c = m.rows[y].at(x);
-      const bool andBit = c == '.' || c == '~';
-      const bool xorBit = c == '~' || (!colour && !andBit && digit(c) == 1);
+      const tessaly::Os2MaskPixel shown = tessaly::readDrawnPixel(c).value().mask;
+      const bool andBit = shown != tessaly::Os2MaskPixel::Opaque;
+      const bool xorBit =
+          shown == tessaly::Os2MaskPixel::Inverting || (!colour && !andBit && digit(c) == 1);
       if (xorBit) setBits(mask, stored * maskStride, x, 1, 1);
       if (andBit) setBits(mask, (stored + height) * maskStride, x, 1, 1);
       if (!colour || andBit) continue;

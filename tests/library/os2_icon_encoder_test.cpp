@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/icon_drawing.h"
 #include "library/os2_icon.h"
 #include "tests/library/os2_icon_drawing.h"
 
@@ -39,10 +40,9 @@ Os2IconDrawing drawn(Os2IconKind kind, int depth, const std::vector<std::string>
   const bool colour = kind == Os2IconKind::ColourIcon || kind == Os2IconKind::ColourPointer;
   for (const std::string& row : rows) {
     for (char c : row) {
-      const int index = c == '.' || c == '~' ? 0 : os2_icon_drawing::detail::digit(c);
-      m.mask.push_back(c == '.'   ? Os2MaskPixel::Transparent
-                       : c == '~' ? Os2MaskPixel::Inverting
-                                  : Os2MaskPixel::Opaque);
+      const DrawnPixel pixel = readDrawnPixel(c).value();
+      const int index = pixel.index;
+      m.mask.push_back(pixel.mask);
       if (colour && depth == 24) {
         const PaletteColour& p = palette.at(static_cast<std::size_t>(index));
         m.colours.push_back(Rgba{p.red, p.green, p.blue, 255});

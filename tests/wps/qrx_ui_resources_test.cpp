@@ -46,15 +46,16 @@ std::vector<BYTE> resource(HMODULE module, ULONG type, ULONG id) {
   return bytes;
 }
 
-// The drawing's 32 rows, top first.
+// The drawing's 32 rows, top first: the lines after "pixels".
 std::vector<std::string> drawing(int id) {
   std::ifstream in(std::string(TESSALY_SOURCE_DIR) + "/wps/resources/pointer_" +
                    std::to_string(id) + ".txt");
   std::vector<std::string> rows;
   std::string line;
+  bool pixels = false;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("hotspot", 0) == 0) continue;
-    rows.push_back(line);
+    if (pixels) rows.push_back(line);
+    pixels = pixels || line == "pixels";
   }
   return rows;
 }
@@ -220,6 +221,7 @@ TEST(QrxUiResourcesTest, HelpLibraryBesideTheModuleHasItsThreePanels) {
 
 TEST(QrxUiResourcesTest, DrawingToolRefusesBrokenDrawingsAndWritesNoFile) {
   const fs::path dir = testDirectory();
+  const std::string head = "form 1\nbare\nicon 32 32\npalette vga\n";
   const std::string row(32, '.');
   std::string rows;
   for (int i = 0; i < 32; ++i) rows += row + "\n";
@@ -228,22 +230,22 @@ TEST(QrxUiResourcesTest, DrawingToolRefusesBrokenDrawingsAndWritesNoFile) {
     std::string text;
   };
   const Case cases[] = {
-      {"a short row", row.substr(1) + "\n" + rows.substr(33)},
-      {"a colour that is no digit", "G" + rows.substr(1)},
-      {"31 rows", rows.substr(33)},
-      {"33 rows", rows + row + "\n"},
-      {"hotspot outside", "hotspot 32 0\n" + rows},
+      {"a short row", head + "pixels\n" + row.substr(1) + "\n" + rows.substr(33)},
+      {"a colour that is no digit", head + "pixels\nG" + rows.substr(1)},
+      {"31 rows", head + "pixels\n" + rows.substr(33)},
+      {"33 rows", head + "pixels\n" + rows + row + "\n"},
+      {"hotspot outside", head + "hotspot 32 0\npixels\n" + rows},
   };
-  const std::string tool = std::string(TESSALY_BINARY_DIR) + "/wps/qrx_pointer_tool";
+  const std::string tool = std::string(TESSALY_BINARY_DIR) + "/tools/icon_drawing_tool";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(dir / "in.txt") << c.text;
-    EXPECT_EQ(runProgram({tool, (dir / "in.txt").string(), (dir / "out.ico").string()}), 1);
-    EXPECT_FALSE(fs::exists(dir / "out.ico"));
+    EXPECT_EQ(runProgram({tool, dir.string(), (dir / "in.txt").string()}), 1);
+    EXPECT_FALSE(fs::exists(dir / "in.ico"));
   }
-  std::ofstream(dir / "in.txt") << "# fine\n" << rows;
-  EXPECT_EQ(runProgram({tool, (dir / "in.txt").string(), (dir / "out.ico").string()}), 0);
-  EXPECT_EQ(fs::file_size(dir / "out.ico"), 874u);
+  std::ofstream(dir / "in.txt") << "# fine\n" << head << "pixels\n" << rows;
+  EXPECT_EQ(runProgram({tool, dir.string(), (dir / "in.txt").string()}), 0);
+  EXPECT_EQ(fs::file_size(dir / "in.ico"), 874u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The resources the QRX module carries: its five pointers, the three menus whose items the two
 // classes add to their context menus, and the two dialog templates (the "~Library" settings page
 // and the product information dialog). The pointers are drawn as text beside this file and built
-// into icon files by qrx_pointer_tool; QRX_POINTER_DIR names the directory the build puts them in.
+// into icon files by the build's icon drawing tool; QRX_POINTER_DIR names the directory the build
+// puts them in.
 #include "platform/dos_calls.h"
 #include "platform/pm_resource.h"
 #include "platform/win_calls.h"
