@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <istream>
-#include <ostream>
 
 #include "library/little_endian.h"
 
@@ -16,7 +14,6 @@ const char* describe(FormatError error) {
     case FormatError::NameTooLong: return "name length out of range";
     case FormatError::PackedSizeOutOfRange: return "packed size out of range";
     case FormatError::IconSizeOutOfRange: return "icon size out of range";
-    case FormatError::WriteFailed: return "write failed";
     case FormatError::NotALibrary: return "no library signature";
     case FormatError::BadRecordCount: return "negative record count";
   }
@@ -24,18 +21,6 @@ const char* describe(FormatError error) {
 }
 
 namespace {
-
-// Reads exactly `count` bytes; false when the stream ran out first.
-bool readExactly(std::istream& in, void* to, std::size_t count) {
-  if (count == 0) return true;
-  in.read(static_cast<char*>(to), static_cast<std::streamsize>(count));
-  return static_cast<std::size_t>(in.gcount()) == count;
-}
-
-bool writeAll(std::ostream& out, const void* from, std::size_t count) {
-  if (count > 0) out.write(static_cast<const char*>(from), static_cast<std::streamsize>(count));
-  return static_cast<bool>(out);
-}
 
 EntryFields decodeFields(const std::uint8_t* p) {
   EntryFields fields;
@@ -100,18 +85,6 @@ std::array<std::uint8_t, LibraryHeader::Size> LibraryHeader::toBytes() const {
 void LibraryHeader::appendTo(std::vector<std::uint8_t>& out) const {
   const auto bytes = toBytes();
   out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-FormatError LibraryHeader::readFrom(std::istream& in) {
-  std::array<std::uint8_t, Size> bytes;
-  if (!readExactly(in, bytes.data(), Size)) return FormatError::Truncated;
-  *this = parse(bytes).value;
-  return FormatError::None;
-}
-
-FormatError LibraryHeader::writeTo(std::ostream& out) const {
-  const auto bytes = toBytes();
-  return writeAll(out, bytes.data(), bytes.size()) ? FormatError::None : FormatError::WriteFailed;
 }
 
 // --- EntryFields ---------------------------------------------------------------------------
@@ -198,38 +171,6 @@ FormatError IconEntry::appendTo(std::vector<std::uint8_t>& out) const {
   out.insert(out.end(), name.begin(), name.end());
   out.insert(out.end(), packedData.begin(), packedData.end());
   return FormatError::None;
-}
-
-FormatError IconEntry::readFrom(std::istream& in) {
-  std::array<std::uint8_t, EntryFields::Size> fixed;
-  name.clear();
-  packedData.clear();
-  if (!readExactly(in, fixed.data(), fixed.size())) return FormatError::Truncated;
-  const EntryFields fields = decodeFields(fixed.data());
-  *this = entryWithFields(fields);
-  if (const FormatError error = fields.check(); error != FormatError::None) return error;
-
-  name.resize(static_cast<std::size_t>(fields.nameLength));
-  if (!readExactly(in, name.data(), name.size())) {
-    name.clear();
-    return FormatError::Truncated;
-  }
-  packedData.resize(static_cast<std::size_t>(fields.packedSize));
-  if (!readExactly(in, packedData.data(), packedData.size())) {
-    name.clear();
-    packedData.clear();
-    return FormatError::Truncated;
-  }
-  return FormatError::None;
-}
-
-FormatError IconEntry::writeTo(std::ostream& out) const {
-  if (const FormatError error = check(); error != FormatError::None) return error;
-  const auto fixed = fields().toBytes();
-  const bool written = writeAll(out, fixed.data(), fixed.size()) &&
-                       writeAll(out, name.data(), name.size()) &&
-                       writeAll(out, packedData.data(), packedData.size());
-  return written ? FormatError::None : FormatError::WriteFailed;
 }
 
 // --- Whole library ------------------------------------------------------------------------

@@ -33,7 +33,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,7 +66,6 @@ enum class FormatError : std::uint8_t {
   NameTooLong,           // nameLength above 129 (or below 0)
   PackedSizeOutOfRange,  // packedSize above 28126 or below 0
   IconSizeOutOfRange,    // iconSize outside 1..25000
-  WriteFailed,           // the output stream did not take every byte
   NotALibrary,           // the header lacks the library signature
   BadRecordCount,        // a negative record count
 };
@@ -115,11 +113,6 @@ struct LibraryHeader {
   static Parsed<LibraryHeader> parse(std::span<const std::uint8_t> bytes);
   std::array<std::uint8_t, Size> toBytes() const;
   void appendTo(std::vector<std::uint8_t>& out) const;
-
-  // Stream forms. readFrom gives Truncated when fewer than 140 bytes were there (the stream is
-  // then in its failed state); writeTo gives WriteFailed when the stream refused the bytes.
-  FormatError readFrom(std::istream& in);
-  FormatError writeTo(std::ostream& out) const;
 };
 
 // The 10-byte fixed part of an entry record, as it stands on disk.
@@ -172,13 +165,6 @@ struct IconEntry {
   static Parsed<IconEntry> parse(std::span<const std::uint8_t> bytes);
   // Appends the record; an entry whose check() fails appends nothing and gives that fault.
   FormatError appendTo(std::vector<std::uint8_t>& out) const;
-
-  // Stream forms, strictly sequential. readFrom reads the fixed part, then the name, then the
-  // packed data. On a range fault it stops right after the fixed part (the stream stays good;
-  // the fixed fields are kept, name and data are emptied). Truncated means the stream ended
-  // inside the record. writeTo writes nothing for an entry whose check() fails.
-  FormatError readFrom(std::istream& in);
-  FormatError writeTo(std::ostream& out) const;
 };
 
 // One record where it lies in the bytes of a library file.

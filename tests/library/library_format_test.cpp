@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,14 +70,13 @@ TEST(LibraryHeader, ReportsAShortHeaderAndLeavesTheSignatureToTheCaller) {
   EXPECT_TRUE(parsed.ok());
   EXPECT_FALSE(parsed.value.hasLibrarySignature());
 
-  std::istringstream shortStream(asString(Bytes(bytes.begin(), bytes.begin() + 100)));
-  LibraryHeader header;
-  EXPECT_EQ(header.readFrom(shortStream), FormatError::Truncated);
+  EXPECT_EQ(LibraryHeader::parse(std::span(bytes).first(100)).error, FormatError::Truncated);
 
-  std::stringstream stream;
-  EXPECT_EQ(good.writeTo(stream), FormatError::None);
-  EXPECT_EQ(header.readFrom(stream), FormatError::None);
-  EXPECT_EQ(header.toBytes(), good.toBytes());
+  Bytes written;
+  good.appendTo(written);
+  const auto again = LibraryHeader::parse(written);
+  EXPECT_EQ(again.error, FormatError::None);
+  EXPECT_EQ(again.value.toBytes(), good.toBytes());
 }
 
 TEST(IconEntry, RecordRoundTripsByteForByte) {
@@ -96,19 +95,16 @@ TEST(IconEntry, RecordRoundTripsByteForByte) {
   EXPECT_EQ(entry.appendTo(written), FormatError::None);
   EXPECT_EQ(written, kDiskRecord);
 
-  std::ostringstream out;
-  EXPECT_EQ(entry.writeTo(out), FormatError::None);
-  EXPECT_EQ(out.str(), asString(kDiskRecord));
-
-  std::istringstream in(asString(kDiskRecord) + "trailing");
-  IconEntry read;
-  EXPECT_EQ(read.readFrom(in), FormatError::None);
-  EXPECT_EQ(read.name, "Disk");
-  EXPECT_EQ(read.packedData, entry.packedData);
-  EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(kDiskRecord.size()));
+  Bytes followed = kDiskRecord;
+  for (const char c : std::string("trailing")) followed.push_back(static_cast<std::uint8_t>(c));
+  const auto read = IconEntry::parse(followed);
+  EXPECT_EQ(read.error, FormatError::None);
+  EXPECT_EQ(read.value.name, "Disk");
+  EXPECT_EQ(read.value.packedData, entry.packedData);
+  EXPECT_EQ(read.size, kDiskRecord.size());
 }
 
-// One table for both readers: the byte-buffer parse and the stream readFrom must agree.
+// One table for both readers: the whole-record parse and the fixed-part parse must agree.
 TEST(IconEntry, ReadersCheckEveryLengthBeforeUsingIt) {
   auto record = [](int packedSize, int iconSize, int nameLength, std::size_t bytesAfterFixed) {
     Bytes r =
@@ -161,14 +157,12 @@ TEST(IconEntry, ReadersCheckEveryLengthBeforeUsingIt) {
       EXPECT_TRUE(parsed.value.name.empty());
       EXPECT_TRUE(parsed.value.packedData.empty());
     }
-
-    std::istringstream in(asString(c.bytes));
-    IconEntry entry;
-    EXPECT_EQ(entry.readFrom(in), c.error);
     if (c.error != FormatError::None && c.error != FormatError::Truncated) {
-      // A range fault stops right after the fixed part, with the stream still usable.
-      EXPECT_TRUE(in.good());
-      EXPECT_EQ(in.tellg(), 10);
+      // A range fault is found in the fixed part, which is kept as it was read.
+      const auto fixed = fields.value.toBytes();
+      EXPECT_TRUE(std::equal(fixed.begin(), fixed.end(), c.bytes.begin()));
+      EXPECT_EQ(parsed.value.fields().signature, fields.value.signature);
+      EXPECT_EQ(parsed.value.iconSize, fields.value.iconSize);
     }
   }
 }
@@ -203,18 +197,10 @@ TEST(IconEntry, WritersRefuseRecordsThatReadersWouldRefuse) {
     SCOPED_TRACE(c.name);
     Bytes out = {0xEE};
     EXPECT_EQ(c.entry.appendTo(out), c.error);
-    std::ostringstream stream;
-    EXPECT_EQ(c.entry.writeTo(stream), c.error);
     if (c.error != FormatError::None) {
       EXPECT_EQ(out, Bytes{0xEE});
-      EXPECT_TRUE(stream.str().empty());
     }
   }
-
-  std::ostringstream failed;
-  failed.setstate(std::ios::badbit);
-  EXPECT_EQ(sound.writeTo(failed), FormatError::WriteFailed);
-  EXPECT_EQ(LibraryHeader{}.writeTo(failed), FormatError::WriteFailed);
 }
 
 // A library file of the entries, with its record count.
