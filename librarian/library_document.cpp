@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -175,9 +174,21 @@ bool LibraryDocument::loadRecords(OpenOptions options, std::ostream& out) {
 // The recovery load: the header is not trusted, records are found by their signature byte pairs
 // from the first byte of the file on. What cannot be read as a record is skipped.
 void LibraryDocument::recoverRecords(OpenOptions options) {
+  // The next record is expected at the first signature byte pair (0x63 0x69 or 0xFF 0x69) at or
+  // after `from`; the file is read in blocks, and a pair may straddle the end of one.
+  const auto nextSignature = [this](std::uint64_t from) {
+    while (from < file_->size()) {
+      const std::span<const std::uint8_t> bytes = file_->bytesAt(from, LibraryFile::BlockSize);
+      if (bytes.size() < 2) break;
+      const std::size_t found = findEntrySignature(bytes, 0);
+      if (found < bytes.size()) return from + found;
+      from += bytes.size() - 1;
+    }
+    return file_->size();
+  };
   std::uint64_t pos = 0;
   for (int examined = 0; examined < RecoveryRecordLimit && !file_->lost(); ++examined) {
-    pos = scanToNextEntry(pos);
+    pos = nextSignature(pos);
     if (pos >= file_->size()) break;
     EntryFields fields;
     std::string_view name;
@@ -191,18 +202,6 @@ void LibraryDocument::recoverRecords(OpenOptions options) {
   // Nothing of the old header was read; give it the values a repair gives it, so that a save
   // after a recovery load writes a defined header.
   initialiseRepairedHeader();
-}
-
-std::uint64_t LibraryDocument::scanToNextEntry(std::uint64_t from) const {
-  while (from < file_->size()) {
-    const std::span<const std::uint8_t> bytes = file_->bytesAt(from, LibraryFile::BlockSize);
-    if (bytes.size() < 2) break;
-    const std::size_t found = findEntrySignature(bytes, 0);
-    if (found < bytes.size()) return from + found;
-    // The pair may straddle the end of these bytes: look again from their last byte.
-    from += bytes.size() - 1;
-  }
-  return file_->size();
 }
 
 void LibraryDocument::keepRecord(EntryFields fields, std::string_view name, std::uint64_t at,

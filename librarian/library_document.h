@@ -176,9 +176,6 @@ class LibraryDocument {
   OpenOutcome load(OpenOptions options, std::ostream& out);
   bool loadRecords(OpenOptions options, std::ostream& out);
   void recoverRecords(OpenOptions options);
-  // Where the recovery load expects the next record: the first signature byte pair (0x63 0x69 or
-  // 0xFF 0x69) at or after `from`, or the end of the file.
-  std::uint64_t scanToNextEntry(std::uint64_t from) const;
   // The fixed part and name of the record at `at`, and the first fault that keeps it from being
   // read. The name is valid until the file is read again.
   FormatError readRecordHead(std::uint64_t at, EntryFields& fields, std::string_view& name) const;
