@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "library/library_format.h"
 #include "library/os2_icon.h"
 #include "library/os2_icon_encoder.h"
 #include "library/picture.h"
@@ -21,7 +22,7 @@ inline constexpr int MemberDepths[] = {4, 8, 24};
 inline constexpr int FirstSide = 32;
 inline constexpr int FirstDepth = 4;
 // The largest icon file a library takes.
-inline constexpr std::size_t LibraryIconLimit = 25000;
+inline constexpr std::size_t LibraryIconLimit = MaxIconSize;
 
 // What one member should be.
 struct MemberTarget {
