@@ -10,7 +10,6 @@
 // variants pack with the plain dictionary scan instead of the index, for comparison.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

@@ -21,6 +21,7 @@
 #include "converter/png_file.h"
 #include "files/file_replace.h"
 #include "library/safe_file_name.h"
+#include "library/terminal_text.h"
 
 #ifndef OS2ICON_VERSION
 #define OS2ICON_VERSION "unknown"

@@ -21,6 +21,7 @@
 #include "converter/png_file.h"
 #include "files/file_replace.h"
 #include "library/os2_icon_encoder.h"
+#include "library/terminal_text.h"
 
 extern char** environ;
 

@@ -3,7 +3,6 @@
 // named, and how an icon is drawn into a sheet's cell.
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <span>
 #include <string>

@@ -1,6 +1,9 @@
 #include "converter/icon_report.h"
 
 #include <ostream>
+#include <string>
+
+#include "library/terminal_text.h"
 
 namespace tessaly::converter {
 namespace {

@@ -8,12 +8,9 @@
 //     screens] sound  |  not sound: at byte N: WHY   (one line for each problem)
 
 #include <iosfwd>
-#include <string>
-#include <string_view>
 
 #include "converter/icon_sources.h"
 #include "library/os2_icon.h"
-#include "library/terminal_text.h"
 
 namespace tessaly::converter {
 

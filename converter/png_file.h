@@ -3,7 +3,6 @@
 // (palette, grey, 16-bit, interlaced, with or without transparency); every PNG written is 8-bit
 // RGBA, not interlaced.
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>

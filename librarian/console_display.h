@@ -8,7 +8,6 @@
 // table index of each pixel, each table colour matched exactly against DisplayPalette; every
 // other icon is decoded (library/os2_icon.h) and each pixel shown as the nearest palette colour.
 
-#include <array>
 #include <cstdint>
 
 #include "library/display_palette.h"

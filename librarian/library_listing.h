@@ -6,7 +6,6 @@
 #include <string>
 
 #include "librarian/library_document.h"
-#include "library/library_format.h"
 
 namespace tessaly {
 

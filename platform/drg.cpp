@@ -2,7 +2,6 @@
 #include "platform/drg.h"
 
 #include <cstdlib>
-#include <cstring>
 
 extern "C" {
 

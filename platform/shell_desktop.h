@@ -17,7 +17,6 @@
 #include "platform/wpobject.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 

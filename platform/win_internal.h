@@ -8,8 +8,6 @@
 #include "platform/win_calls.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>

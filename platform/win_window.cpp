@@ -4,6 +4,7 @@
 #include "platform/win_internal.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 

@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <unordered_map>
 #include <utility>
 

@@ -18,7 +18,6 @@
 // the terminal back while the program is stopped.
 
 #include <array>
-#include <cstddef>
 #include <string>
 
 #include "platform/console/console.h"
