@@ -35,7 +35,7 @@ std::optional<T> number(std::string_view word, int base = 10) {
 std::optional<PaletteColour> colourOf(std::string_view word) {
   if (word.size() != 7 || word[0] != '#') return std::nullopt;
   const auto value = number<std::uint32_t>(word.substr(1), 16);
-  if (!value || word[1] == '+' || word[1] == '-') return std::nullopt;
+  if (!value) return std::nullopt;
   return PaletteColour{static_cast<std::uint8_t>(*value), static_cast<std::uint8_t>(*value >> 8),
                        static_cast<std::uint8_t>(*value >> 16)};
 }
@@ -53,6 +53,7 @@ class Reader {
       if (!directive(words)) return *error_;
     }
     if (drawing_.members.empty()) return IconDrawingError{0, "no icon"};
+    if (!drawn_) return IconDrawingError{0, "the last icon has no pixels"};
     return std::move(drawing_);
   }
 
@@ -195,11 +196,7 @@ std::optional<DrawnPixel> readDrawnPixel(char c) {
 }
 
 Result<IconDrawing, IconDrawingError> readIconDrawing(std::string_view text) {
-  auto drawing = Reader(text).read();
-  if (drawing && !drawing->members.back().mask.size()) {
-    return IconDrawingError{0, "the last icon has no pixels"};
-  }
-  return drawing;
+  return Reader(text).read();
 }
 
 Result<std::vector<std::uint8_t>, IconDrawingError> encodeIconDrawing(std::string_view text) {
