@@ -11,7 +11,6 @@
 #include "platform/wpobject.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
