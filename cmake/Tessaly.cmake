@@ -30,19 +30,35 @@ endif()
 # Real OS/2 icon files made by other projects, kept in the repository as test data.
 get_filename_component(TESSALY_OS2_ICONS_DIR "${CMAKE_SOURCE_DIR}/tests/data/os2-icons" ABSOLUTE)
 
-# tessaly_add_test(NAME SOURCES src... LIBS lib...)
-# One GoogleTest executable; every test in it is registered with ctest.
+# tessaly_add_test(NAME SOURCES src... LIBS lib... [PROGRAMS target...] [OWN_MAIN]
+#                  [TIMEOUT seconds] [PROPERTIES prop value...])
+# The one way a test program is declared: one GoogleTest executable per test folder; every test
+# in it is registered with ctest. PROGRAMS: targets the tests run or load, built before them.
+# OWN_MAIN: the sources bring main() (GoogleTest's is not linked). PROPERTIES: further ctest
+# properties of every test in it.
 function(tessaly_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN" "TIMEOUT" "SOURCES;LIBS;PROGRAMS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
+  if(NOT T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(T_PROGRAMS)
+    add_dependencies(${name} ${T_PROGRAMS})
+  endif()
   target_compile_definitions(${name} PRIVATE
     TESSALY_OS2_ICONS_DIR="${TESSALY_OS2_ICONS_DIR}"
     TESSALY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TESSALY_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Settings that speed up compiling every test program (a precompiled header, a unity build)
+  # belong here, after the sources are known.
+
   # The slowest test takes well under 20 seconds in the sanitizer build: a test that hangs is
   # stopped long before it holds up the whole run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_PROPERTIES})
 endfunction()
 
 # tessaly_add_fuzzer(NAME SOURCES src... LIBS lib...)
@@ -93,15 +109,4 @@ function(tessaly_install_program target)
   if(P_MAN)
     install(FILES ${P_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
-endfunction()
-
-# Each folder's sources are picked up by pattern, so that adding a file needs no edit here.
-# tessaly_sources(VAR DIR [EXCLUDE regex]) lists DIR/*.cpp.
-function(tessaly_sources var dir)
-  cmake_parse_arguments(S "" "EXCLUDE" "" ${ARGN})
-  file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
-  if(S_EXCLUDE)
-    list(FILTER found EXCLUDE REGEX "${S_EXCLUDE}")
-  endif()
-  set(${var} ${found} PARENT_SCOPE)
 endfunction()

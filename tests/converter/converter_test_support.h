@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +11,8 @@
 #include "converter/png_file.h"
 #include "library/os2_icon.h"
 #include "library/picture.h"
-#include "tests/desktop/host_runner.h"
+#include "tests/support/host_runner.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly::converter::test_support {
 
@@ -28,14 +28,8 @@ inline RunOutput runOs2Icon(const Scratch& scratch, const std::vector<std::strin
   return runProgram(argv, scratch.path());
 }
 
-inline Bytes bytesOf(const std::filesystem::path& path) {
-  const std::string text = desktop::testing::readFile(path);
-  return Bytes(text.begin(), text.end());
-}
-
-inline void writeBytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary) << std::string(bytes.begin(), bytes.end());
-}
+inline Bytes bytesOf(const std::filesystem::path& path) { return tests::readBytes(path); }
+using tests::writeBytes;
 
 inline Picture pictureOf(int width, int height, const std::function<Rgba(int x, int y)>& pixel) {
   Picture p;

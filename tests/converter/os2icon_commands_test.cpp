@@ -10,6 +10,7 @@
 #include "library/icon_compressor.h"
 #include "library/library_format.h"
 #include "tests/converter/converter_test_support.h"
+#include "tests/support/test_libraries.h"
 
 namespace tessaly::converter::test_support {
 namespace {
@@ -107,19 +108,9 @@ TEST(Os2IconInfo, SaysWhatEachMemberIsAndWhereAFileIsDamaged) {
 
 // A library written here, with names that no file name could give.
 Bytes libraryOf(const std::vector<std::pair<std::string, Bytes>>& icons) {
-  LibraryHeader header;
-  header.recordCount = static_cast<std::int16_t>(icons.size());
-  header.setName("names");
-  Bytes file;
-  header.appendTo(file);
-  for (const auto& [name, icon] : icons) {
-    IconEntry entry;
-    entry.name = name;
-    entry.iconSize = static_cast<std::int16_t>(icon.size());
-    entry.packedData = compressIcon(icon);
-    EXPECT_EQ(entry.appendTo(file), FormatError::None);
-  }
-  return file;
+  std::vector<tests::LibraryRecord> records;
+  for (const auto& [name, icon] : icons) records.push_back({name, icon});
+  return tests::libraryBytes("names", records);
 }
 
 TEST(Os2IconToPng, ALibraryGivesOnePictureForEachEntryNamedSafely) {

@@ -1,7 +1,8 @@
 // End-to-end tests of the desktop host: the real qrxdesk (with the real class library module) and
 // the real glyphbox, on library and icon files in a scratch directory.
 
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
+#include "tests/support/test_libraries.h"
 
 #include "library/library_format.h"
 
@@ -32,10 +33,8 @@ std::vector<std::string> listedAs(const std::string& out, const std::string& tit
 }
 
 std::string libraryNameOf(const fs::path& library) {
-  const std::string bytes = readFile(library);
-  const auto header =
-      LibraryHeader::parse({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  return header ? header.value.name() : "(no header)";
+  const tests::LibraryView view = tests::viewLibrary(library);
+  return view.hasHeader ? view.libraryName : "(no header)";
 }
 
 // The icon an Icon Folder shows: the class library's folder pointer, as this build drew it.

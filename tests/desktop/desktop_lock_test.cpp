@@ -2,7 +2,7 @@
 // qrxdesk processes meet it (one running, one that was killed).
 
 #include "desktop/desktop_lock.h"
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // pumped from the front end's own loop. (The script reader's use of it is the end-to-end tests'.)
 
 #include "desktop/desktop_model.h"
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // library files, with glyphbox rewriting the library while the folder is open (run as the "icon
 // editor", the one program qrxdesk starts), and the library bytes checked afterwards.
 
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
+#include "tests/support/test_libraries.h"
 
 #include "library/library_format.h"
 
@@ -26,16 +27,9 @@ struct Record {
 };
 
 std::vector<Record> recordsOf(const fs::path& library) {
-  const std::string bytes = readFile(library);
-  const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                          bytes.size());
   std::vector<Record> records;
-  for (std::size_t at = LibraryHeader::Size; at < all.size();) {
-    const auto entry = IconEntry::parse(all.subspan(at));
-    if (!entry) break;
-    records.push_back({at, entry.value.isLive(), entry.value.name});
-    at += entry.size;
-  }
+  for (const tests::RecordView& record : tests::viewLibrary(library).records)
+    records.push_back({record.offset, record.live(), record.name});
   return records;
 }
 

@@ -1,6 +1,7 @@
 // Replacing a file: the file holds its old contents or the whole new ones, whichever system call
 // fails and wherever the writing process dies; its mode stays; nothing is left beside it.
 #include "files/file_replace.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 using FileCalls = tessaly::FileOutput;
 using tessaly::replaceFile;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tessaly::tests::readText;
 
 std::vector<std::string> namesIn(const fs::path& dir) {
   std::vector<std::string> names;
@@ -54,7 +51,7 @@ TEST_F(FileReplaceTest, ReplacesTheContentsAndKeepsTheMode) {
   ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
   std::string whyNot;
   ASSERT_TRUE(replaceFile(file_.string(), kNew, &whyNot)) << whyNot;
-  EXPECT_EQ(readFile(file_), kNew);
+  EXPECT_EQ(readText(file_), kNew);
   struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -64,7 +61,7 @@ TEST_F(FileReplaceTest, ReplacesTheContentsAndKeepsTheMode) {
 TEST_F(FileReplaceTest, MakesANewFileWithTheUsualMode) {
   const fs::path fresh = dir_ / "fresh";
   ASSERT_TRUE(replaceFile(fresh.string(), "new\n"));
-  EXPECT_EQ(readFile(fresh), "new\n");
+  EXPECT_EQ(readText(fresh), "new\n");
   const mode_t mask = ::umask(0);
   ::umask(mask);
   struct stat st {};
@@ -77,7 +74,7 @@ TEST_F(FileReplaceTest, ALinkStaysAndItsTargetChanges) {
   fs::create_symlink("settings", link);
   ASSERT_TRUE(replaceFile(link.string(), "through the link\n"));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(readFile(file_), "through the link\n");
+  EXPECT_EQ(readText(file_), "through the link\n");
 }
 
 // Makes one of the system calls fail; a write is cut short first, so that a part of the new
@@ -128,7 +125,7 @@ TEST_F(FileReplaceTest, AFailedStepLeavesTheOldFileAndNothingBesideIt) {
     std::string whyNot;
     EXPECT_FALSE(replaceFile(file_.string(), kNew, &whyNot, calls));
     EXPECT_EQ(whyNot, file_.string() + ": " + c.reason);
-    EXPECT_EQ(readFile(file_), "old contents\n");
+    EXPECT_EQ(readText(file_), "old contents\n");
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
   }
 }
@@ -143,7 +140,7 @@ TEST_F(FileReplaceTest, ContentsThatCannotBeMadeReplaceNothing) {
       },
       FileCalls::system(), &whyNot));
   EXPECT_EQ(whyNot, file_.string() + ": its contents could not be made");
-  EXPECT_EQ(readFile(file_), "old contents\n");
+  EXPECT_EQ(readText(file_), "old contents\n");
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
 }
 
@@ -204,7 +201,7 @@ TEST_F(FileReplaceTest, AWriterThatDiesLeavesTheOldOrTheNewFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFile(file_), c.replaced ? kNew : "old contents\n");
+    EXPECT_EQ(readText(file_), c.replaced ? kNew : "old contents\n");
   }
 }
 

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "library/library_format.h"
 #include "platform/console/memory_console.h"
 #include "tests/library/os2_icon_drawing.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly {
 namespace {
@@ -365,10 +364,7 @@ TEST(ConsoleDisplayRun, WithoutAKeyboardEveryIconIsShownWithoutWaiting) {
             (std::vector<std::string>{"bright", "blank", "key none", "blank", "key none"}));
 }
 
-Bytes readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tessaly::tests::readBytes;
 
 std::vector<std::filesystem::path> realIcons() {
   std::vector<std::filesystem::path> paths;
@@ -410,7 +406,7 @@ TEST(ConsoleDisplayRealIcons, EveryRealIconIsPaintedWhole) {
   for (const auto& path : paths) {
     SCOPED_TRACE(path.string());
     MemoryConsole screen;
-    drawIcon(entryFor(readFile(path)), screen, 0, 0);
+    drawIcon(entryFor(readBytes(path)), screen, 0, 0);
     EXPECT_EQ(screen.cellWrites(), 512u);
     EXPECT_GE(colourCounts(screen).size(), 2u);
   }
@@ -420,7 +416,7 @@ TEST(ConsoleDisplayRealIcons, DecodedIconsLookLikeThemselves) {
   const std::filesystem::path dir(TESSALY_OS2_ICONS_DIR);
   const auto paint = [&](const char* name) {
     MemoryConsole screen;
-    drawIcon(entryFor(readFile(dir / name)), screen, 0, 0);
+    drawIcon(entryFor(readBytes(dir / name)), screen, 0, 0);
     return colourCounts(screen);
   };
   // A yellow folder (an 8-bit member; a 16 by 16 one comes first).

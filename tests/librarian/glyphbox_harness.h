@@ -1,6 +1,8 @@
 #pragma once
 // Running the built glyphbox in a scratch directory, and building the files it works on.
 
+#include "tests/support/test_files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +15,6 @@ using Bytes = std::string;  // file contents, byte for byte
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
@@ -27,6 +26,7 @@ class ScratchDir {
   std::vector<std::string> list() const;
 
  private:
+  tessaly::tests::ScratchFolder folder_{"glyphbox-test"};
   std::string path_;
 };
 

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "library/icon_drawing.h"
 #include "library/os2_icon.h"
 #include "tests/library/os2_icon_drawing.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly {
 namespace {
@@ -23,10 +22,7 @@ constexpr Rgba White{255, 255, 255, 255};
 
 const std::vector<PaletteColour> Palette16(DisplayPalette.begin(), DisplayPalette.end());
 
-Bytes readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tessaly::tests::readBytes;
 
 // A member drawn from text: '.' transparent, '~' inverting, a hex digit an opaque pixel of that
 // palette index (at 24 bits the palette entry's colour; in mono members the XOR bit).
@@ -196,7 +192,7 @@ TEST(Os2IconEncoder, WritesRealIconsByteForByteFromTheirPixels) {
   for (const char* name : {"fm2/env.ico", "fm2/zipstrm.ico", "gbmv2/gbmv_org.ico", "fm2/cdrom.ico",
                            "fm2/dir.ico", "lucide/lucide_1.ICO"}) {
     SCOPED_TRACE(name);
-    const Bytes original = readFile(std::filesystem::path(TESSALY_OS2_ICONS_DIR) / name);
+    const Bytes original = readBytes(std::filesystem::path(TESSALY_OS2_ICONS_DIR) / name);
     ASSERT_FALSE(original.empty());
     EXPECT_EQ(reencoded(original), original);
   }

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/library/os2_icon_drawing.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly {
 namespace {
@@ -45,10 +44,7 @@ std::vector<Rgba> expectedPixels(const Member& m) {
   return pixels;
 }
 
-Bytes readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tessaly::tests::readBytes;
 
 const std::vector<Colour> Palette16 = os2_icon_drawing::vgaPalette();
 
@@ -474,7 +470,7 @@ TEST(Os2IconDecoder, EveryRealIconDecodes) {
     if (!entry.is_regular_file() || (extension != ".ico" && extension != ".ICO")) continue;
     ++files;
     SCOPED_TRACE(entry.path().string());
-    const Bytes file = readFile(entry.path());
+    const Bytes file = readBytes(entry.path());
     const auto members = listOs2IconMembers(file);
     ASSERT_TRUE(members) << describe(members.error());
     sawBare = sawBare || !(file[0] == 'B' && file[1] == 'A');

@@ -3,6 +3,7 @@
 // WM_APPTERMINATENOTIFY.
 #include "platform/pm_host.h"
 #include "platform/win_calls.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,7 @@ std::mutex g_mutex;
 std::vector<Notice> g_notices;
 std::string g_watchedFile;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string readFile(const std::string& path) { return tessaly::tests::readText(path); }
 
 MRESULT EXPENTRY notifyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_APPTERMINATENOTIFY) {

@@ -1,141 +1,59 @@
 #include "tests/wps/qrx_core_support.h"
 
-#include "library/icon_compressor.h"
-#include "library/icon_decompressor.h"
-#include "library/library_format.h"
+#include "tests/support/test_programs.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cstring>
+#include <sstream>
 
 namespace qrxcore {
 
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-TestDirectory::TestDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "qrx_core_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-  path_ = pattern;
-}
-
-TestDirectory::~TestDirectory() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-fs::path realIconPath(const std::string& name) { return fs::path(TESSALY_OS2_ICONS_DIR) / name; }
 Bytes realIcon(const std::string& name) {
   Bytes bytes = readFile(realIconPath(name));
   EXPECT_FALSE(bytes.empty()) << name;
   return bytes;
 }
-fs::path sampleIconPath(const std::string& name) {
-  return fs::path(TESSALY_SOURCE_DIR) / "samples" / "icons" / name;
+
+const Bytes& skull() {
+  static const Bytes bytes = realIcon("fm2/skull0.ico");
+  return bytes;
+}
+const Bytes& note() {
+  static const Bytes bytes = realIcon("fm2/thrdnote.ico");
+  return bytes;
+}
+const Bytes& floppy() {
+  static const Bytes bytes = realIcon("fm2/floppy.ico");
+  return bytes;
 }
 
-Bytes recordBytes(const RecordContents& record) {
-  tessaly::IconEntry entry;
-  entry.signature = record.deleted ? tessaly::DeletedEntrySignature : tessaly::LiveEntrySignature;
-  entry.iconSize = static_cast<std::int16_t>(record.icon.size());
-  entry.name = record.name;
-  entry.packedData = tessaly::compressIcon(record.icon);
-  Bytes out;
-  EXPECT_EQ(entry.appendTo(out), tessaly::FormatError::None) << record.name;
-  return out;
+IconBlock::IconBlock(const Bytes& icon, ULONG room)
+    : memory(sizeof(ICONINFO) + std::max<std::size_t>(icon.size(), room)) {
+  PICONINFO info = header();
+  info->cb = static_cast<ULONG>(sizeof(ICONINFO) + icon.size());
+  info->fFormat = ICON_DATA;
+  info->cbIconData = static_cast<ULONG>(icon.size());
+  info->pIconData = memory.data() + sizeof(ICONINFO);
+  if (!icon.empty()) std::memcpy(memory.data() + sizeof(ICONINFO), icon.data(), icon.size());
 }
 
-Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordContents>& records,
-                   int recordCount) {
-  tessaly::LibraryHeader header;
-  header.setName(libraryName);
-  header.recordCount =
-      static_cast<std::int16_t>(recordCount < 0 ? static_cast<int>(records.size()) : recordCount);
-  Bytes out;
-  header.appendTo(out);
-  for (const RecordContents& record : records) {
-    const Bytes bytes = recordBytes(record);
-    out.insert(out.end(), bytes.begin(), bytes.end());
-  }
-  return out;
-}
-
-LibraryView viewLibrary(const fs::path& path) {
-  const Bytes bytes = readFile(path);
-  LibraryView view;
-  const auto header = tessaly::LibraryHeader::parse(bytes);
-  if (!header) return view;
-  view.libraryName = header.value.name();
-  view.recordCount = header.value.recordCount;
-  view.signature = header.value.signature;
-  std::size_t at = tessaly::LibraryHeader::Size;
-  view.endOfRecords = at;
-  while (at < bytes.size()) {
-    const auto entry = tessaly::IconEntry::parse(std::span<const std::uint8_t>(bytes).subspan(at));
-    if (!entry) break;
-    RecordView record;
-    record.offset = at;
-    record.signature = entry.value.signature;
-    record.name = entry.value.name;
-    const auto expanded =
-        tessaly::expandIcon(entry.value.packedData, static_cast<std::size_t>(entry.value.iconSize));
-    if (expanded.ok()) record.icon = expanded.bytes;
-    view.records.push_back(record);
-    at += entry.size;
-    view.endOfRecords = at;
-  }
-  return view;
-}
-
-std::vector<std::string> liveNames(const LibraryView& view) {
-  std::vector<std::string> names;
-  for (const RecordView& record : view.records) {
-    if (record.signature == tessaly::LiveEntrySignature) names.push_back(record.name);
-  }
-  return names;
+Bytes IconBlock::data() const {
+  const auto* info = reinterpret_cast<const ICONINFO*>(memory.data());
+  const auto* p = static_cast<const std::uint8_t*>(info->pIconData);
+  return Bytes(p, p + info->cbIconData);
 }
 
 int runProgram(const std::vector<std::string>& argv, std::string* output,
                const fs::path& directory) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    dup2(pipeFds[1], 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  if (output != nullptr) *output = text;
-  return WEXITSTATUS(status);
+  tessaly::tests::ProgramRun program;
+  program.argv = argv;
+  program.directory = directory;
+  program.errorsIntoOutput = true;
+  const tessaly::tests::RunOutput run = tessaly::tests::runProgram(program);
+  if (output != nullptr) *output = run.out;
+  return run.status;
 }
 
 std::string glyphboxProgram() {
@@ -144,6 +62,22 @@ std::string glyphboxProgram() {
 #else
   return {};
 #endif
+}
+
+std::vector<std::string> glyphboxListing(const fs::path& library) {
+  std::string output;
+  EXPECT_EQ(runProgram({glyphboxProgram(), library.string(), "-v"}, &output), 0) << output;
+  std::vector<std::string> names;
+  const std::size_t rule = output.find("-----\n");
+  if (rule == std::string::npos) return names;
+  std::istringstream lines(output.substr(output.find('\n', rule) + 1));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name;
+    if (words >> name) names.push_back(name);
+  }
+  return names;
 }
 
 }  // namespace qrxcore

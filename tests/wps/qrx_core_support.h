@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/os2def.h"
+#include "tests/support/test_files.h"
+#include "tests/support/test_libraries.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,60 +17,45 @@ namespace qrxcore {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes readFile(const fs::path& path);
-void writeFile(const fs::path& path, const Bytes& bytes);
+inline Bytes readFile(const fs::path& path) { return tessaly::tests::readBytes(path); }
+inline void writeFile(const fs::path& path, const Bytes& bytes) {
+  tessaly::tests::writeBytes(path, bytes);
+}
 
 // A fresh directory for the running test, removed again when the object goes.
-class TestDirectory {
+class TestDirectory : public tessaly::tests::ScratchFolder {
  public:
-  TestDirectory();
-  ~TestDirectory();
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
+  TestDirectory() : ScratchFolder("qrx_core") {}
 };
 
 // An OS/2 icon file of the shared collection, e.g. "fm2/skull0.ico".
 Bytes realIcon(const std::string& name);
-fs::path realIconPath(const std::string& name);
-// An icon file drawn for the project's samples, e.g. "disk.ico".
-fs::path sampleIconPath(const std::string& name);
+using tessaly::tests::realIconPath;
+using tessaly::tests::sampleIconPath;
+// Three real icons the tests keep using, read once.
+const Bytes& skull();
+const Bytes& note();
+const Bytes& floppy();
+
+// An icon block holding `icon` as data right behind its header, as the shell hands one over,
+// with room for at least `room` bytes of data.
+struct IconBlock {
+  explicit IconBlock(const Bytes& icon, ULONG room = 0);
+  PICONINFO header() { return reinterpret_cast<PICONINFO>(memory.data()); }
+  Bytes data() const;
+  std::vector<std::uint8_t> memory;
+};
 
 // What one record of a library file built for a test holds.
-struct RecordContents {
-  std::string name;
-  Bytes icon;
-  bool deleted = false;
-};
+using RecordContents = tessaly::tests::LibraryRecord;
+using tessaly::tests::libraryBytes;
+using tessaly::tests::recordBytes;
 
-// A library file: header named `libraryName`, then the records in order. recordCount is the
-// number of records unless `recordCount` says otherwise.
-Bytes libraryBytes(const std::string& libraryName, const std::vector<RecordContents>& records,
-                   int recordCount = -1);
-// One record as it lies in a file.
-Bytes recordBytes(const RecordContents& record);
-
-// What a library file holds, read independently of the code under test: the header, and every
-// record from the end of the header to the end of the file (reading stops at a fault).
-struct RecordView {
-  std::size_t offset = 0;
-  std::uint16_t signature = 0;
-  std::string name;
-  Bytes icon;  // expanded; empty when the packed data does not expand
-};
-struct LibraryView {
-  std::string libraryName;
-  std::int16_t recordCount = 0;
-  std::uint16_t signature = 0;
-  std::vector<RecordView> records;
-  std::size_t endOfRecords = 0;  // where the last whole record ends
-};
-LibraryView viewLibrary(const fs::path& path);
-std::vector<std::string> liveNames(const LibraryView& view);
+// What a library file holds, read independently of the code under test.
+using tessaly::tests::LibraryView;
+using tessaly::tests::liveNames;
+using tessaly::tests::RecordView;
+using tessaly::tests::viewLibrary;
 
 // Runs a program (no shell) in `directory` (or here); its exit status (-1 when it could not run
 // or did not exit), with standard output and error in `output`.
@@ -77,6 +64,8 @@ int runProgram(const std::vector<std::string>& argv, std::string* output = nullp
 
 // The glyphbox built beside the tests; empty when this build has none.
 std::string glyphboxProgram();
+// The entry names in glyphbox's listing of a library (the lines below its rule).
+std::vector<std::string> glyphboxListing(const fs::path& library);
 
 }  // namespace qrxcore
 

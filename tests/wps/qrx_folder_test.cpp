@@ -40,19 +40,6 @@ std::vector<std::string> titles(const std::vector<WPObject*>& objects) {
   return names;
 }
 
-const Bytes& skull() {
-  static const Bytes bytes = realIcon("fm2/skull0.ico");
-  return bytes;
-}
-const Bytes& note() {
-  static const Bytes bytes = realIcon("fm2/thrdnote.ico");
-  return bytes;
-}
-const Bytes& floppy() {
-  static const Bytes bytes = realIcon("fm2/floppy.ico");
-  return bytes;
-}
-
 class QrxFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,13 +91,8 @@ TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) 
   EXPECT_EQ(data->ulObjectCount, 3u);
 
   // A record added behind the folder's back is not read again while the folder is filled.
-  std::vector<std::uint8_t> block(sizeof(ICONINFO) + skull().size());
-  auto* info = reinterpret_cast<PICONINFO>(block.data());
-  info->cb = static_cast<ULONG>(block.size());
-  info->fFormat = ICON_DATA;
-  info->cbIconData = static_cast<ULONG>(skull().size());
-  info->pIconData = block.data() + sizeof(ICONINFO);
-  std::memcpy(info->pIconData, skull().data(), skull().size());
+  IconBlock block(skull());
+  PICONINFO info = block.header();
   ASSERT_NE(qrx::appendIcon(path.c_str(), "Later", info), 0u);
   _wpPopulate(folder, 0, nullptr, FALSE);
   EXPECT_EQ(titles(qrxui::iconObjects(folder)),
@@ -484,15 +466,10 @@ TEST_F(QrxFolder, IconDataIsHandedOutWholeOrNotAtAll) {
 
   // A second icon replaces the first, block and pointer.
   const HPOINTER oldPointer = dataOfIcon(icon)->hptrIcon;
-  std::vector<std::uint8_t> block(sizeof(ICONINFO) + skull().size());
-  auto* info = reinterpret_cast<PICONINFO>(block.data());
-  info->cb = static_cast<ULONG>(block.size());
-  info->fFormat = ICON_DATA;
-  info->cbIconData = static_cast<ULONG>(skull().size());
-  info->pIconData = block.data() + sizeof(ICONINFO);
-  std::memcpy(info->pIconData, skull().data(), skull().size());
+  IconBlock block(skull());
+  PICONINFO info = block.header();
   EXPECT_TRUE(_wpSetIconData(icon, info));
-  block.assign(block.size(), 0);
+  block.memory.assign(block.memory.size(), 0);
   EXPECT_EQ(shell::iconBytesOf(icon), skull()) << "the object keeps its own copy";
   EXPECT_NE(dataOfIcon(icon)->hptrIcon, oldPointer);
   EXPECT_FALSE(tessaly::pm::queryPointerImage(oldPointer)) << "the old pointer was destroyed";
@@ -585,23 +562,6 @@ TEST(QrxEntryName, TitlesBecomeEntryNames) {
 }  // namespace
 
 namespace {
-
-// Lines of glyphbox's listing below its rule: the entry names.
-std::vector<std::string> glyphboxListing(const fs::path& library) {
-  std::string output;
-  EXPECT_EQ(runProgram({glyphboxProgram(), library.string(), "-v"}, &output), 0) << output;
-  std::vector<std::string> names;
-  const std::size_t rule = output.find("-----\n");
-  if (rule == std::string::npos) return names;
-  std::istringstream lines(output.substr(rule + 6));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string name;
-    if (words >> name) names.push_back(name);
-  }
-  return names;
-}
 
 TEST_F(QrxFolder, LibrariesPassBetweenGlyphboxAndTheFolderBothWays) {
   ASSERT_FALSE(glyphboxProgram().empty());

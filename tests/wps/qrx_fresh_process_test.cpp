@@ -53,23 +53,6 @@ QRXFolderData* dataOfFolder(WPObject* folder) {
   return static_cast<QRXFolderData*>(somDataResolve(folder, cdata->instanceDataToken));
 }
 
-// Lines of glyphbox's listing below its rule: the entry names.
-std::vector<std::string> glyphboxListing(const fs::path& library) {
-  std::string output;
-  EXPECT_EQ(runProgram({glyphboxProgram(), library.string(), "-v"}, &output), 0) << output;
-  std::vector<std::string> names;
-  const std::size_t rule = output.find("-----\n");
-  if (rule == std::string::npos) return names;
-  std::istringstream lines(output.substr(output.find('\n', rule) + 1));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string name;
-    if (words >> name) names.push_back(name);
-  }
-  return names;
-}
-
 TEST(QrxFreshProcess, TemplateDummyRestartAndAnIconFromGlyphboxAndBack) {
   if (std::getenv(kFreshVariable) == nullptr) GTEST_SKIP() << "runs in a fresh process only";
   ASSERT_FALSE(glyphboxProgram().empty());

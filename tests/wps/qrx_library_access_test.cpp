@@ -40,38 +40,6 @@ std::vector<Received> readAll(const fs::path& path, bool* answer = nullptr,
   return got;
 }
 
-// An icon block holding `icon` as data, as the shell hands one over.
-struct Block {
-  explicit Block(const Bytes& icon, ULONG room = 0)
-      : memory(sizeof(ICONINFO) + std::max<std::size_t>(icon.size(), room)) {
-    header()->cb = static_cast<ULONG>(sizeof(ICONINFO) + icon.size());
-    header()->fFormat = ICON_DATA;
-    header()->cbIconData = static_cast<ULONG>(icon.size());
-    header()->pIconData = memory.data() + sizeof(ICONINFO);
-    if (!icon.empty()) std::memcpy(memory.data() + sizeof(ICONINFO), icon.data(), icon.size());
-  }
-  PICONINFO header() { return reinterpret_cast<PICONINFO>(memory.data()); }
-  Bytes data() const {
-    const auto* h = reinterpret_cast<const ICONINFO*>(memory.data());
-    const auto* p = static_cast<const std::uint8_t*>(h->pIconData);
-    return Bytes(p, p + h->cbIconData);
-  }
-  std::vector<std::uint8_t> memory;
-};
-
-const Bytes& skull() {
-  static const Bytes bytes = realIcon("fm2/skull0.ico");
-  return bytes;
-}
-const Bytes& note() {
-  static const Bytes bytes = realIcon("fm2/thrdnote.ico");
-  return bytes;
-}
-const Bytes& floppy() {
-  static const Bytes bytes = realIcon("fm2/floppy.ico");
-  return bytes;
-}
-
 // ---- readLibrary -------------------------------------------------------------------------
 
 TEST(QrxReadLibrary, CreatesAMissingLibraryNamedByTheTitle) {
@@ -237,8 +205,8 @@ TEST(QrxAppendIcon, AppendsAtTheEndAndRaisesTheCount) {
   writeFile(path, libraryBytes("Lib", {{"Skull", skull()}, {"Old", note(), true}}));
   const std::size_t oldSize = fs::file_size(path);
 
-  Block first(note());
-  Block second(floppy());
+  IconBlock first(note());
+  IconBlock second(floppy());
   const ULONG offset1 = qrx::appendIcon(path.c_str(), "Note", first.header());
   const ULONG offset2 = qrx::appendIcon(path.c_str(), "Note", second.header());
   EXPECT_EQ(offset1, oldSize);
@@ -260,7 +228,7 @@ TEST(QrxAppendIcon, CutsNamesTo129Characters) {
   TestDirectory dir;
   const fs::path path = dir / "lib.qrx";
   writeFile(path, libraryBytes("Lib", {}));
-  Block block(skull());
+  IconBlock block(skull());
   const std::string longName(255, 'n');
   ASSERT_NE(qrx::appendIcon(path.c_str(), longName.c_str(), block.header()), 0u);
   const LibraryView view = viewLibrary(path);
@@ -295,7 +263,7 @@ TEST(QrxAppendIcon, RefusesWithoutChangingTheFile) {
     TestDirectory dir;
     const fs::path path = dir / "lib.qrx";
     if (c.file) writeFile(path, *c.file);
-    Block block(c.icon);
+    IconBlock block(c.icon);
     EXPECT_EQ(qrx::appendIcon(path.c_str(), "Name", block.header()), 0u);
     if (c.file) {
       EXPECT_EQ(readFile(path), *c.file);
@@ -325,13 +293,13 @@ TEST(QrxAppendIcon, AFailedWriteLeavesTheLibraryAsItWas) {
           getrlimit(RLIMIT_FSIZE, &limit);
           limit.rlim_cur = library.size() + room;
           setrlimit(RLIMIT_FSIZE, &limit);
-          Block block(floppy());
+          IconBlock block(floppy());
           std::exit(qrx::appendIcon(path.c_str(), "Floppy", block.header()) == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), library);
     // Without the limit the same append goes through.
-    Block block(floppy());
+    IconBlock block(floppy());
     EXPECT_EQ(qrx::appendIcon(path.c_str(), "Floppy", block.header()), library.size());
   }
   fs::remove_all(dir);
@@ -429,7 +397,7 @@ TEST(QrxLoadIconBlock, TakesIconDataBelowTheLimit) {
   for (const auto& [size, accepted] :
        {std::pair{24971u, true}, std::pair{24972u, false}, std::pair{1u, true}}) {
     SCOPED_TRACE(size);
-    Block block(Bytes(size, 0x42), 24972);
+    IconBlock block(Bytes(size, 0x42), 24972);
     block.header()->pIconData = nullptr;  // the block's own data area is taken in any case
     EXPECT_EQ(qrx::loadIconBlock(block.header()), accepted);
     EXPECT_EQ(block.header()->fFormat, static_cast<ULONG>(ICON_DATA));
@@ -450,7 +418,7 @@ TEST(QrxLoadIconBlock, ReadsAnIconFileOfAtMostTheLimit) {
     for (std::size_t i = 0; i < c.size; ++i) file[i] = static_cast<std::uint8_t>(i * 13);
     const fs::path path = dir / ("icon" + std::to_string(c.size) + ".ico");
     writeFile(path, file);
-    Block block({}, 24972);
+    IconBlock block({}, 24972);
     block.header()->fFormat = ICON_FILE;
     std::string name = path.string();
     block.header()->pszFileName = name.data();
@@ -460,12 +428,12 @@ TEST(QrxLoadIconBlock, ReadsAnIconFileOfAtMostTheLimit) {
     EXPECT_EQ(block.header()->cbIconData, taken);
     EXPECT_EQ(block.data(), Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(taken)));
   }
-  Block missing({}, 24972);
+  IconBlock missing({}, 24972);
   missing.header()->fFormat = ICON_FILE;
   std::string name = (dir / "missing.ico").string();
   missing.header()->pszFileName = name.data();
   EXPECT_FALSE(qrx::loadIconBlock(missing.header()));
-  Block unnamed({}, 24972);
+  IconBlock unnamed({}, 24972);
   unnamed.header()->fFormat = ICON_FILE;
   EXPECT_FALSE(qrx::loadIconBlock(unnamed.header()));
 }
@@ -482,14 +450,14 @@ TEST(QrxLoadIconBlock, CopiesAPointerResourceOfAModule) {
                        static_cast<const std::uint8_t*>(resource) + size);
   DosFreeResource(resource);
 
-  Block block({}, 24972);
+  IconBlock block({}, 24972);
   block.header()->fFormat = ICON_RESOURCE;
   block.header()->hmod = module;
   block.header()->resid = 101;
   EXPECT_TRUE(qrx::loadIconBlock(block.header()));
   EXPECT_EQ(block.data(), expected);
 
-  Block absent({}, 24972);
+  IconBlock absent({}, 24972);
   absent.header()->fFormat = ICON_RESOURCE;
   absent.header()->hmod = module;
   absent.header()->resid = 9999;
@@ -497,7 +465,7 @@ TEST(QrxLoadIconBlock, CopiesAPointerResourceOfAModule) {
 }
 
 TEST(QrxLoadIconBlock, AnUnknownFormatHoldsNothingToStore) {
-  Block block(Bytes(10, 1), 24972);
+  IconBlock block(Bytes(10, 1), 24972);
   block.header()->fFormat = 0;
   block.header()->cbIconData = 0xFFFFFFF0;  // whatever the shell left there
   EXPECT_TRUE(qrx::loadIconBlock(block.header()));

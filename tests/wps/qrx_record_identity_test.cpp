@@ -16,32 +16,6 @@ using namespace qrxcore;
 using qrx::RecordIdentity;
 using qrx::RecordSearch;
 
-const Bytes& skull() {
-  static const Bytes bytes = realIcon("fm2/skull0.ico");
-  return bytes;
-}
-const Bytes& note() {
-  static const Bytes bytes = realIcon("fm2/thrdnote.ico");
-  return bytes;
-}
-const Bytes& floppy() {
-  static const Bytes bytes = realIcon("fm2/floppy.ico");
-  return bytes;
-}
-
-struct IconBlock {
-  explicit IconBlock(const Bytes& icon) : memory(sizeof(ICONINFO) + icon.size()) {
-    auto* info = reinterpret_cast<PICONINFO>(memory.data());
-    info->cb = static_cast<ULONG>(memory.size());
-    info->fFormat = ICON_DATA;
-    info->cbIconData = static_cast<ULONG>(icon.size());
-    info->pIconData = memory.data() + sizeof(ICONINFO);
-    std::memcpy(info->pIconData, icon.data(), icon.size());
-  }
-  PICONINFO get() { return reinterpret_cast<PICONINFO>(memory.data()); }
-  std::vector<std::uint8_t> memory;
-};
-
 void runGlyphbox(const fs::path& library, const std::string& option) {
   ASSERT_FALSE(glyphboxProgram().empty());
   std::string output;
@@ -96,7 +70,7 @@ TEST_F(QrxRecordIdentity, TheDirectoryReadNamesEachRecordAsItLies) {
       << "no record starts inside another";
 
   const std::optional<RecordIdentity> added =
-      qrx::appendRecord(path.c_str(), "Again", IconBlock(note()).get());
+      qrx::appendRecord(path.c_str(), "Again", IconBlock(note()).header());
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->offset, readFile(path).size() - (10 + 5 + added->packed.size()));
   const std::optional<RecordIdentity> there = qrx::readRecordAt(path.c_str(), added->offset);
@@ -148,7 +122,7 @@ TEST_F(QrxRecordIdentity, AMarkedRecordLeavesItsTwinAlone) {
   const Bytes before = readFile(path);
   EXPECT_EQ(qrx::findRecord(first), RecordSearch::AlreadyDeleted);
   EXPECT_TRUE(qrx::markRecordDeleted(first));
-  EXPECT_FALSE(qrx::replaceRecord(first, "Note", IconBlock(skull()).get()).has_value());
+  EXPECT_FALSE(qrx::replaceRecord(first, "Note", IconBlock(skull()).header()).has_value());
   EXPECT_EQ(readFile(path), before);
 }
 
@@ -190,7 +164,7 @@ TEST_F(QrxRecordIdentity, ARecordThatIsGoneChangesNothing) {
     EXPECT_EQ(qrx::findRecord(search), c.search);
     RecordIdentity mark = record;
     EXPECT_FALSE(qrx::markRecordDeleted(mark));
-    EXPECT_FALSE(qrx::replaceRecord(record, "Skull", IconBlock(floppy()).get()).has_value());
+    EXPECT_FALSE(qrx::replaceRecord(record, "Skull", IconBlock(floppy()).header()).has_value());
     EXPECT_EQ(fs::exists(path), exists);
     if (exists) {
       EXPECT_EQ(readFile(path), before);
@@ -206,7 +180,7 @@ TEST_F(QrxRecordIdentity, ReplacingAfterASortAppendsTheNewRecordAndMarksTheMoved
   const std::size_t now = offsetOf(viewLibrary(path), "Skull", tessaly::LiveEntrySignature);
 
   const std::optional<RecordIdentity> added =
-      qrx::replaceRecord(record, "Skull", IconBlock(floppy()).get());
+      qrx::replaceRecord(record, "Skull", IconBlock(floppy()).header());
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->offset, sorted.size());
   const Bytes after = readFile(path);

@@ -1,5 +1,8 @@
 #include "tests/wps/qrx_ui_desk.h"
 
+#include "tests/support/test_libraries.h"
+#include "tests/support/test_programs.h"
+
 #include "library/icon_decompressor.h"
 #include "platform/pm_host.h"
 #include "platform/prf_calls.h"
@@ -7,19 +10,11 @@
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
 
-#include <fcntl.h>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-
-extern char** environ;
 
 namespace qrxui {
 
@@ -29,10 +24,6 @@ fs::path makeRoot() {
   std::string pattern = (fs::temp_directory_path() / "qrx_ui_XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
   return pattern;
-}
-
-std::uint16_t get16(const std::vector<BYTE>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
 }  // namespace
@@ -125,41 +116,14 @@ void runInFreshProcess(const std::string& filter, const std::string& extraVariab
   const std::size_t expected = testsSelectedBy(filter);
   ASSERT_GT(expected, 0u) << filter << " selects no test";
 
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string filterFlag = "--gtest_filter=" + filter;
-  char* argv[] = {self.data(), filterFlag.data(), nullptr};
-  std::vector<std::string> env{std::string(kFresh) + "=1"};
-  if (!extraVariable.empty()) env.push_back(extraVariable);
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int output[2];
-  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
-  std::string printed;
-  if (spawned == 0) {
-    char buffer[4096];
-    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) break;
-      printed.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  close(output[0]);
-  ASSERT_EQ(spawned, 0) << "cannot start " << self;
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << filter << " failed in a process of its own " << extraVariable << "\n"
-      << printed;
+  tessaly::tests::ProgramRun child;
+  child.argv = {fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + filter};
+  child.environment = {std::string(kFresh) + "=1"};
+  if (!extraVariable.empty()) child.environment.push_back(extraVariable);
+  const tessaly::tests::RunOutput run = tessaly::tests::runProgram(child);
+  const std::string& printed = run.out;
+  EXPECT_EQ(run.status, 0) << filter << " failed in a process of its own " << extraVariable << "\n"
+                           << printed << run.err;
   // Every selected test ran there and passed: none skipped, none missing.
   const std::string passed =
       "[  PASSED  ] " + std::to_string(expected) + (expected == 1 ? " test." : " tests.");
@@ -187,17 +151,6 @@ fs::path testDirectory() {
   return dir;
 }
 
-std::vector<BYTE> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::vector<BYTE>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 fs::path drawnIconPath(int id) {
   return fs::path(TESSALY_BINARY_DIR) / "wps" / "pointers" /
          ("pointer_" + std::to_string(id) + ".ico");
@@ -206,20 +159,10 @@ fs::path drawnIconPath(int id) {
 std::vector<BYTE> drawnIcon(int id) { return readFile(drawnIconPath(id)); }
 
 int runProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   // What the program reports is not the tests' business; its exit status is.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  tessaly::tests::ProgramRun program;
+  program.argv = argv;
+  return tessaly::tests::runProgram(program).status;
 }
 
 fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& icons) {
@@ -232,20 +175,10 @@ fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& ico
 }
 
 std::vector<LibraryRecord> libraryRecords(const fs::path& library) {
-  const std::vector<BYTE> bytes = readFile(library);
   std::vector<LibraryRecord> records;
-  std::size_t at = 140;
-  while (at + 10 <= bytes.size()) {
-    LibraryRecord r;
-    r.offset = static_cast<ULONG>(at);
-    r.live = get16(bytes, at) == 0x6963;
-    const std::size_t packed = get16(bytes, at + 2);
-    r.iconSize = get16(bytes, at + 4);
-    const std::size_t nameLength = get16(bytes, at + 8);
-    if (at + 10 + nameLength + packed > bytes.size()) break;
-    r.name.assign(reinterpret_cast<const char*>(bytes.data() + at + 10), nameLength);
-    records.push_back(r);
-    at += 10 + nameLength + packed;
+  for (const tessaly::tests::RecordView& record : tessaly::tests::viewLibrary(library).records) {
+    records.push_back({static_cast<ULONG>(record.offset), record.live(), record.name,
+                       static_cast<ULONG>(record.iconSize)});
   }
   return records;
 }

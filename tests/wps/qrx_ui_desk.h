@@ -10,6 +10,7 @@
 #include "platform/os2def.h"
 #include "platform/pm_user.h"
 #include "platform/wpobject.h"
+#include "tests/support/test_files.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,8 +50,10 @@ Desk& desk();
 // A fresh directory below the desk's root, named after the running test.
 fs::path testDirectory();
 
-std::vector<BYTE> readFile(const fs::path& path);
-void writeFile(const fs::path& path, const std::vector<BYTE>& bytes);
+inline std::vector<BYTE> readFile(const fs::path& path) { return tessaly::tests::readBytes(path); }
+inline void writeFile(const fs::path& path, const std::vector<BYTE>& bytes) {
+  tessaly::tests::writeBytes(path, bytes);
+}
 
 // A 16-colour icon this project drew (pointer 101, 107, 112, 113 or 114 as the build made it).
 std::vector<BYTE> drawnIcon(int id);

@@ -6,7 +6,7 @@
 #include "desktop/gui/desk.h"
 #include "desktop/gui/folder_window.h"
 #include "desktop/gui/notebook_window.h"
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // qrxdesk --gui runs as its own process, the test finds the icons on the screen by their pixels,
 // drags with the mouse, and checks the results outside the window: the library with glyphbox,
 // the desktop with the script host's `list`.
-#include "host_runner.h"
 #include "screen_pictures.h"
+#include "tests/support/host_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // qrxdesk --gui as a program, where it cannot open its windows: it says why and ends, before it
 // takes the desktop directory.
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "desktop/desktop_model.h"
 #include "desktop/gui/pictures.h"
-#include "host_runner.h"
+#include "tests/support/host_runner.h"
 
 namespace tessaly::desktop::gui::testing {
 

@@ -1,1 +1,0 @@
-set(TEST_LIBS tessaly_desktop qrxdesk_programs)
