@@ -31,17 +31,12 @@ std::vector<std::string> namesIn(const fs::path& dir) {
 class FileReplaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("tessaly_replace_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     file_ = dir_ / "settings";
     std::ofstream(file_) << "old contents\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_, file_;
+  tessaly::tests::ScratchFolder scratch_{"tessaly_replace"};
+  const fs::path& dir_ = scratch_.path();
+  fs::path file_;
 };
 
 // The new contents are big enough to take several writes when a write is cut short.

@@ -1,6 +1,7 @@
 // Conformance of the file calls: the opens a binary file layer makes for "rb", "r+b" and "wb",
 // share modes, seek and tell, path information and delete.
 #include "platform/dos_calls.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -21,31 +21,20 @@ constexpr ULONG kShared = OPEN_SHARE_DENYNONE | OPEN_FLAGS_SEQUENTIAL;
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tessaly_file_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    tessaly::tests::writeText(path(name), bytes);
   }
 
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string read(const std::string& name) const { return tessaly::tests::readText(path(name)); }
 
   APIRET open(const std::string& name, ULONG flags, ULONG mode, HFILE& hf, ULONG& action) const {
     return DosOpen(path(name).c_str(), &hf, &action, 0, FILE_NORMAL, flags, mode, nullptr);
   }
 
-  fs::path dir_;
+  tessaly::tests::ScratchFolder scratch_{"tessaly_file"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(FileTest, OpensAsTheFileLayerModesExpect) {

@@ -46,10 +46,6 @@ class StartAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_notices.clear();
-    dir_ = fs::temp_directory_path() /
-           ("tessaly_app_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "with space");
     // The "editor": waits until the test lets it go (when a file named after its argument with
     // ".go" appended exists), then appends to the file it was given and ends with the status
@@ -67,7 +63,6 @@ class StartAppTest : public ::testing::Test {
     tessaly::pm::setProgram("iconedit.exe", {});
     WinDestroyMsgQueue(hmq_);
     WinTerminate(hab_);
-    fs::remove_all(dir_);
   }
 
   HWND notifyWindow() const {
@@ -86,7 +81,8 @@ class StartAppTest : public ::testing::Test {
 
   static void letGo(const std::string& file) { std::ofstream(file + ".go") << ""; }
 
-  fs::path dir_;
+  tessaly::tests::ScratchFolder scratch_{"tessaly_app"};
+  const fs::path& dir_ = scratch_.path();
   std::string script_;
   HAB hab_ = NULLHANDLE;
   HMQ hmq_ = NULLHANDLE;
