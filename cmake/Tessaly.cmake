@@ -14,16 +14,15 @@ if(TESSALY_WERROR)
   endif()
 endif()
 
-if(TESSALY_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()
-
 if(TESSALY_FUZZ)
   # Every object gets coverage instrumentation; only the fuzz executables link the fuzzer's main.
   # A fuzz run stops at the first report of undefined behaviour, as it does at a memory error.
+  # The tests can be built alongside: they run with the same sanitizers.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TESSALY_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -50,8 +49,12 @@ function(tessaly_add_test name)
     TESSALY_OS2_ICONS_DIR="${TESSALY_OS2_ICONS_DIR}"
     TESSALY_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TESSALY_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # Settings that speed up compiling every test program (a precompiled header, a unity build)
-  # belong here, after the sources are known.
+  # A test program's own code is built without optimisation in every build type: what it tests
+  # (the libraries and programs) is built as configured, while optimising the tests' code took
+  # half of a release build. The headers every test file reads are compiled once per program.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <filesystem> <fstream>
+                            <sstream> <string> <vector>)
 
   # The slowest test takes well under 20 seconds in the sanitizer build: a test that hangs is
   # stopped long before it holds up the whole run.

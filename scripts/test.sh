@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the AddressSanitizer+UndefinedBehaviorSanitizer
-# build and a short bounded run of every fuzz target; checks that the tree is formatted, and
-# installs the programs from the normal build and from its Debian package and runs them there.
+# Builds and runs every test twice: in the normal build (GCC), and in the AddressSanitizer+
+# UndefinedBehaviorSanitizer build (clang), which also makes the fuzz targets for a short bounded
+# run of each. Checks that the tree is formatted, and installs the programs from the normal build
+# and from its Debian package and runs them there.
 #
 # Every build folder gets every option this run relies on, whatever an earlier configure left in
 # its cache. Each step says how long it took and how much processor time it used. The last line
@@ -293,17 +294,11 @@ else
   fails "install and package (no release build)"
 fi
 
-# ---- the sanitizer build ------------------------------------------------------------------------
+# ---- the sanitizer build: the tests again, and the fuzz targets ---------------------------------
 
-step "build build/asan"
-if build build/asan all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
-  -DTESSALY_SANITIZE=ON "${gnu[@]}" "${common[@]}"; then
-  step "test build/asan"
-  ctest_suite build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-fi
-
-# ---- the fuzz targets, two at a time ------------------------------------------------------------
-
+# clang with AddressSanitizer, UndefinedBehaviorSanitizer (stopping at the first report) and the
+# fuzzer's coverage: one build serves the second run of every test and the fuzz targets.
+san=build/sanitize
 fuzz_seconds=${TESSALY_FUZZ_SECONDS:-15}
 
 # fuzz TARGET: runs one target for fuzz_seconds on its corpus and seeds; its log and its exit
@@ -330,17 +325,16 @@ fuzz_clean() {
   ! grep -qE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|libFuzzer)|SUMMARY: ' "$log"
 }
 
-step "build build/fuzz"
-# Line tables are enough for the reports' stack traces, and -O1 builds faster than -O2.
-if build build/fuzz all_fuzzers -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DTESSALY_FUZZ=ON \
-  -DTESSALY_TESTS=OFF -DTESSALY_SANITIZE=OFF -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
+step "build $san"
+if build "$san" all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=ON \
+  -DTESSALY_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
+  step "test $san"
+  ctest_suite "$san" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+
   step "fuzz (${fuzz_seconds}s each, two at a time)"
   targets=()
-  [ -f build/fuzz/fuzz_targets.txt ] && mapfile -t targets <build/fuzz/fuzz_targets.txt
-  [ ${#targets[@]} -gt 0 ] || fails "the fuzz build lists no fuzz targets"
+  [ -f "$san/fuzz_targets.txt" ] && mapfile -t targets <"$san/fuzz_targets.txt"
+  [ ${#targets[@]} -gt 0 ] || fails "the sanitizer build lists no fuzz targets"
   for target in "${targets[@]}"; do
     rm -f "$logs/$(basename "$target").fuzz.status" "$logs/$(basename "$target").fuzz.log"
   done

@@ -126,7 +126,11 @@ void FolderModel::fetchWanted() {
   for (std::uint32_t handle : wanted_) (desk_.isOpen(handle) ? open : normal).push_back(handle);
   wanted_.clear();
   const qreal ratio = qApp->devicePixelRatio();
-  for (auto [handles, kind] : {std::pair{&normal, IconKind::Normal}, {&open, IconKind::Open}}) {
+  for (const auto& [list, listKind] :
+       {std::pair{&normal, IconKind::Normal}, {&open, IconKind::Open}}) {
+    // Named copies for the lambda below: clang before 16 cannot capture structured bindings.
+    const std::vector<std::uint32_t>* handles = list;
+    const IconKind kind = listKind;
     if (handles->empty()) continue;
     auto fetched = desk_.call([&](DesktopModel& model) { return model.icons(*handles, kind); });
     if (!fetched.ok()) continue;
