@@ -91,13 +91,49 @@ build() {
   shift 2
   local log
   log=$logs/$(basename "$dir").build.log
-  if cmake -S . -B "$dir" "$@" >"$log" 2>&1 &&
+  : >"$log"
+  # CMake throws away a cache made with another compiler, and with it the options given on the
+  # same command line (demo.sh's build/release names c++, this run g++): such a folder starts
+  # afresh.
+  local arg cached wanted
+  for arg in "$@"; do
+    case $arg in
+    -DCMAKE_CXX_COMPILER=*)
+      cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null)
+      wanted=$(command -v "${arg#*=}")
+      if [ -n "$cached" ] && [ "$cached" != "$wanted" ]; then
+        echo "$dir was configured with $cached: starting it afresh for $wanted" >>"$log"
+        rm -rf "$dir"
+      fi
+      ;;
+    esac
+  done
+  if cmake -S . -B "$dir" "$@" >>"$log" 2>&1 && configured_as_asked "$dir" "$@" >>"$log" 2>&1 &&
     cmake --build "$dir" --target "$target" -j"$jobs" >>"$log" 2>&1; then
     return 0
   fi
   fails "build of $dir"
   show_log "$log"
   return 1
+}
+
+# configured_as_asked DIR CMAKE-OPTION...: every -DNAME=VALUE option (but the compilers, which
+# CMake keeps as full paths) stands so in DIR's cache.
+configured_as_asked() {
+  local dir=$1 arg name value
+  shift
+  for arg in "$@"; do
+    [[ $arg == -D*=* ]] || continue
+    name=${arg#-D}
+    name=${name%%=*}
+    value=${arg#*=}
+    case $name in CMAKE_C_COMPILER | CMAKE_CXX_COMPILER) continue ;; esac
+    if ! grep -qxF -- "$name:$(sed -n "s/^$name:\([A-Z]*\)=.*/\1/p" "$dir/CMakeCache.txt")=$value" \
+      "$dir/CMakeCache.txt"; then
+      echo "the configure of $dir did not keep $name=$value"
+      return 1
+    fi
+  done
 }
 
 # Options that every build folder states, so that no cache left by another script can turn tests
