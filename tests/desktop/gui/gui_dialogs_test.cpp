@@ -138,9 +138,18 @@ TEST_F(GuiTest, ExtractSavesTheIconWhereTheFileDialogSays) {
     shown = true;
     EXPECT_EQ(dialog->windowTitle(), "Save icon file as");
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
-    EXPECT_TRUE(dialog->selectedFiles().front().endsWith("/disk.ico")) << "the name QRX proposes";
-    dialog->selectFile(QString::fromStdString(target));
+    const QStringList proposed = dialog->selectedFiles();
+    EXPECT_TRUE(!proposed.isEmpty() && proposed.front().endsWith("/disk.ico"))
+        << "the name QRX proposes";
+    // Typed into the name field, as a person does. (selectFile() leaves the field alone once it
+    // has the focus; the dialog would then ask whether to replace the proposed file, and wait.)
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    EXPECT_NE(name, nullptr) << "the file dialog's name field";
+    if (name == nullptr) {
+      dialog->reject();
+      return;
+    }
+    name->setText(QString::fromStdString(target));
     static_cast<QDialog*>(dialog)->accept();
   });
   chooseMenuItem(handleOf("Icons/disk"), "Extract...");
