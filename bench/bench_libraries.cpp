@@ -63,4 +63,9 @@ long residentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
+void folderSizes(benchmark::internal::Benchmark* benchmark) {
+  for (int count : {1000, 2500, 5000, 10000}) benchmark->Arg(count);
+  benchmark->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace tessaly::bench

@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tessaly::desktop;
+using tessaly::bench::folderSizes;
 using tessaly::bench::residentBytes;
 using tessaly::bench::writeLibrary;
 using tessaly::desktop::gui::Desk;
@@ -153,13 +154,7 @@ void BM_OpenFolderWindow(benchmark::State& state) {
   state.counters["rss_bytes"] = static_cast<double>(growth);
   state.counters["rss_per_icon"] = static_cast<double>(growth) / count;
 }
-BENCHMARK(BM_OpenFolderWindow)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolderWindow)->Apply(folderSizes);
 
 }  // namespace
 

@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessaly;
 using namespace tessaly::desktop;
+using tessaly::bench::folderSizes;
 using tessaly::bench::residentBytes;
 using tessaly::bench::writeLibrary;
 
@@ -86,13 +87,7 @@ void BM_OpenIconFolder(benchmark::State& state) {
   state.counters["rss_bytes"] = static_cast<double>(growth);
   state.counters["rss_per_icon"] = static_cast<double>(growth) / count;
 }
-BENCHMARK(BM_OpenIconFolder)
-    ->Arg(1000)
-    ->Arg(2500)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenIconFolder)->Apply(folderSizes);
 
 }  // namespace
 
