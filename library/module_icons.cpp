@@ -1,0 +1,87 @@
+#include "library/module_icons.h"
+
+#include "library/lx_module.h"
+#include "library/module_header.h"
+#include "library/ne_module.h"
+
+namespace tessaly {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+using Icons = std::vector<FoundIcon>;
+
+constexpr const char* kOverBudget = "its bytes and those before it are more than the reader allows for this file";
+
+IconPlace resourcePlace(std::uint16_t type, std::uint16_t id) {
+  IconPlace place;
+  place.source = IconSourceKind::Resource;
+  place.resourceType = type;
+  place.resourceId = id;
+  return place;
+}
+
+Result<Icons, std::string> lxIcons(Bytes file) {
+  auto module = readLxModule(file);
+  if (!module) return module.error();
+  Icons icons;
+  std::size_t budget = iconBytesLimit(file.size());
+  for (const LxResource& resource : module->resources) {
+    if (resource.type != kPointerResourceType) continue;
+    IconPlace place = resourcePlace(resource.type, resource.id);
+    auto bytes = cutLxResource(file, *module, resource, budget);
+    if (!bytes) {
+      icons.push_back(damagedIcon(std::move(place), bytes.error()));
+      continue;
+    }
+    budget -= bytes->size();
+    icons.push_back(foundIcon(std::move(place), std::move(bytes).value()));
+  }
+  return icons;
+}
+
+Result<Icons, std::string> neIcons(Bytes file) {
+  auto module = readNeModule(file);
+  if (!module) return module.error();
+  Icons icons;
+  // Each resource's segment lies in the file, but several resource entries may name segments
+  // that overlap.
+  std::size_t budget = iconBytesLimit(file.size());
+  for (const NeResource& resource : module->resources) {
+    if (resource.type != kPointerResourceType) continue;
+    IconPlace place = resourcePlace(resource.type, resource.id);
+    auto bytes = cutNeResource(file, *module, resource);
+    if (!bytes) {
+      icons.push_back(damagedIcon(std::move(place), bytes.error()));
+      continue;
+    }
+    if (bytes->size() > budget) {
+      icons.push_back(damagedIcon(std::move(place), kOverBudget));
+      continue;
+    }
+    budget -= bytes->size();
+    icons.push_back(foundIcon(std::move(place), std::move(bytes).value()));
+  }
+  return icons;
+}
+
+}  // namespace
+
+bool isOs2Module(Bytes file) { return findModuleHeader(file).format != ModuleFormat::None; }
+
+Result<Icons, std::string> readModuleIcons(Bytes file) {
+  switch (findModuleHeader(file).format) {
+    case ModuleFormat::Lx: return lxIcons(file);
+    case ModuleFormat::Ne: return neIcons(file);
+    case ModuleFormat::None: break;
+  }
+  return std::string("not an OS/2 program or DLL");
+}
+
+const FoundIcon* firstProgramIcon(std::span<const FoundIcon> icons) {
+  for (const FoundIcon& icon : icons) {
+    if (icon.kind == FoundIconKind::Os2Icon) return &icon;
+  }
+  return nullptr;
+}
+
+}  // namespace tessaly
