@@ -55,16 +55,16 @@ Result<LxModule, Text> readLxModule(Bytes file) {
   if (shift > kLargestShift) return "a page offset shift of " + std::to_string(shift);
 
   const std::uint32_t objectCount = headerField(file, lx, 0x44);
-  auto objects = locateTable(file, lx, headerField(file, lx, 0x40), objectCount, kObjectSize,
-                             "object table");
+  auto objects =
+      locateTable(file, lx, headerField(file, lx, 0x40), objectCount, kObjectSize, "object table");
   if (!objects) return objects.error();
   const std::uint32_t pageCount = headerField(file, lx, 0x14);
-  auto pages = locateTable(file, lx, headerField(file, lx, 0x48), pageCount, kPageSize,
-                           "object page table");
+  auto pages =
+      locateTable(file, lx, headerField(file, lx, 0x48), pageCount, kPageSize, "object page table");
   if (!pages) return pages.error();
   const std::uint32_t resourceCount = headerField(file, lx, 0x54);
-  auto resources = locateTable(file, lx, headerField(file, lx, 0x50), resourceCount,
-                               kResourceSize, "resource table");
+  auto resources = locateTable(file, lx, headerField(file, lx, 0x50), resourceCount, kResourceSize,
+                               "resource table");
   if (!resources) return resources.error();
 
   const std::uint64_t iteratedPages = headerField(file, lx, 0x4C);
@@ -104,8 +104,7 @@ Result<std::vector<std::uint8_t>, Text> cutLxResource(Bytes file, const LxModule
   const LxObject& object = module.objects[resource.object - 1];
   const std::uint64_t firstPage = object.firstPage;
   if (firstPage == 0 || firstPage - 1 + object.pageCount > module.pages.size()) {
-    return "the pages of object " + std::to_string(resource.object) +
-           " are not in the page table";
+    return "the pages of object " + std::to_string(resource.object) + " are not in the page table";
   }
   const std::uint64_t pageSize = module.pageSize;
   const std::uint64_t end = std::uint64_t{resource.offset} + resource.size;
@@ -163,7 +162,8 @@ Result<std::vector<std::uint8_t>, Text> cutLxResource(Bytes file, const LxModule
     const std::uint64_t present =
         from < data.size() ? std::min<std::uint64_t>(take, data.size() - from) : 0;
     if (present != 0) {
-      const Bytes part = data.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(present));
+      const Bytes part =
+          data.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(present));
       bytes.insert(bytes.end(), part.begin(), part.end());
     }
     bytes.insert(bytes.end(), static_cast<std::size_t>(take - present), 0);

@@ -72,8 +72,8 @@ Result<LxModule, std::string> readLxModule(std::span<const std::uint8_t> file);
 // it cannot be (English text, naming the page). A resource larger than `limit` is refused
 // before anything is unpacked.
 Result<std::vector<std::uint8_t>, std::string> cutLxResource(std::span<const std::uint8_t> file,
-                                                            const LxModule& module,
-                                                            const LxResource& resource,
-                                                            std::size_t limit);
+                                                             const LxModule& module,
+                                                             const LxResource& resource,
+                                                             std::size_t limit);
 
 }  // namespace tessaly

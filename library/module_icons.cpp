@@ -10,7 +10,8 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 using Icons = std::vector<FoundIcon>;
 
-constexpr const char* kOverBudget = "its bytes and those before it are more than the reader allows for this file";
+constexpr const char* kOverBudget =
+    "its bytes and those before it are more than the reader allows for this file";
 
 IconPlace resourcePlace(std::uint16_t type, std::uint16_t id) {
   IconPlace place;

@@ -42,8 +42,8 @@ Result<NeModule, Text> readNeModule(Bytes file) {
     return Text("the resource table lies outside the file");
   }
   if (resourceCount > segmentCount) {
-    return std::to_string(resourceCount) + " resources but only " +
-           std::to_string(segmentCount) + " segments";
+    return std::to_string(resourceCount) + " resources but only " + std::to_string(segmentCount) +
+           " segments";
   }
 
   NeModule module;

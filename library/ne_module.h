@@ -42,7 +42,7 @@ Result<NeModule, std::string> readNeModule(std::span<const std::uint8_t> file);
 
 // A resource's bytes: its segment's data; or why it cannot be read (English text).
 Result<std::vector<std::uint8_t>, std::string> cutNeResource(std::span<const std::uint8_t> file,
-                                                            const NeModule& module,
-                                                            const NeResource& resource);
+                                                             const NeModule& module,
+                                                             const NeResource& resource);
 
 }  // namespace tessaly
