@@ -46,6 +46,16 @@ ScratchFolder::~ScratchFolder() {
 
 fs::path realIconPath(const std::string& name) { return fs::path(TESSALY_OS2_ICONS_DIR) / name; }
 
+fs::path realProgramPath(const std::string& name) {
+  return fs::path(TESSALY_SOURCE_DIR) / "tests" / "data" / "os2-programs" / name;
+}
+
+std::uint64_t fingerprint(std::span<const std::uint8_t> bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
+  return hash;
+}
+
 fs::path sampleIconPath(const std::string& name) {
   return fs::path(TESSALY_SOURCE_DIR) / "samples" / "icons" / name;
 }

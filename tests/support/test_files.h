@@ -35,8 +35,14 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A 64-bit FNV-1a hash of the bytes: a short fingerprint that a test compares with one taken by
+// an independent reading of the same file.
+std::uint64_t fingerprint(std::span<const std::uint8_t> bytes);
+
 // An OS/2 icon file of other projects kept as test data, e.g. "fm2/skull0.ico".
 std::filesystem::path realIconPath(const std::string& name);
+// A real OS/2 program, DLL or archive kept as test data, e.g. "xworkplace-icons.dll".
+std::filesystem::path realProgramPath(const std::string& name);
 // An icon file drawn for the project's samples, e.g. "disk.ico".
 std::filesystem::path sampleIconPath(const std::string& name);
 
