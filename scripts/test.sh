@@ -309,11 +309,11 @@ package_check() {
   }
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "$(basename "$deb"): Depends: $depends"
-  # The run-time libraries, os2icon's picture, font and colour libraries, and its font; Qt 6
-  # Widgets and its window system plugins for qrxdesk --gui.
+  # The run-time libraries, os2icon's picture, font, colour and archive libraries, and its font;
+  # Qt 6 Widgets and its window system plugins for qrxdesk --gui.
   local needed
-  for needed in libc6 libstdc++6 libpng16-16 libfreetype6 libfontconfig1 libimagequant0 \
-    fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+  for needed in libc6 libstdc++6 libpng16-16 libfreetype6 libfontconfig1 libimagequant0 libzip4 \
+    zlib1g fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
     [[ $depends == *"$needed"* ]] || {
       echo "the package does not depend on $needed"
       return 1
