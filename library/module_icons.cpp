@@ -10,9 +10,6 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 using Icons = std::vector<FoundIcon>;
 
-constexpr const char* kOverBudget =
-    "its bytes and those before it are more than the reader allows for this file";
-
 IconPlace resourcePlace(std::uint16_t type, std::uint16_t id) {
   IconPlace place;
   place.source = IconSourceKind::Resource;
@@ -21,15 +18,16 @@ IconPlace resourcePlace(std::uint16_t type, std::uint16_t id) {
   return place;
 }
 
-Result<Icons, std::string> lxIcons(Bytes file) {
-  auto module = readLxModule(file);
-  if (!module) return module.error();
+// The type-1 resources of a module in table order, each cut by `cut(resource, budget)`, which
+// refuses a resource of more than `budget` bytes.
+template <typename Module, typename Cut>
+Icons pointerResources(Bytes file, const Module& module, Cut cut) {
   Icons icons;
   std::size_t budget = iconBytesLimit(file.size());
-  for (const LxResource& resource : module->resources) {
+  for (const auto& resource : module.resources) {
     if (resource.type != kPointerResourceType) continue;
     IconPlace place = resourcePlace(resource.type, resource.id);
-    auto bytes = cutLxResource(file, *module, resource, budget);
+    auto bytes = cut(resource, budget);
     if (!bytes) {
       icons.push_back(damagedIcon(std::move(place), bytes.error()));
       continue;
@@ -40,29 +38,30 @@ Result<Icons, std::string> lxIcons(Bytes file) {
   return icons;
 }
 
+Result<Icons, std::string> lxIcons(Bytes file) {
+  auto module = readLxModule(file);
+  if (!module) return module.error();
+  return pointerResources(file, *module, [&](const LxResource& resource, std::size_t budget) {
+    return cutLxResource(file, *module, resource, budget);
+  });
+}
+
 Result<Icons, std::string> neIcons(Bytes file) {
   auto module = readNeModule(file);
   if (!module) return module.error();
-  Icons icons;
-  // Each resource's segment lies in the file, but several resource entries may name segments
-  // that overlap.
-  std::size_t budget = iconBytesLimit(file.size());
-  for (const NeResource& resource : module->resources) {
-    if (resource.type != kPointerResourceType) continue;
-    IconPlace place = resourcePlace(resource.type, resource.id);
-    auto bytes = cutNeResource(file, *module, resource);
-    if (!bytes) {
-      icons.push_back(damagedIcon(std::move(place), bytes.error()));
-      continue;
-    }
-    if (bytes->size() > budget) {
-      icons.push_back(damagedIcon(std::move(place), kOverBudget));
-      continue;
-    }
-    budget -= bytes->size();
-    icons.push_back(foundIcon(std::move(place), std::move(bytes).value()));
-  }
-  return icons;
+  // Each resource's segment lies in the file, but the resource table may name overlapping
+  // segments many times over.
+  return pointerResources(
+      file, *module,
+      [&](const NeResource& resource,
+          std::size_t budget) -> Result<std::vector<std::uint8_t>, std::string> {
+        auto bytes = cutNeResource(file, *module, resource);
+        if (bytes && bytes->size() > budget) {
+          return "its " + std::to_string(bytes->size()) +
+                 " bytes are more than the reader allows for this file";
+        }
+        return bytes;
+      });
 }
 
 }  // namespace
