@@ -24,8 +24,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no program links but one needs all the same: os2icon writes the names on its sheets in
 # DejaVu Sans, and opens an icon in GIMP when no other editor is named; qrxdesk --gui needs Qt's
-# window system plugins (the X one) to open any window.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# window system plugins (the X one) to open any window. os2icon reads ZIP archives made on OS/2
+# through libzip and zlib, named here too so that the package holds them whichever of its parts
+# the linker keeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libzip4, zlib1g")
 if(TESSALY_GUI)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins")
 endif()
