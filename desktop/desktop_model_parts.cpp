@@ -8,8 +8,8 @@ namespace tessaly::desktop {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr const char* kShellDirectory = "shell";
-}  // namespace
 
 std::string withoutMnemonic(const std::string& text) {
   std::string plain;
@@ -18,6 +18,8 @@ std::string withoutMnemonic(const std::string& text) {
   }
   return plain;
 }
+
+}  // namespace
 
 bool sameItemText(const std::string& itemText, const std::string& asked) {
   return itemText == asked || withoutMnemonic(itemText) == asked;
@@ -40,13 +42,11 @@ DesktopModel::Parts::~Parts() {
   shell::setFolderChooser(nullptr);
 }
 
-Status DesktopModel::Parts::ensureRunning() {
-  if (shell.running()) {
-    shell.pumpMessages();
-    return Done{};
-  }
+Result<bool> DesktopModel::Parts::ensureRunning() {
+  if (shell.running()) return shell.pumpMessages();
   settings.applyVersion();
-  return shell.bringUp();
+  if (Status up = shell.bringUp(); !up) return failure(up.error());
+  return false;
 }
 
 void DesktopModel::Parts::tellChanges() {

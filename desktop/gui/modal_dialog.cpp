@@ -11,7 +11,8 @@
 
 namespace tessaly::desktop::gui {
 
-ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent), id_(dialog.id) {
+ModalDialog::ModalDialog(const ShownDialog& dialog, QWidget* parent)
+    : QDialog(parent), id_(dialog.id) {
   setWindowTitle(textOf(dialog.title));
   // A dialog's frame: a title bar with the system menu's Close, and nothing to resize.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -23,7 +24,7 @@ ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent
   layout->setSizeConstraint(QLayout::SetFixedSize);
   form_ = new DialogForm(dialog, this);
   layout->addWidget(form_);
-  for (const Control& control : dialog.controls)
+  for (const ShownControl& control : dialog.controls)
     if (control.focused) shellFocus_ = control.id;
   connect(form_, &DialogForm::pressed, this, [this](std::uint32_t id) {
     shellFocus_ = id;
@@ -42,7 +43,7 @@ ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent
 
 ModalDialog::~ModalDialog() { form_->disconnect(this); }
 
-void ModalDialog::refresh(const Dialog& dialog) { form_->refresh(dialog); }
+void ModalDialog::refresh(const ShownDialog& dialog) { form_->refresh(dialog); }
 
 std::optional<DialogStep> ModalDialog::nextStep() {
   if (!isVisible()) {

@@ -52,7 +52,7 @@ TEST_F(GuiTest, TheLibraryPageTakesAPathWhenItsFieldLosesTheFocus) {
       model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Fresh"), kViewContents); }));
   FolderWindow* window = folderWindow("Fresh");
   ASSERT_NE(window, nullptr) << "the folder took its library";
-  EXPECT_EQ(window->model().rowCount(), 2);
+  EXPECT_EQ(window->itemModel().rowCount(), 2);
 
   // A path the folder refuses stays in the field until "~Undo" puts the folder's back.
   field->setFocus();
@@ -60,16 +60,16 @@ TEST_F(GuiTest, TheLibraryPageTakesAPathWhenItsFieldLosesTheFocus) {
   QTest::keyClicks(field, "/no/such/directory/x.qrx");
   QTest::mouseClick(buttonOf(page, 105), Qt::LeftButton);
   EXPECT_EQ(field->text().toStdString(), path);
-  EXPECT_EQ(window->model().rowCount(), 2);
+  EXPECT_EQ(window->itemModel().rowCount(), 2);
 
   QTest::mouseClick(buttonOf(page, 106), Qt::LeftButton);
-  ASSERT_NE(desk().helpWindow(), nullptr);
-  EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Library page");
+  ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+  EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Library page");
 }
 
 TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
   openIconFolder("Icons", "mylib.qrx");
-  const int windowsBefore = static_cast<int>(desk().viewWindows().size());
+  const int windowsBefore = static_cast<int>(desk().windows().viewWindows().size());
   bool shown = false;
   whenShown<ModalDialog>([&](ModalDialog* dialog) {
     shown = true;
@@ -95,17 +95,18 @@ TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
     // "Help" shows the dialog's help panel and leaves the dialog open; Escape ends it.
     QTest::mouseClick(buttonOf(dialog->form(), 106), Qt::LeftButton);
     QTimer::singleShot(200, [this] {
-      ASSERT_NE(desk().helpWindow(), nullptr);
-      EXPECT_TRUE(desk().helpWindow()->isVisible());
-      EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Product information");
-      ASSERT_NE(desk().modalDialog(), nullptr) << "the dialog stays";
-      QTest::keyClick(desk().modalDialog(), Qt::Key_Escape);
+      ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+      EXPECT_TRUE(desk().dialogs().helpWindow()->isVisible());
+      EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Product information");
+      ASSERT_NE(desk().dialogs().modalDialog(), nullptr) << "the dialog stays";
+      QTest::keyClick(desk().dialogs().modalDialog(), Qt::Key_Escape);
     });
   });
   chooseMenuItem(handleOf("Icons"), "Product information");
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(waitUntil([this] { return desk().modalDialog() == nullptr; }));
-  EXPECT_EQ(static_cast<int>(desk().viewWindows().size()), windowsBefore) << "no view opened";
+  EXPECT_TRUE(waitUntil([this] { return desk().dialogs().modalDialog() == nullptr; }));
+  EXPECT_EQ(static_cast<int>(desk().windows().viewWindows().size()), windowsBefore)
+      << "no view opened";
 }
 
 TEST_F(GuiTest, AFolderOpenedJustBeforeAModalDialogShowsItsIconsWhileTheDialogWaits) {
@@ -120,8 +121,8 @@ TEST_F(GuiTest, AFolderOpenedJustBeforeAModalDialogShowsItsIconsWhileTheDialogWa
   whenShown<ModalDialog>([&](ModalDialog* dialog) {
     FolderWindow* window = folderWindow("Icons");
     withIcons = 0;
-    for (int row = 0; window != nullptr && row < window->model().rowCount(); ++row) {
-      if (!window->model().index(row, 0).data(FolderModel::IconRole).value<QPixmap>().isNull())
+    for (int row = 0; window != nullptr && row < window->itemModel().rowCount(); ++row) {
+      if (!window->itemModel().index(row, 0).data(FolderModel::IconRole).value<QPixmap>().isNull())
         ++withIcons;
     }
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -177,9 +178,9 @@ TEST_F(GuiTest, AnIconEditedElsewhereChangesInTheWindowWithoutAClick) {
   const std::uint32_t disk = handleOf("Icons/disk");
   chooseMenuItem(disk, "Icon Editor");
   const auto shown = [&] {
-    const int row = window->model().rowOf(disk);
-    window->view()->viewport()->repaint();
-    return window->model()
+    const int row = window->itemModel().rowOf(disk);
+    window->itemView()->viewport()->repaint();
+    return window->itemModel()
                .index(row, 0)
                .data(FolderModel::IconRole)
                .value<QPixmap>()

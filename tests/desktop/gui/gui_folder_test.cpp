@@ -42,9 +42,9 @@ TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
   FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Icons - Icon View");
-  ASSERT_EQ(window->model().rowCount(), 2);
+  ASSERT_EQ(window->itemModel().rowCount(), 2);
   const QImage view = painted(window);
-  const QColor background = window->view()->viewport()->palette().color(QPalette::Base);
+  const QColor background = window->itemView()->viewport()->palette().color(QPalette::Base);
   for (const char* title : {"disk", "folder"}) {
     const std::uint32_t handle = handleOf(std::string("Icons/") + title);
     const QImage icon = modelPicture(handle);
@@ -54,7 +54,7 @@ TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
     expectIconPainted(view, iconRect(window, handle), icon, background);
   }
   // The Icon Folder itself, on the desktop, shows the class icon of QRX.
-  FolderWindow* desktop = desk().desktopWindow();
+  FolderWindow* desktop = desk().windows().desktopWindow();
   waitForIcons(desktop);
   const std::uint32_t folder = handleOf("Icons");
   expectIconPainted(painted(desktop), iconRect(desktop, folder), modelPicture(folder), background);
@@ -100,20 +100,28 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   FolderWindow* details = folderWindow("Projects");
   ASSERT_NE(details, nullptr);
   EXPECT_EQ(details->windowTitle(), "Projects - Details View");
-  EXPECT_EQ(details->model().rowCount(), 1);
+  EXPECT_EQ(details->itemModel().rowCount(), 1);
   details->close();
   EXPECT_EQ(folderWindow("Projects"), nullptr);
   auto views = model([](DesktopModel& m) { return m.openViews(); });
   for (const OpenViewOf& view : views.value()) EXPECT_NE(view.object, projects);
 
+  // The tree's top is the folder itself, whatever its title holds.
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.rename(ObjectName::titlePath("Projects"), "Projects - 2024");
+  }));
   chooseMenuItem(projects, "Tree view");
-  FolderWindow* tree = folderWindow("Projects");
+  FolderWindow* tree = folderWindow("Projects - 2024");
   ASSERT_NE(tree, nullptr);
-  auto* folders = qobject_cast<QTreeView*>(tree->view());
+  auto* folders = qobject_cast<QTreeView*>(tree->itemView());
   ASSERT_NE(folders, nullptr);
   const QModelIndex root = folders->model()->index(0, 0);
+  EXPECT_EQ(root.data().toString(), "Projects - 2024");
   EXPECT_EQ(folders->model()->index(0, 0, root).data().toString(), "Old");
   tree->close();
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.rename(ObjectName::titlePath("Projects - 2024"), "Projects");
+  }));
 
   chooseMenuItem(projects, "Settings");
   EXPECT_NE(notebookWindow("Projects"), nullptr);
@@ -121,36 +129,36 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   ASSERT_NE(folderWindow("Projects"), nullptr);
   EXPECT_EQ(folderWindow("Projects")->windowTitle(), "Projects - Icon View");
   chooseMenuItem(projects, "Refresh now");
-  EXPECT_EQ(folderWindow("Projects")->model().rowCount(), 1);
+  EXPECT_EQ(folderWindow("Projects")->itemModel().rowCount(), 1);
 
   // An Icon Folder empties itself when its window closes, and fills itself again.
   FolderWindow* icons = openIconFolder("Icons", "mylib.qrx");
-  ASSERT_EQ(icons->model().rowCount(), 2);
+  ASSERT_EQ(icons->itemModel().rowCount(), 2);
   icons->close();
-  auto listed = model([](DesktopModel& m) { return m.items(ObjectName::titlePath("Icons")); });
+  auto listed = model([](DesktopModel& m) { return m.list(ObjectName::titlePath("Icons")); });
   EXPECT_TRUE(listed.value().empty());
-  QAbstractItemView* desktop = desk().desktopWindow()->view();
-  desktop->setCurrentIndex(
-      desktop->model()->index(desk().desktopWindow()->model().rowOf(handleOf("Icons")), 0));
+  QAbstractItemView* desktop = desk().windows().desktopWindow()->itemView();
+  desktop->setCurrentIndex(desktop->model()->index(
+      desk().windows().desktopWindow()->itemModel().rowOf(handleOf("Icons")), 0));
   QTest::keyClick(desktop, Qt::Key_Return);
   ASSERT_NE(folderWindow("Icons"), nullptr);
-  EXPECT_EQ(folderWindow("Icons")->model().rowCount(), 2);
+  EXPECT_EQ(folderWindow("Icons")->itemModel().rowCount(), 2);
 }
 
 TEST_F(GuiTest, HelpItemsShowTheirPanelsInTheHelpWindow) {
   openIconFolder("Icons", "mylib.qrx");
   chooseMenuItem(handleOf("Icons"), "General help");
-  ASSERT_NE(desk().helpWindow(), nullptr);
-  EXPECT_TRUE(desk().helpWindow()->isVisible());
-  EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Icon Folder");
-  EXPECT_TRUE(desk().helpWindow()->panelText().contains("Choosing the library"));
+  ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+  EXPECT_TRUE(desk().dialogs().helpWindow()->isVisible());
+  EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Icon Folder");
+  EXPECT_TRUE(desk().dialogs().helpWindow()->panelText().contains("Choosing the library"));
 }
 
 TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
   openIconFolder("Icons", "mylib.qrx");
-  FolderWindow* desktop = desk().desktopWindow();
-  QAbstractItemView* view = desktop->view();
-  view->setCurrentIndex(view->model()->index(desktop->model().rowOf(handleOf("Icons")), 0));
+  FolderWindow* desktop = desk().windows().desktopWindow();
+  QAbstractItemView* view = desktop->itemView();
+  view->setCurrentIndex(view->model()->index(desktop->itemModel().rowOf(handleOf("Icons")), 0));
   QTest::keyClick(view, Qt::Key_F2);
   auto* editor = view->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
@@ -166,9 +174,9 @@ TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
 
 TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
   FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
-  QAbstractItemView* view = window->view();
+  QAbstractItemView* view = window->itemView();
   const auto select = [&](const char* title) {
-    view->setCurrentIndex(view->model()->index(window->model().rowOf(handleOf(title)), 0));
+    view->setCurrentIndex(view->model()->index(window->itemModel().rowOf(handleOf(title)), 0));
   };
   for (const bool confirmed : {false, true}) {
     select("Icons/disk");
@@ -182,7 +190,7 @@ TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
       }
     });
     QTest::keyClick(view, Qt::Key_Delete);
-    EXPECT_EQ(window->model().rowCount(), confirmed ? 1 : 2);
+    EXPECT_EQ(window->itemModel().rowCount(), confirmed ? 1 : 2);
     const std::vector<std::string> left =
         confirmed ? std::vector<std::string>{"folder"} : std::vector<std::string>{"disk", "folder"};
     EXPECT_EQ(libraryNames("mylib"), left);
@@ -208,7 +216,7 @@ TEST_F(GuiTest, CopyMoveShadowAndCreateAnotherPlaceObjectsInTheChosenFolder) {
   };
   const auto titlesIn = [&](const char* folder) {
     std::vector<std::string> titles;
-    auto listed = model([&](DesktopModel& m) { return m.items(ObjectName::titlePath(folder)); });
+    auto listed = model([&](DesktopModel& m) { return m.list(ObjectName::titlePath(folder)); });
     for (const FolderItem& item : listed.value())
       titles.push_back(item.title + "/" + item.className);
     return titles;
@@ -253,27 +261,27 @@ TEST_F(GuiTest, ALargeFolderFetchesTheIconsItShowsOnceEach) {
   ASSERT_NE(window, nullptr);
   window->resize(640, 400);
   window->show();
-  ASSERT_EQ(window->model().rowCount(), 400);
+  ASSERT_EQ(window->itemModel().rowCount(), 400);
   ASSERT_TRUE(waitUntil([&] {
-    window->view()->viewport()->repaint();
-    return window->model().iconsFetched() > 0;
+    window->itemView()->viewport()->repaint();
+    return window->itemModel().iconsFetched() > 0;
   }));
-  const int firstScreen = window->model().iconsFetched();
+  const int firstScreen = window->itemModel().iconsFetched();
   EXPECT_LT(firstScreen, 100) << "only what the first screen shows";
-  QScrollBar* bar = window->view()->verticalScrollBar();
+  QScrollBar* bar = window->itemView()->verticalScrollBar();
   for (int step = 0; step <= 20; ++step) {
     bar->setValue(bar->maximum() * step / 20);
-    window->view()->viewport()->repaint();
+    window->itemView()->viewport()->repaint();
     QTest::qWait(1);
   }
-  const int scrolled = window->model().iconsFetched();
+  const int scrolled = window->itemModel().iconsFetched();
   EXPECT_LE(scrolled, 400);
   for (int step = 20; step >= 0; --step) {
     bar->setValue(bar->maximum() * step / 20);
-    window->view()->viewport()->repaint();
+    window->itemView()->viewport()->repaint();
     QTest::qWait(1);
   }
-  EXPECT_EQ(window->model().iconsFetched(), scrolled) << "scrolling back fetched icons again";
+  EXPECT_EQ(window->itemModel().iconsFetched(), scrolled) << "scrolling back fetched icons again";
 }
 
 }  // namespace
