@@ -68,8 +68,7 @@ std::variant<IconSource, std::string> openIconSource(const std::string& path) {
   source.file = std::move(std::get<std::vector<std::uint8_t>>(read));
   const std::span<const std::uint8_t> file(source.file);
 
-  if (file.size() < 2 || file[0] != (LibrarySignature & 0xFF) ||
-      file[1] != (LibrarySignature >> 8)) {
+  if (!startsWithLibrarySignature(file)) {
     IconInput icon;
     icon.name = iconNameOf(path);
     icon.stored = file;
