@@ -10,7 +10,6 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <variant>
 
 #include "converter/contact_sheet.h"
 #include "converter/icon_building.h"
@@ -52,9 +51,9 @@ struct Options {
 
 // Splits the arguments after the command into operands and options ("--name value",
 // "--name=value", "-o value"); the text of the first mistake otherwise.
-std::variant<Options, std::string> parseOptions(const std::vector<std::string>& arguments,
-                                                const std::set<std::string>& withValue,
-                                                const std::set<std::string>& flags) {
+Result<Options, std::string> parseOptions(const std::vector<std::string>& arguments,
+                                          const std::set<std::string>& withValue,
+                                          const std::set<std::string>& flags) {
   Options options;
   bool onlyOperands = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -148,17 +147,17 @@ class Command {
 
 int runInfo(Command& command, const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(arguments, {}, {});
-  if (auto* mistake = std::get_if<std::string>(&parsed)) return command.usage(*mistake);
-  const Options& options = std::get<Options>(parsed);
+  if (!parsed) return command.usage(parsed.error());
+  const Options& options = parsed.value();
   if (options.operands.empty()) return command.usage("info needs at least one file");
   bool sound = true;
   for (const std::string& path : options.operands) {
     auto source = openIconSource(path);
-    if (auto* error = std::get_if<std::string>(&source)) {
-      command.problem(path, *error);
+    if (!source) {
+      command.problem(path, source.error());
       continue;
     }
-    sound = reportIconSource(std::get<IconSource>(source), command.out()) && sound;
+    sound = reportIconSource(source.value(), command.out()) && sound;
   }
   return sound ? command.status() : ExitFailed;
 }
@@ -171,7 +170,7 @@ struct PictureChoice {
 };
 
 // The pictures of one icon: (file name part, picture) for each one asked for, or a problem.
-std::variant<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesOf(
+Result<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesOf(
     std::span<const std::uint8_t> icon, const std::string& name, const PictureChoice& choice) {
   const auto members = listOs2IconMembers(icon);
   if (!members) return std::string("not an icon (") + describe(members.error()) + ")";
@@ -200,8 +199,8 @@ std::variant<std::vector<std::pair<std::string, Os2IconImage>>, std::string> pic
 
 int runToPng(Command& command, const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(arguments, {"-o", "--size", "--member"}, {"--all"});
-  if (auto* mistake = std::get_if<std::string>(&parsed)) return command.usage(*mistake);
-  const Options& options = std::get<Options>(parsed);
+  if (!parsed) return command.usage(parsed.error());
+  const Options& options = parsed.value();
   if (options.operands.empty()) return command.usage("topng needs an icon file or a library");
   PictureChoice choice;
   choice.all = options.has("--all");
@@ -225,11 +224,11 @@ int runToPng(Command& command, const std::vector<std::string>& arguments) {
 
   for (const std::string& path : options.operands) {
     auto opened = openIconSource(path);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-      command.problem(path, *error);
+    if (!opened) {
+      command.problem(path, opened.error());
       continue;
     }
-    const IconSource& source = std::get<IconSource>(opened);
+    const IconSource& source = opened.value();
     const bool oneFile = !source.library && !choice.all;
     // Where the pictures go: a file for one picture, a directory for several.
     std::string target;
@@ -246,12 +245,12 @@ int runToPng(Command& command, const std::vector<std::string>& arguments) {
     }
     if (oneFile) {
       auto bytes = iconBytes(source.icons.at(0));
-      auto pictures = picturesOf(std::get<std::vector<std::uint8_t>>(bytes), "", choice);
-      if (auto* why = std::get_if<std::string>(&pictures)) {
-        command.problem(path, *why);
+      auto pictures = picturesOf(bytes.value(), "", choice);
+      if (!pictures) {
+        command.problem(path, pictures.error());
         continue;
       }
-      command.writeBytes(target, pngBytes(std::get<0>(pictures).at(0).second));
+      command.writeBytes(target, pngBytes(pictures->at(0).second));
       continue;
     }
     std::error_code error;
@@ -267,17 +266,16 @@ int runToPng(Command& command, const std::vector<std::string>& arguments) {
       const std::string where =
           source.library ? path + ", entry \"" + printable(icon.name) + "\"" : path;
       auto bytes = iconBytes(icon);
-      if (auto* damage = std::get_if<std::string>(&bytes)) {
-        command.problem(where, *damage);
+      if (!bytes) {
+        command.problem(where, bytes.error());
         continue;
       }
-      auto pictures = picturesOf(std::get<std::vector<std::uint8_t>>(bytes),
-                                 safeFileNameFor(icon.name), choice);
-      if (auto* why = std::get_if<std::string>(&pictures)) {
-        command.problem(where, *why);
+      auto pictures = picturesOf(bytes.value(), safeFileNameFor(icon.name), choice);
+      if (!pictures) {
+        command.problem(where, pictures.error());
         continue;
       }
-      for (const auto& [name, picture] : std::get<0>(pictures)) {
+      for (const auto& [name, picture] : pictures.value()) {
         const std::string file = joined(target, uniqueFileName(name, taken));
         bool created = false;
         if (!writeNewFile(file, pngBytes(picture), created, FileOutput::system())) {
@@ -297,8 +295,8 @@ int runToPng(Command& command, const std::vector<std::string>& arguments) {
 
 int runFromPng(Command& command, const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(arguments, {"-o", "--sizes"}, {"--dither", "--no-limit"});
-  if (auto* mistake = std::get_if<std::string>(&parsed)) return command.usage(*mistake);
-  const Options& options = std::get<Options>(parsed);
+  if (!parsed) return command.usage(parsed.error());
+  const Options& options = parsed.value();
   if (options.operands.empty()) return command.usage("frompng needs at least one PNG");
   if (!options.has("-o")) return command.usage("frompng needs -o OUT.ico");
   IconOptions icon;
@@ -319,16 +317,16 @@ int runFromPng(Command& command, const std::vector<std::string>& arguments) {
   std::vector<Picture> pictures;
   for (const std::string& path : options.operands) {
     auto bytes = readWholeFile(path, MaxInputSize);
-    if (auto* error = std::get_if<std::string>(&bytes)) {
-      command.problem(path, *error);
+    if (!bytes) {
+      command.problem(path, bytes.error());
       continue;
     }
-    PngRead picture = readPng(std::get<std::vector<std::uint8_t>>(bytes));
-    if (auto* error = std::get_if<std::string>(&picture)) {
-      command.problem(path, *error);
+    PngRead picture = readPng(bytes.value());
+    if (!picture) {
+      command.problem(path, picture.error());
       continue;
     }
-    pictures.push_back(std::move(std::get<Picture>(picture)));
+    pictures.push_back(std::move(picture).value());
   }
   const std::string& out = options.values.at("-o");
   if (command.status() != ExitDone) {
@@ -336,11 +334,11 @@ int runFromPng(Command& command, const std::vector<std::string>& arguments) {
     return command.status();
   }
   auto built = buildIcon(pictures, icon);
-  if (auto* error = std::get_if<std::string>(&built)) {
-    command.problem(out, *error);
+  if (!built) {
+    command.problem(out, built.error());
     return command.status();
   }
-  const BuiltIcon& result = std::get<BuiltIcon>(built);
+  const BuiltIcon& result = built.value();
   if (!command.writeBytes(out, result.bytes)) return command.status();
   command.out() << printable(out) << ": " << result.members.size() << " members, "
                 << result.bytes.size() << " bytes";
@@ -356,8 +354,8 @@ int runFromPng(Command& command, const std::vector<std::string>& arguments) {
 
 int runSheet(Command& command, const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(arguments, {"-o", "--columns", "--size", "--scale"}, {});
-  if (auto* mistake = std::get_if<std::string>(&parsed)) return command.usage(*mistake);
-  const Options& options = std::get<Options>(parsed);
+  if (!parsed) return command.usage(parsed.error());
+  const Options& options = parsed.value();
   if (options.operands.empty()) return command.usage("sheet needs a library or icon files");
   if (!options.has("-o")) return command.usage("sheet needs -o SHEET.png");
   SheetOptions sheet;
@@ -384,11 +382,11 @@ int runSheet(Command& command, const std::vector<std::string>& arguments) {
   std::vector<IconSource> sources;
   for (const std::string& path : options.operands) {
     auto opened = openIconSource(path);
-    if (auto* error = std::get_if<std::string>(&opened)) {
-      command.problem(path, *error);
+    if (!opened) {
+      command.problem(path, opened.error());
       continue;
     }
-    sources.push_back(std::move(std::get<IconSource>(opened)));
+    sources.push_back(std::move(opened).value());
     if (!sources.back().fault.empty()) {
       command.problem(path, "damaged library: " + sources.back().fault);
     }
@@ -398,15 +396,10 @@ int runSheet(Command& command, const std::vector<std::string>& arguments) {
   for (const IconSource& source : sources) {
     for (const IconInput& input : source.icons) {
       const IconInput* icon = &input;
-      icons.push_back(SheetIcon{icon->name, [icon](int side, Picture& picture,
-                                                   std::vector<bool>& inverting, std::string& why) {
+      icons.push_back(SheetIcon{icon->name, [icon](int side) -> Result<SheetPicture, std::string> {
                                   auto bytes = iconBytes(*icon);
-                                  if (auto* damage = std::get_if<std::string>(&bytes)) {
-                                    why = *damage;
-                                    return false;
-                                  }
-                                  return sheetPicture(std::get<std::vector<std::uint8_t>>(bytes),
-                                                      side, picture, inverting, why);
+                                  if (!bytes) return bytes.error();
+                                  return sheetPicture(bytes.value(), side);
                                 }});
     }
   }
@@ -415,11 +408,11 @@ int runSheet(Command& command, const std::vector<std::string>& arguments) {
     return command.status();
   }
   auto drawer = TextDrawer::open(SheetFontSize * sheet.scale);
-  if (auto* error = std::get_if<std::string>(&drawer)) {
-    command.problem(out, "not written: " + *error);
+  if (!drawer) {
+    command.problem(out, "not written: " + drawer.error());
     return command.status();
   }
-  TextDrawer& text = *std::get<std::unique_ptr<TextDrawer>>(drawer);
+  TextDrawer& text = *drawer.value();
   std::vector<std::string> problems;
   const bool written = command.writeFile(out, [&](ContentSink& sink) {
     return writeSheet(
@@ -440,8 +433,8 @@ int runSheet(Command& command, const std::vector<std::string>& arguments) {
 
 int runEdit(Command& command, const std::vector<std::string>& arguments) {
   auto parsed = parseOptions(arguments, {"--editor"}, {"--dither"});
-  if (auto* mistake = std::get_if<std::string>(&parsed)) return command.usage(*mistake);
-  const Options& options = std::get<Options>(parsed);
+  if (!parsed) return command.usage(parsed.error());
+  const Options& options = parsed.value();
   if (options.operands.size() != 1) return command.usage("edit takes one icon file");
   EditOptions edit;
   edit.dither = options.has("--dither");
