@@ -185,7 +185,7 @@ Result<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesO
     }
     chosen.push_back(&(*members)[static_cast<std::size_t>(*choice.member - 1)]);
   } else {
-    chosen.push_back(shownMember(members.value(), choice.side.value_or(32)));
+    chosen.push_back(shownOs2IconMember(members.value(), choice.side.value_or(32)));
   }
   std::vector<std::pair<std::string, Os2IconImage>> pictures;
   for (const Os2IconMember* member : chosen) {

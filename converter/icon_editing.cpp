@@ -271,7 +271,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
         << ")\n";
     return 1;
   }
-  const auto image = decodeOs2IconMember(original, *shownMember(members.value(), 32));
+  const auto image = decodeOs2IconMember(original, *shownOs2IconMember(members.value(), 32));
   if (!image) return fail(describe(image.error()));
 
   const auto command = editorCommand(options);

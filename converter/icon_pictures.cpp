@@ -4,10 +4,6 @@
 
 namespace tessaly::converter {
 
-const Os2IconMember* shownMember(const std::vector<Os2IconMember>& members, int side) {
-  return chooseOs2IconMember(members, Os2IconRequest{side, side, 24});
-}
-
 std::string memberPictureName(const std::string& name, const Os2IconMember& member) {
   return name + "-" + std::to_string(member.width) + "x" + std::to_string(member.height) + "-" +
          std::to_string(member.bitsPerPixel) + "bpp.png";
@@ -28,7 +24,7 @@ std::string uniqueFileName(const std::string& fileName, std::set<std::string>& t
 Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side) {
   const auto members = listOs2IconMembers(icon);
   if (!members) return std::string(describe(members.error()));
-  const Os2IconMember* member = shownMember(members.value(), side);
+  const Os2IconMember* member = shownOs2IconMember(members.value(), side);
   auto image = decodeOs2IconMember(icon, *member);
   if (!image) return std::string(describe(image.error()));
   SheetPicture shown;

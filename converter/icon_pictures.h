@@ -1,6 +1,6 @@
 #pragma once
-// The pictures os2icon takes out of icon files: which member a command shows, how its PNG is
-// named, and how an icon is drawn into a sheet's cell.
+// The pictures os2icon takes out of icon files: how a member's PNG is named, and how an icon is
+// drawn into a sheet's cell (the member a desktop shows: shownOs2IconMember).
 
 #include <cstdint>
 #include <set>
@@ -13,10 +13,6 @@
 #include "library/result.h"
 
 namespace tessaly::converter {
-
-// The member a desktop shows at side x side: a colour member before a mono one, the size
-// closest to side, then the deepest, then one for any screen.
-const Os2IconMember* shownMember(const std::vector<Os2IconMember>& members, int side);
 
 // "NAME-WxH-Bbpp.png", the name --all gives each member's picture.
 std::string memberPictureName(const std::string& name, const Os2IconMember& member);

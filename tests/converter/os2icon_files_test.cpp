@@ -141,7 +141,7 @@ TEST(Os2IconRoundTrip, EveryRealIconComesBackThroughPng) {
     // The member a desktop shows at 32 pixels, as the decoder picks it.
     const Bytes original = bytesOf(entry.path());
     const std::vector<Os2IconMember> members = listOs2IconMembers(original).value();
-    EXPECT_EQ(shown(picture), shown(memberPicture(original, *shownMember(members, 32))));
+    EXPECT_EQ(shown(picture), shown(memberPicture(original, *shownOs2IconMember(members, 32))));
 
     ASSERT_EQ(runOs2Icon(scratch, {"frompng", "icon.png", "-o", "again.ico"}).status, 0);
     const RunOutput second = runOs2Icon(
@@ -196,7 +196,7 @@ TEST(Os2IconPng, EveryFormOfPngIsReadAndDamagedOnesAreRefused) {
     ASSERT_EQ(made.status, 0) << made.err;
     const Bytes icon = bytesOf(scratch / "form.ico");
     const std::vector<Os2IconMember> members = listOs2IconMembers(icon).value();
-    const Os2IconMember* deepest = shownMember(members, 32);
+    const Os2IconMember* deepest = shownOs2IconMember(members, 32);
     ASSERT_EQ(deepest->bitsPerPixel, 24);
     EXPECT_EQ(shown(memberPicture(icon, *deepest)), pixelsByImageMagick(scratch, scratch / file));
   }
