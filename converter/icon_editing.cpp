@@ -20,6 +20,7 @@
 #include "converter/picture_scaling.h"
 #include "converter/png_file.h"
 #include "files/file_replace.h"
+#include "library/entry_names.h"
 #include "library/os2_icon_encoder.h"
 #include "library/terminal_text.h"
 
@@ -283,7 +284,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   if (folder.path().empty()) {
     return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
-  const std::string picturePath = folder.path() + "/" + iconNameOf(path) + ".png";
+  const std::string picturePath = folder.path() + "/" + iconNameFromPath(path) + ".png";
   const std::vector<std::uint8_t> before = pngBytes(image.value());
   if (before.empty() || !writeBytes(picturePath, before)) {
     return fail("cannot write the picture " + picturePath);

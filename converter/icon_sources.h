@@ -50,9 +50,6 @@ Result<IconSource, std::string> openIconSource(const std::string& path);
 // is damaged.
 Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon);
 
-// The file name without its directory and without an ending ".ico" in any case.
-std::string iconNameOf(const std::string& path);
-
 // Reads a whole file of at most `limit` bytes; the text of the error otherwise.
 Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
                                                              std::size_t limit);

@@ -13,6 +13,7 @@
 #include "converter/icon_pictures.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
+#include "library/entry_names.h"
 #include "library/safe_file_name.h"
 #include "library/terminal_text.h"
 
@@ -91,7 +92,7 @@ int runToPng(Command& command, const Options& options) {
     if (named) {
       target = options.values.at("-o");
     } else if (oneFile) {
-      target = joined(directoryOf(path), iconNameOf(path) + ".png");
+      target = joined(directoryOf(path), iconNameFromPath(path) + ".png");
     } else if (source.library) {
       std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
       for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
