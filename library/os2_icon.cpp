@@ -268,6 +268,10 @@ const Os2IconMember* chooseOs2IconMember(std::span<const Os2IconMember> members,
   return best;
 }
 
+const Os2IconMember* shownOs2IconMember(std::span<const Os2IconMember> members, int side) {
+  return chooseOs2IconMember(members, Os2IconRequest{side, side, 24});
+}
+
 Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember& member) {
   auto bitmaps = readMemberBitmaps(file, member.offset, member.kind);
   if (!bitmaps) return bitmaps.error().error;

@@ -172,6 +172,12 @@ TEST(Os2IconDecoder, ListsArrayMembersAndChoosesTheOneACallerAsksFor) {
     EXPECT_EQ(chosen - members->data(), static_cast<long>(c.expected));
   }
 
+  // What a desktop shows: the deepest of the size asked for, 32 unless said otherwise.
+  EXPECT_EQ(shownOs2IconMember(*members) - members->data(), 2);
+  EXPECT_EQ(shownOs2IconMember(*members, 16) - members->data(), 0);
+  EXPECT_EQ(shownOs2IconMember(*members, 64) - members->data(), 5);
+  EXPECT_EQ(shownOs2IconMember({}), nullptr);
+
   // With colour members present, the mono one is never chosen; alone, it is.
   const Bytes monoOnly = os2_icon_drawing::iconArray({member("IC", 32, 1), member("PT", 16, 1)});
   const auto image = decodeOs2Icon(monoOnly);
