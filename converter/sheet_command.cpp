@@ -32,6 +32,7 @@ int runSheet(Command& command, const Options& options) {
     sheet.scale = *scale;
   }
 
+  if (command.refuseOverInput(options.values.at("-o"))) return command.status();
   std::vector<IconSource> sources;
   for (const std::string& path : options.operands) {
     auto opened = openIconSource(path);
