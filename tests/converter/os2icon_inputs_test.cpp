@@ -1,5 +1,5 @@
-// Inputs that could lose a user's work or hang os2icon: an output that is one of the inputs, a
-// named pipe, and icons with a damaged member.
+// What could lose a user's work, hang os2icon or take all the memory there is: an output that is
+// one of the inputs, a named pipe, icons with a damaged member, and sheets too large to make.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -139,6 +139,61 @@ TEST(Os2IconDamage, AMemberThatIsNotSoundIsNamedAndEndsWithStatus1) {
   EXPECT_TRUE(hasCross(readPicture(scratch / "one.png")));
   EXPECT_TRUE(hasCross(readPicture(scratch / "lib.png")));
   EXPECT_TRUE(fs::exists(scratch / "pictures" / "star.png")) << "the sound entries are written";
+}
+
+// os2icon in a process that may take no more than 100 MB of address space: a sheet's row of
+// cells held whole would need more. AddressSanitizer reserves far more than that for itself, so
+// there the program runs without the limit.
+RunOutput runWithLittleMemory(const Scratch& scratch, const std::vector<std::string>& args) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+  constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+  constexpr bool kSanitized = false;
+#endif
+  std::vector<std::string> argv;
+  if (!kSanitized) argv = {"/usr/bin/prlimit", "--as=100000000"};
+  argv.push_back(OS2ICON_PROGRAM);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return runProgram(argv, scratch.path());
+}
+
+// The width in a PNG's header, which os2icon's own reader refuses beyond 4096.
+std::uint32_t pngWidth(const Bytes& png) {
+  return png.size() < 24 ? 0
+                         : std::uint32_t{png[16]} << 24 | png[17] << 16 | png[18] << 8 | png[19];
+}
+
+TEST(Os2IconSheet, ColumnsBeyondTheIconsAreDroppedAndASheetTooLargeIsRefusedAtOnce) {
+  Scratch scratch;
+  const Bytes disk = bytesOf(scratch.sampleIcon("disk", "disk.ico"));
+  std::vector<tests::LibraryRecord> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back({"disk " + std::to_string(i), disk});
+  writeBytes(scratch / "ten.qrx", tests::libraryBytes("ten", ten));
+  // Ten cells of (64 + 56) x 16 pixels, and the margins of 8 x 16.
+  const RunOutput wide = runWithLittleMemory(
+      scratch,
+      {"sheet", "ten.qrx", "-o", "ten.png", "--columns", "1000", "--scale", "16", "--size", "64"});
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  EXPECT_EQ(wide.out.rfind("ten.png: 10 icons, 19456x", 0), 0u) << wide.out;
+  EXPECT_EQ(pngWidth(bytesOf(scratch / "ten.png")), 19456u);
+
+  // 1000 columns of 1920 pixels: wider than the 1000000 pixels a side PNG readers take.
+  std::vector<tests::LibraryRecord> many(1000, tests::LibraryRecord{"disk", disk});
+  writeBytes(scratch / "many.qrx", tests::libraryBytes("many", many));
+  const RunOutput tooWide =
+      runWithLittleMemory(scratch, {"sheet", "many.qrx", "-o", "many.png", "--columns", "1000",
+                                    "--scale", "16", "--size", "64"});
+  EXPECT_EQ(tooWide.status, 1);
+  EXPECT_NE(tooWide.err.find("os2icon: many.png: not written: a sheet of 1920256x"),
+            std::string::npos)
+      << tooWide.err;
+  EXPECT_NE(tooWide.err.find("pixels is larger than the 1000000 pixels a side that PNG readers "
+                             "take; give fewer --columns or a smaller --scale"),
+            std::string::npos)
+      << tooWide.err;
+  EXPECT_FALSE(fs::exists(scratch / "many.png"));
 }
 
 }  // namespace
