@@ -70,8 +70,7 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
   source.file = std::move(read).value();
   const std::span<const std::uint8_t> file(source.file);
 
-  if (file.size() < 2 || file[0] != (LibrarySignature & 0xFF) ||
-      file[1] != (LibrarySignature >> 8)) {
+  if (!startsWithLibrarySignature(file)) {
     IconInput icon;
     icon.name = iconNameOf(path);
     icon.stored = file;
