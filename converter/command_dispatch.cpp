@@ -103,6 +103,7 @@ int runOs2Icon(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   auto parsed = parseOptions(name, rest, entry->options);
   if (!parsed) return command.usage(parsed.error());
+  command.noteInputs(parsed->operands);
   return entry->run(command, parsed.value());
 }
 

@@ -65,6 +65,12 @@ class Command {
   std::ostream& out() { return out_; }
   std::ostream& err() { return err_; }
 
+  // The files the command reads, so that no output of it lands on one of them (through a link
+  // or under another name too).
+  void noteInputs(const std::vector<std::string>& paths);
+  // True, with the message, when writing `output` would overwrite an input.
+  bool refuseOverInput(const std::string& output);
+
   // Replaces the file at `path` (a new file renamed over the old, so a failed write leaves the
   // old one); reports a failure.
   bool writeFile(const std::string& path, const ContentProducer& contents);
@@ -75,6 +81,8 @@ class Command {
   std::ostream& err_;
   std::string usage_;
   bool failed_ = false;
+  // (device, inode) of each input, and the name it was given by.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> inputs_;
 };
 
 }  // namespace tessaly::converter

@@ -28,6 +28,7 @@ int runFromPng(Command& command, const Options& options) {
       start = end + 1;
     }
   }
+  if (command.refuseOverInput(options.values.at("-o"))) return command.status();
   std::vector<Picture> pictures;
   for (const std::string& path : options.operands) {
     auto bytes = readWholeFile(path, MaxInputSize);

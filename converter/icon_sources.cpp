@@ -15,7 +15,9 @@ namespace tessaly::converter {
 
 Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
                                                              std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for ever; for a regular
+  // file the flag changes nothing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::string(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {

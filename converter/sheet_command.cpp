@@ -21,8 +21,8 @@ int runSheet(Command& command, const Options& options) {
   }
   if (options.has("--size")) {
     const std::string& side = options.values.at("--size");
-    if (side != "32" && side != "40" && side != "64") {
-      return command.usage("--size takes 32, 40 or 64");
+    if (side != "16" && side != "20" && side != "32" && side != "40" && side != "64") {
+      return command.usage("--size takes 16, 20, 32, 40 or 64");
     }
     sheet.side = std::stoi(side);
   }
@@ -32,6 +32,7 @@ int runSheet(Command& command, const Options& options) {
     sheet.scale = *scale;
   }
 
+  if (command.refuseOverInput(options.values.at("-o"))) return command.status();
   std::vector<IconSource> sources;
   for (const std::string& path : options.operands) {
     auto opened = openIconSource(path);
@@ -66,6 +67,11 @@ int runSheet(Command& command, const Options& options) {
     return command.status();
   }
   TextDrawer& text = *drawer.value();
+  const SheetLayout layout = layoutSheet(icons.size(), sheet, text.lineHeight());
+  if (const std::string tooLarge = sheetSizeProblem(layout); !tooLarge.empty()) {
+    command.problem(out, "not written: " + tooLarge);
+    return command.status();
+  }
   std::vector<std::string> problems;
   const bool written = command.writeFile(out, [&](ContentSink& sink) {
     return writeSheet(
@@ -76,7 +82,6 @@ int runSheet(Command& command, const Options& options) {
     command.problem(out, "shows no picture for " + printable(p));
   }
   if (written) {
-    const SheetLayout layout = layoutSheet(icons.size(), sheet, text.lineHeight());
     command.out() << printable(out) << ": " << icons.size()
                   << (icons.size() == 1 ? " icon, " : " icons, ") << layout.width << "x"
                   << layout.height << " pixels\n";

@@ -179,9 +179,11 @@ void TextDrawer::draw(std::u32string_view text, int left, int baseline, Rgba col
   int pen = left;
   for (char32_t c : text) {
     const Glyph& g = glyph(c);
-    for (int gy = 0; gy < g.rows; ++gy) {
+    // Only the glyph's rows inside the band: a sheet draws its names one row at a time.
+    const int firstRow = std::max(0, band.top - (baseline - g.top));
+    const int endRow = std::min(g.rows, band.top + band.rows - (baseline - g.top));
+    for (int gy = firstRow; gy < endRow; ++gy) {
       const int y = baseline - g.top + gy;
-      if (y < band.top || y >= band.top + band.rows) continue;
       for (int gx = 0; gx < g.width; ++gx) {
         const int x = pen + g.left + gx;
         if (x < 0 || x >= band.width) continue;

@@ -38,7 +38,7 @@ TEST(Os2IconCommandLine, MistakesGetAMessageTheUsageAndStatus2) {
       {{"frompng", "a.png"}, "frompng needs -o OUT.ico"},
       {{"frompng", "-o", "a.ico"}, "frompng needs at least one PNG"},
       {{"frompng", "a.png", "-o", "a.ico", "--sizes", "16,,32"}, "--sizes takes sides"},
-      {{"sheet", "disk.ico", "-o", "s.png", "--size", "48"}, "--size takes 32, 40 or 64"},
+      {{"sheet", "disk.ico", "-o", "s.png", "--size", "48"}, "--size takes 16, 20, 32, 40 or 64"},
       {{"sheet", "disk.ico", "-o", "s.png", "--scale", "17"}, "--scale takes 1 to 16"},
       {{"sheet", "disk.ico", "-o", "s.png", "--columns=0"}, "--columns takes 1 to 1000"},
       {{"sheet", "disk.ico"}, "sheet needs -o SHEET.png"},

@@ -254,10 +254,11 @@ TEST(Os2IconPng, DamagedIconsAreReportedNotConverted) {
         << run.err;
     EXPECT_FALSE(fs::exists(scratch / "bad.png"));
   }
-  // A file cut inside a later member still gives the members before it.
+  // A file cut inside a later member still gives the members before it, and says it is cut.
   writeBytes(scratch / "cut.ico", Bytes(env.begin(), env.end() - 100));
   const RunOutput run = runOs2Icon(scratch, {"topng", "cut.ico"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("os2icon: cut.ico: not sound: at byte "), std::string::npos) << run.err;
   expectValidPng(scratch, scratch / "cut.png");
 }
 
