@@ -76,7 +76,7 @@ std::string joined(const std::string& directory, const std::string& name) {
 
 int Command::usage(const std::string& problem) {
   err_ << "os2icon: " << problem << "\n" << usage_;
-  return ExitUsage;
+  return kExitUsage;
 }
 
 void Command::problem(const std::string& file, const std::string& what) {

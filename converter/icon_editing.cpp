@@ -192,18 +192,18 @@ std::optional<std::vector<std::string>> commandWords(const std::string& command)
 Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options) {
   std::string command;
   std::string from;
-  const char* variable = std::getenv(EditorVariable);
+  const char* variable = std::getenv(kEditorVariable);
   if (options.editor) {
     command = *options.editor;
     from = "--editor";
   } else if (variable != nullptr && *variable != '\0') {
     command = variable;
-    from = EditorVariable;
+    from = kEditorVariable;
   } else if (onPath("gimp")) {
     // A GIMP already running would take the file and end this one at once.
     return std::vector<std::string>{"gimp", "--new-instance"};
   } else {
-    return std::string("no image editor: give --editor COMMAND or set ") + EditorVariable +
+    return std::string("no image editor: give --editor COMMAND or set ") + kEditorVariable +
            " (GIMP is used when it is installed)";
   }
   auto words = commandWords(command);
@@ -260,7 +260,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
     err << "os2icon: " << shown << ": " << why << "; the icon is left as it was\n";
     return 1;
   };
-  auto read = readWholeFile(path, MaxInputSize);
+  auto read = readWholeFile(path, kMaxInputSize);
   if (!read) {
     err << "os2icon: " << shown << ": " << read.error() << "\n";
     return 1;

@@ -53,7 +53,7 @@ Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& 
 }
 
 Result<IconSource, std::string> openIconSource(const std::string& path) {
-  auto read = readWholeFile(path, MaxInputSize);
+  auto read = readWholeFile(path, kMaxInputSize);
   if (!read) return read.error();
   IconSource source;
   source.path = path;

@@ -13,7 +13,7 @@
 namespace tessaly::converter {
 
 // The most bytes read from one file: the largest library there can be is below 1 GiB.
-inline constexpr std::size_t MaxInputSize = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxInputSize = std::size_t{1} << 30;
 
 struct IconInput {
   std::string name;              // the entry's name, or the file name without directory and ".ico"

@@ -74,7 +74,7 @@ LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth) {
 
   loaded.entry.signature = LiveEntrySignature;
   loaded.entry.iconSize = static_cast<std::int16_t>(length);
-  loaded.entry.coding = EntryCoding;
+  loaded.entry.coding = kEntryCoding;
   loaded.entry.packedData = compressIcon(input, requestedCodeWidth);
   loaded.entry.name = entryNameFromFileName(argument);
   loaded.result = LoadedIcon::Result::Loaded;
@@ -104,8 +104,8 @@ void addIconFile(LibraryDocument& document, std::string_view argument, const Run
     case LoadedIcon::Result::Loaded: break;
   }
   const bool replacing = document.findIcon(loaded.entry.name) >= 0;
-  if (!replacing && document.entryCount() >= LibraryDocument::MaxEntries) {
-    out << "Icon " << shown << " not added: the library is full (" << LibraryDocument::MaxEntries
+  if (!replacing && document.entryCount() >= LibraryDocument::kMaxEntries) {
+    out << "Icon " << shown << " not added: the library is full (" << LibraryDocument::kMaxEntries
         << " icons)\n";
     return;
   }

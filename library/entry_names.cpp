@@ -20,8 +20,8 @@ void softenCapitals(std::string& name) {
 }
 
 void keepStorableLength(std::string& name) {
-  if (name.size() > static_cast<std::size_t>(MaxNameLength)) {
-    name.resize(static_cast<std::size_t>(MaxNameLength));
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+    name.resize(static_cast<std::size_t>(kMaxNameLength));
   }
 }
 

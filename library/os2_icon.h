@@ -161,10 +161,10 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> fi
 // inside the bytes; a damaged icon gives the entries and pixels that do. NotAnIcon when the file
 // has no such first member.
 struct Os2IconIndices {
-  static constexpr int NoIndex = -1;
+  static constexpr int kNoIndex = -1;
   Os2IconMember member;
   std::vector<std::optional<PaletteColour>> table;  // nothing for an entry outside the bytes
-  std::vector<int> indices;  // one per pixel, top row first; NoIndex where the bits are outside
+  std::vector<int> indices;  // one per pixel, top row first; kNoIndex where the bits are outside
 };
 Os2IconResult<Os2IconIndices> readOs2IconIndices(std::span<const std::uint8_t> file,
                                                  const Os2IconRequest& request);
