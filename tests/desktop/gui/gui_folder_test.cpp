@@ -164,6 +164,64 @@ TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
   EXPECT_EQ(readFile(scratch_ / "mylib.qrx").substr(10, 12), std::string("Sample icons"));
 }
 
+// Whether a title editor is open in the view.
+bool renaming(QAbstractItemView* view) {
+  for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
+  for (const char* title : {"Projects", "Archive"}) {
+    ASSERT_TRUE(model([&](DesktopModel& m) {
+      return m.create("WPFolder", title, ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+    }));
+  }
+  FolderWindow* desktop = desk().desktopWindow();
+  waitForIcons(desktop);
+  QAbstractItemView* view = desktop->view();
+  QWidget* viewport = view->viewport();
+  const std::uint32_t projects = handleOf("Projects");
+  const QRect picture = iconRect(desktop, projects);
+  const QModelIndex index = view->model()->index(desktop->model().rowOf(projects), 0);
+  const QPoint title(picture.center().x(), view->visualRect(index).bottom() - 12);
+  ASSERT_EQ(view->indexAt(title), index) << "the title lies in the object's cell";
+  // Longer than a double click, so that each click stands alone.
+  const int pause = QApplication::doubleClickInterval() + 150;
+
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::qWait(pause);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::qWait(pause * 2);
+  EXPECT_FALSE(renaming(view)) << "a click on the picture of a selected object renamed it";
+  // Enter opens the selected object.
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_NE(folderWindow("Projects"), nullptr) << "Enter did not open the object";
+  desktop->activateWindow();
+  QTest::qWait(pause);
+
+  // A click on the title of the one selected object, after a pause, renames it; Escape stops.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  EXPECT_FALSE(renaming(view)) << "the rename waits for a double click to come or not";
+  EXPECT_TRUE(waitUntil([&] { return renaming(view); }, pause * 3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return !renaming(view); }));
+
+  // After Ctrl+A a click on one title of many selects it and does not rename it.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_GT(view->selectionModel()->selectedIndexes().size(), 1);
+  QTest::qWait(pause);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  QTest::qWait(pause * 2);
+  EXPECT_FALSE(renaming(view)) << "a click renamed one of many selected objects";
+
+  // F2 renames at once.
+  view->setCurrentIndex(index);
+  QTest::keyClick(view, Qt::Key_F2);
+  EXPECT_TRUE(renaming(view));
+}
+
 TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
   FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
   QAbstractItemView* view = window->view();
