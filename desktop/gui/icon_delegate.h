@@ -23,6 +23,8 @@ class IconDelegate : public QStyledItemDelegate {
   static QSize iconCell(const QFontMetrics& metrics);
   // Where the icon of `pixmapSize` stands in a cell.
   static QRect iconRect(const QRect& cell, QSize pixmapSize, Layout layout);
+  // Where the title stands in a cell.
+  static QRect titleRect(const QRect& cell, const QFontMetrics& metrics, Layout layout);
 
   void setDropTarget(const QModelIndex& index) { dropTarget_ = index; }
 
@@ -33,8 +35,6 @@ class IconDelegate : public QStyledItemDelegate {
                             const QModelIndex& index) const override;
 
  private:
-  QRect textRect(const QStyleOptionViewItem& option) const;
-
   Layout layout_;
   QPersistentModelIndex dropTarget_;
 };
