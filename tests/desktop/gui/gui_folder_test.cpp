@@ -3,7 +3,9 @@
 #include "desktop/gui/folder_chooser.h"
 #include "desktop/gui/folder_model.h"
 #include "desktop/gui/help_window.h"
+#include "desktop/gui/icon_delegate.h"
 #include "gui_fixture.h"
+#include "library/os2_icon_encoder.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -58,6 +60,65 @@ TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
   waitForIcons(desktop);
   const std::uint32_t folder = handleOf("Icons");
   expectIconPainted(painted(desktop), iconRect(desktop, folder), modelPicture(folder), background);
+}
+
+// A true-colour icon of one member, side x side, drawn in blocks of `block` pixels, each block a
+// colour of its own.
+void writeBlockIcon(const fs::path& file, int side, int block) {
+  Os2IconDrawing member;
+  member.width = member.height = side;
+  member.bitsPerPixel = 24;
+  member.hotspotX = member.hotspotY = side / 2;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      member.colours.push_back({static_cast<std::uint8_t>(8 * (x / block)),
+                                static_cast<std::uint8_t>(8 * (y / block)), 128, 255});
+    }
+  }
+  const auto bytes = encodeOs2Icon(std::span<const Os2IconDrawing>(&member, 1));
+  ASSERT_TRUE(bytes.ok());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.value().data()),
+             static_cast<std::streamsize>(bytes.value().size()));
+}
+
+TEST_F(GuiTest, LargeIconsAreScaledDownToTheCellAndNeverCoverTheirTitles) {
+  writeBlockIcon(scratch_ / "big64.ico", 64, 2);
+  writeBlockIcon(scratch_ / "big80.ico", 80, 5);
+  writeBlockIcon(scratch_ / "big40.ico", 40, 4);
+  ASSERT_EQ(
+      runGlyphbox(scratch_, {"large", "big64.ico", "big80.ico", "big40.ico", "disk.ico"}).status,
+      0);
+  FolderWindow* window = openIconFolder("Large", "large.qrx");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->model().rowCount(), 4);
+  const QImage view = painted(window);
+  for (const char* title : {"big64", "big80", "big40", "disk"}) {
+    const std::uint32_t handle = handleOf(std::string("Large/") + title);
+    const QModelIndex index = window->model().index(window->model().rowOf(handle), 0);
+    const QRect cell = window->view()->visualRect(index);
+    const QRect icon = iconRect(window, handle);
+    const QRect text =
+        IconDelegate::titleRect(cell, window->view()->fontMetrics(), IconDelegate::Layout::Icons);
+    EXPECT_LE(icon.width(), 32) << title;
+    EXPECT_LE(icon.height(), 32) << title;
+    EXPECT_TRUE(cell.contains(icon)) << title << " leaves its cell";
+    EXPECT_FALSE(icon.intersects(text)) << title << " covers its title";
+  }
+  // Halved exactly: every 2 by 2 block of the 64-pixel icon is one pixel of its own colour.
+  const QRect big = iconRect(window, handleOf("Large/big64"));
+  ASSERT_EQ(big.size(), QSize(32, 32));
+  int differing = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (view.pixelColor(big.x() + x, big.y() + y) != QColor(8 * x, 8 * y, 128)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "the 64-pixel icon is not halved crisply";
+  // A 32 by 32 icon keeps its real pixels.
+  const std::uint32_t disk = handleOf("Large/disk");
+  expectIconPainted(view, iconRect(window, disk), modelPicture(disk),
+                    window->view()->viewport()->palette().color(QPalette::Base));
 }
 
 TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
