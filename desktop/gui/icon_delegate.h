@@ -16,7 +16,7 @@ class IconDelegate : public QStyledItemDelegate {
  public:
   enum class Layout { Icons, Details };
   // Room for the icon: the system icon size.
-  static constexpr int kIconBox = DesktopIconSide;
+  static constexpr int kIconBox = kDesktopIconSide;
   static constexpr int kCellWidth = 100;
 
   IconDelegate(Layout layout, QObject* parent);
