@@ -4,25 +4,25 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "library/library_format.h"
 #include "library/os2_icon.h"
 #include "library/os2_icon_encoder.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
 // The sides of the members a new icon gets by default, and their depths.
-inline constexpr int DefaultSides[] = {16, 20, 32, 40};
-inline constexpr int MemberDepths[] = {4, 8, 24};
+inline constexpr int kDefaultSides[] = {16, 20, 32, 40};
+inline constexpr int kMemberDepths[] = {4, 8, 24};
 // The first member of every new icon: what a 16-colour screen and glyphbox's console display
 // show exactly.
-inline constexpr int FirstSide = 32;
-inline constexpr int FirstDepth = 4;
+inline constexpr int kFirstSide = 32;
+inline constexpr int kFirstDepth = 4;
 // The largest icon file a library takes.
-inline constexpr std::size_t LibraryIconLimit = MaxIconSize;
+inline constexpr std::size_t kLibraryIconLimit = MaxIconSize;
 
 // What one member should be.
 struct MemberTarget {
@@ -40,14 +40,14 @@ struct MemberTarget {
 };
 
 // One member from a picture of the member's size and its mask (one per pixel).
-std::variant<Os2IconDrawing, std::string> drawMember(const Picture& picture,
-                                                     const std::vector<Os2MaskPixel>& mask,
-                                                     const MemberTarget& target, bool dither);
+Result<Os2IconDrawing, std::string> drawMember(const Picture& picture,
+                                               const std::vector<Os2MaskPixel>& mask,
+                                               const MemberTarget& target, bool dither);
 
 struct IconOptions {
-  std::vector<int> sides{std::begin(DefaultSides), std::end(DefaultSides)};
+  std::vector<int> sides{std::begin(kDefaultSides), std::end(kDefaultSides)};
   bool dither = false;
-  bool keepWithinLimit = true;  // drop members until the file fits LibraryIconLimit
+  bool keepWithinLimit = true;  // drop members until the file fits kLibraryIconLimit
 };
 
 struct BuiltIcon {
@@ -60,8 +60,8 @@ struct BuiltIcon {
 // always included), each member from the picture closest in size (the larger on a tie), fitted
 // with its proportions. Over the limit, members are dropped largest first, and among the same
 // size the deepest first; the first member is never dropped.
-std::variant<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
-                                               const IconOptions& options);
+Result<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
+                                         const IconOptions& options);
 
 // The targets an icon gets, in order, before any is dropped.
 std::vector<MemberTarget> iconTargets(const std::vector<int>& sides);

@@ -1,12 +1,9 @@
 #include "converter/icon_pictures.h"
 
-#include "converter/picture_scaling.h"
+#include "converter/icon_report.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
-
-const Os2IconMember* shownMember(const std::vector<Os2IconMember>& members, int side) {
-  return chooseOs2IconMember(members, Os2IconRequest{side, side, 24});
-}
 
 std::string memberPictureName(const std::string& name, const Os2IconMember& member) {
   return name + "-" + std::to_string(member.width) + "x" + std::to_string(member.height) + "-" +
@@ -25,27 +22,26 @@ std::string uniqueFileName(const std::string& fileName, std::set<std::string>& t
   return candidate;
 }
 
-bool sheetPicture(std::span<const std::uint8_t> icon, int side, Picture& picture,
-                  std::vector<bool>& inverting, std::string& problem) {
+Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side) {
   const auto members = listOs2IconMembers(icon);
-  if (!members) {
-    problem = describe(members.error());
-    return false;
+  if (!members) return std::string(describe(members.error()));
+  // A damaged member may be the one a desktop would show: a cross, not another member.
+  if (const auto problems = unsoundness(icon); !problems.empty()) {
+    std::string why = problems.front();
+    for (std::size_t i = 1; i < problems.size(); ++i) why += "; " + problems[i];
+    return why;
   }
-  const Os2IconMember* member = shownMember(members.value(), side);
+  const Os2IconMember* member = shownOs2IconMember(members.value(), side);
   auto image = decodeOs2IconMember(icon, *member);
-  if (!image) {
-    problem = describe(image.error());
-    return false;
-  }
-  inverting.clear();
+  if (!image) return std::string(describe(image.error()));
+  SheetPicture shown;
   if (image->width == side && image->height == side) {
-    for (Os2MaskPixel m : image->mask) inverting.push_back(m == Os2MaskPixel::Inverting);
-    picture = static_cast<Picture&&>(std::move(image).value());
+    for (Os2MaskPixel m : image->mask) shown.inverting.push_back(m == Os2MaskPixel::Inverting);
+    shown.picture = static_cast<Picture&&>(std::move(image).value());
   } else {
-    picture = fitPicture(image.value(), side, side);
+    shown.picture = fitPicture(image.value(), side, side);
   }
-  return true;
+  return shown;
 }
 
 }  // namespace tessaly::converter

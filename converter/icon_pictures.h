@@ -1,6 +1,6 @@
 #pragma once
-// The pictures os2icon takes out of icon files: which member a command shows, how its PNG is
-// named, and how an icon is drawn into a sheet's cell.
+// The pictures os2icon takes out of icon files: how a member's PNG is named, and how an icon is
+// drawn into a sheet's cell (the member a desktop shows: shownOs2IconMember).
 
 #include <cstdint>
 #include <set>
@@ -10,12 +10,9 @@
 
 #include "library/os2_icon.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
-
-// The member a desktop shows at side x side: a colour member before a mono one, the size
-// closest to side, then the deepest, then one for any screen.
-const Os2IconMember* shownMember(const std::vector<Os2IconMember>& members, int side);
 
 // "NAME-WxH-Bbpp.png", the name --all gives each member's picture.
 std::string memberPictureName(const std::string& name, const Os2IconMember& member);
@@ -24,10 +21,15 @@ std::string memberPictureName(const std::string& name, const Os2IconMember& memb
 // the name given is added to `taken`. Two entries of one name do not overwrite each other.
 std::string uniqueFileName(const std::string& fileName, std::set<std::string>& taken);
 
+// What a sheet's cell shows: a picture of side x side, and for a member of exactly that size
+// the pixels that invert the screen (empty otherwise).
+struct SheetPicture {
+  Picture picture;
+  std::vector<bool> inverting;
+};
+
 // The picture a sheet shows for an icon file at side x side: the shown member, scaled when it
-// has another size. `inverting` marks, for a member of exactly that size, the pixels that
-// invert the screen. False with `problem` set when the bytes hold no icon.
-bool sheetPicture(std::span<const std::uint8_t> icon, int side, Picture& picture,
-                  std::vector<bool>& inverting, std::string& problem);
+// has another size; or why there is none: the bytes hold no icon, or it is not sound.
+Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side);
 
 }  // namespace tessaly::converter

@@ -7,14 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/entry_names.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
 
 namespace tessaly::converter {
 
-std::variant<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
-                                                                   std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
+                                                             std::size_t limit) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for ever; for a regular
+  // file the flag changes nothing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::string(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -49,29 +52,17 @@ std::variant<std::vector<std::uint8_t>, std::string> readWholeFile(const std::st
   return bytes;
 }
 
-std::string iconNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() > 4) {
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending == ".ico") name.resize(name.size() - 4);
-  }
-  return name;
-}
-
-std::variant<IconSource, std::string> openIconSource(const std::string& path) {
-  auto read = readWholeFile(path, MaxInputSize);
-  if (auto* error = std::get_if<std::string>(&read)) return *error;
+Result<IconSource, std::string> openIconSource(const std::string& path) {
+  auto read = readWholeFile(path, kMaxInputSize);
+  if (!read) return read.error();
   IconSource source;
   source.path = path;
-  source.file = std::move(std::get<std::vector<std::uint8_t>>(read));
+  source.file = std::move(read).value();
   const std::span<const std::uint8_t> file(source.file);
 
-  if (file.size() < 2 || file[0] != (LibrarySignature & 0xFF) ||
-      file[1] != (LibrarySignature >> 8)) {
+  if (!startsWithLibrarySignature(file)) {
     IconInput icon;
-    icon.name = iconNameOf(path);
+    icon.name = iconNameFromPath(path);
     icon.stored = file;
     icon.iconSize = file.size();
     source.icons.push_back(icon);
@@ -104,7 +95,7 @@ std::variant<IconSource, std::string> openIconSource(const std::string& path) {
   return source;
 }
 
-std::variant<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon) {
+Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon) {
   if (!icon.packed) return std::vector<std::uint8_t>(icon.stored.begin(), icon.stored.end());
   ExpandedIcon expanded = expandIcon(icon.stored, icon.iconSize, icon.coding >> 1);
   if (!expanded.ok()) {

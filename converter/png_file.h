@@ -7,19 +7,19 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
 // The largest picture read, a side: far above any icon, and small enough that its pixels fit
 // in memory comfortably (4096 x 4096 x 4 bytes = 64 MiB).
-inline constexpr int MaxPngSide = 4096;
+inline constexpr int kMaxPngSide = 4096;
 
 // A picture, or why the bytes are not one (a sentence without the file name).
-using PngRead = std::variant<Picture, std::string>;
+using PngRead = Result<Picture, std::string>;
 
 PngRead readPng(std::span<const std::uint8_t> bytes);
 

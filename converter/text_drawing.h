@@ -7,17 +7,17 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
 // The font asked for first, through fontconfig; OS2ICON_FONT, when set, names a font file that
 // is used instead.
-inline constexpr const char* NameFontFamily = "DejaVu Sans";
-inline constexpr const char* FontVariable = "OS2ICON_FONT";
+inline constexpr const char* kNameFontFamily = "DejaVu Sans";
+inline constexpr const char* kFontVariable = "OS2ICON_FONT";
 
 // The characters of an entry name: UTF-8 when the bytes are valid UTF-8, else the OS/2 code
 // page 850 in which older libraries were written; control characters as "?".
@@ -39,7 +39,7 @@ class TextDrawer {
   TextDrawer& operator=(const TextDrawer&) = delete;
 
   // A drawer at `pixelSize` pixels per em, or a message that says why no font could be had.
-  static std::variant<std::unique_ptr<TextDrawer>, std::string> open(int pixelSize);
+  static Result<std::unique_ptr<TextDrawer>, std::string> open(int pixelSize);
 
   const std::string& fontFile() const { return fontFile_; }
   int ascent() const { return ascent_; }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write(path, file, fileSize);
 
   std::vector<qrx::RecordIdentity> records;
-  qrx::readLibraryRecords(path.c_str(), "Fuzz", [&](const qrx::RecordIdentity& record, PICONINFO) {
+  qrx::readLibrary(path.c_str(), "Fuzz", [&](const qrx::RecordIdentity& record, PICONINFO) {
     records.push_back(record);
   });
   qrx::RecordIdentity record;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> expected(file, file + fileSize);
   if (done && marked.offset < expected.size() &&
       expected[marked.offset] == (tessaly::LiveEntrySignature & 0xFF)) {
-    expected[marked.offset] = tessaly::DeletedMarkByte;
+    expected[marked.offset] = tessaly::kDeletedMarkByte;
   }
   if (after != expected) std::abort();
   unlink(path.c_str());

@@ -1,5 +1,6 @@
 // An Icon Folder's contents: filling the folder from its library (one icon object per live
 // record, in file order), making one icon object, and adding the icons of objects dropped on it.
+#include "library/entry_names.h"
 #include "platform/dos_calls.h"
 #include "platform/wpobject.h"
 #include "platform/wpshadow.h"
@@ -30,28 +31,7 @@ void makeDummyObject(SOMClass* iconClass) {
   dummyDone = true;
 }
 
-bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
-
 }  // namespace
-
-std::string entryNameFromTitle(const char* title) {
-  std::string name = title == nullptr ? std::string() : std::string(title);
-  const bool iconFileName = name.size() >= 4 && (name.ends_with(".ICO") || name.ends_with(".ico"));
-  if (iconFileName) {
-    name.resize(name.size() - 4);
-    bool hasLower = false;
-    for (char c : name) hasLower = hasLower || isLowerLetter(c);
-    if (!hasLower) {
-      for (std::size_t i = 1; i < name.size(); ++i) {
-        if (isUpperLetter(name[i])) name[i] = static_cast<char>(name[i] - 'A' + 'a');
-      }
-    }
-  }
-  // Titles may be longer than a library keeps names.
-  if (name.size() > kMaxStoredName) name.resize(kMaxStoredName);
-  return name;
-}
 
 QRXTransIcon* createIconObject(QRXFolder* folder, const RecordIdentity& record, PICONINFO block) {
   SOMClass* iconClass = QRXTransIconNewClass(0, 0);
@@ -72,10 +52,10 @@ BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL
   QRXFolderData* data = folderData(somSelf);
   if (!data->fPopulated && !data->fKeepEntries) {
     auto* folder = static_cast<QRXFolder*>(somSelf);
-    const bool read = readLibraryRecords(data->szLibraryPath, _wpQueryTitle(somSelf),
-                                         [folder](const RecordIdentity& record, PICONINFO block) {
-                                           createIconObject(folder, record, block);
-                                         });
+    const bool read = readLibrary(data->szLibraryPath, _wpQueryTitle(somSelf),
+                                  [folder](const RecordIdentity& record, PICONINFO block) {
+                                    createIconObject(folder, record, block);
+                                  });
     if (read) data->fPopulated = TRUE;
   }
   return SOM_ParentNumResolve(WPFolder, 1, QRXFolderCClassData.parentMtab, wpPopulate)(
@@ -113,11 +93,11 @@ MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pDragInfo, PDRAGITEM
     }
     if (block->fFormat == ICON_DATA) block->cb = block->cbIconData + sizeof(ICONINFO);
 
-    const std::string name = entryNameFromTitle(_wpQueryTitle(source));
+    const std::string name = tessaly::entryNameFromTitle(_wpQueryTitle(source));
     auto* folder = static_cast<QRXFolder*>(somSelf);
     std::optional<RecordIdentity> record;
     if (loadIconBlock(block)) {
-      record = appendRecord(folderData(folder)->szLibraryPath, name.c_str(), block);
+      record = appendIcon(folderData(folder)->szLibraryPath, name.c_str(), block);
     }
     // Whatever kept the icon out (an icon that cannot be stored, a library that is full, is no
     // library or cannot be opened), the drop was refused, and the user hears so.

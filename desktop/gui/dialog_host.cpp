@@ -5,6 +5,7 @@
 #include "desktop/gui/modal_dialog.h"
 #include "desktop/gui/pictures.h"
 #include "desktop/gui/status_line.h"
+#include "desktop/gui/window_placement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +48,7 @@ void DialogHost::showHelp(const notices::HelpPanel& help) {
   // from it.
   QWidget* over = modalDialog();
   if (help_->parentWidget() != over) help_->setParent(over, Qt::Window);
-  help_->showPanel(help);
+  help_->showPanel(help, over != nullptr ? over : parentForQuestion());
 }
 
 void DialogHost::dismissed(const notices::DialogDismissed& dismissal) {
@@ -56,10 +57,11 @@ void DialogHost::dismissed(const notices::DialogDismissed& dismissal) {
   QPointer<ModalDialog> dialog = found->second;
   modals_.erase(found);
   if (!dialog) return;
-  // The help window may have been shown over the dialog; it stays.
+  // The help window may have been shown over the dialog; if it is still open, it stays.
   if (help_ && help_->parentWidget() == dialog) {
+    const bool open = help_->isVisible();
     help_->setParent(nullptr, Qt::Window);
-    help_->show();
+    if (open) help_->show();
   }
   dialog->hide();
   dialog->deleteLater();
@@ -67,6 +69,7 @@ void DialogHost::dismissed(const notices::DialogDismissed& dismissal) {
 
 std::optional<std::string> DialogHost::chooseFile(const FileRequest& request) {
   QFileDialog dialog(parentForQuestion(), textOf(request.title));
+  frameAsDialog(&dialog);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.saveAs ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.saveAs ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -97,6 +100,7 @@ bool DialogHost::confirmDelete(const std::string& title) {
   QMessageBox box(QMessageBox::Question, QMessageBox::tr("Delete"),
                   QMessageBox::tr("Delete \"%1\"?").arg(textOf(title)), QMessageBox::NoButton,
                   parentForQuestion());
+  frameAsDialog(&box);
   QPushButton* yes = box.addButton(QMessageBox::tr("&Delete"), QMessageBox::AcceptRole);
   box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(yes);

@@ -25,7 +25,7 @@ class FolderModel : public QAbstractTableModel {
   enum Column { TitleColumn, ClassColumn, ColumnCount };
   enum Role {
     HandleRole = Qt::UserRole + 1,  // std::uint32_t as uint
-    IconRole,                       // QPixmap; null until fetched
+    IconRole,                       // QPixmap within the system icon size; null until fetched
     HotspotRole,                    // QPoint: the icon's hot spot from its top left corner
     FolderRole,                     // bool
   };

@@ -1,5 +1,6 @@
 #include "desktop/gui/icon_cache.h"
 
+#include "desktop/gui/icon_delegate.h"
 #include "desktop/gui/model_gateway.h"
 #include "desktop/gui/pictures.h"
 
@@ -59,8 +60,12 @@ void IconCache::fetchWanted() {
   for (const ObjectIcon& found : icons.value()) {
     Icon icon;
     if (found.picture) {
-      icon.pixmap = pixmapOf(*found.picture, ratio);
-      icon.hotspot = QPoint(found.hotspotX, found.hotspotY);
+      // The cell holds an icon of the system icon size; a larger one is scaled down to it.
+      const Picture shown =
+          pictureWithin(*found.picture, static_cast<int>(IconDelegate::kIconBox * ratio));
+      icon.pixmap = pixmapOf(shown, ratio);
+      icon.hotspot = QPoint(found.hotspotX * shown.width / found.picture->width,
+                            found.hotspotY * shown.height / found.picture->height);
     }
     icons_.insert(found.handle, icon);
     emit arrived(found.handle);

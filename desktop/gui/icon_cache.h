@@ -22,7 +22,7 @@ class IconCache : public QObject {
 
  public:
   struct Icon {
-    QPixmap pixmap;  // null for an object without an icon
+    QPixmap pixmap;  // within the system icon size; null for an object without an icon
     QPoint hotspot;  // from the icon's top left corner
     bool stale = false;
   };

@@ -91,7 +91,7 @@ TEST(Os2IconEdit, TheIconChangesOnlyWhenTheEditorSavedAPicture) {
     const Bytes starIcon = bytesOf(star);
     const std::vector<Os2IconMember> starMembers = listOs2IconMembers(starIcon).value();
     EXPECT_EQ(shown(memberPicture(after, (*members)[0])),
-              shown(memberPicture(starIcon, *shownMember(starMembers, 32))));
+              shown(memberPicture(starIcon, *shownOs2IconMember(starMembers, 32))));
   }
 }
 

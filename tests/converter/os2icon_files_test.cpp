@@ -11,11 +11,11 @@
 
 #include "converter/contact_sheet.h"
 #include "converter/icon_pictures.h"
-#include "converter/picture_scaling.h"
 #include "converter/text_drawing.h"
 #include "library/display_palette.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "library/picture_scaling.h"
 #include "tests/converter/converter_test_support.h"
 
 namespace tessaly::converter::test_support {
@@ -141,7 +141,7 @@ TEST(Os2IconRoundTrip, EveryRealIconComesBackThroughPng) {
     // The member a desktop shows at 32 pixels, as the decoder picks it.
     const Bytes original = bytesOf(entry.path());
     const std::vector<Os2IconMember> members = listOs2IconMembers(original).value();
-    EXPECT_EQ(shown(picture), shown(memberPicture(original, *shownMember(members, 32))));
+    EXPECT_EQ(shown(picture), shown(memberPicture(original, *shownOs2IconMember(members, 32))));
 
     ASSERT_EQ(runOs2Icon(scratch, {"frompng", "icon.png", "-o", "again.ico"}).status, 0);
     const RunOutput second = runOs2Icon(
@@ -196,7 +196,7 @@ TEST(Os2IconPng, EveryFormOfPngIsReadAndDamagedOnesAreRefused) {
     ASSERT_EQ(made.status, 0) << made.err;
     const Bytes icon = bytesOf(scratch / "form.ico");
     const std::vector<Os2IconMember> members = listOs2IconMembers(icon).value();
-    const Os2IconMember* deepest = shownMember(members, 32);
+    const Os2IconMember* deepest = shownOs2IconMember(members, 32);
     ASSERT_EQ(deepest->bitsPerPixel, 24);
     EXPECT_EQ(shown(memberPicture(icon, *deepest)), pixelsByImageMagick(scratch, scratch / file));
   }
@@ -254,23 +254,25 @@ TEST(Os2IconPng, DamagedIconsAreReportedNotConverted) {
         << run.err;
     EXPECT_FALSE(fs::exists(scratch / "bad.png"));
   }
-  // A file cut inside a later member still gives the members before it.
+  // A file cut inside a later member still gives the members before it, and says it is cut.
   writeBytes(scratch / "cut.ico", Bytes(env.begin(), env.end() - 100));
   const RunOutput run = runOs2Icon(scratch, {"topng", "cut.ico"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("os2icon: cut.ico: not sound: at byte "), std::string::npos) << run.err;
   expectValidPng(scratch, scratch / "cut.png");
 }
 
 // What a sheet's cell should show: the icon on the sheet's ground, each pixel scale x scale.
 Picture expectedCell(const Bytes& icon, int side, int scale) {
-  Picture picture;
-  std::vector<bool> inverting;
-  std::string problem;
-  EXPECT_TRUE(sheetPicture(icon, side, picture, inverting, problem)) << problem;
+  const auto cell = sheetPicture(icon, side);
+  EXPECT_TRUE(cell) << cell.error();
+  if (!cell) return Picture{};
+  const Picture& picture = cell->picture;
+  const std::vector<bool>& inverting = cell->inverting;
   return pictureOf(side * scale, side * scale, [&](int x, int y) {
     const std::size_t at = static_cast<std::size_t>(y / scale) * side + x / scale;
     const Rgba& p = picture.pixels[at];
-    const Rgba& bg = SheetBackground;
+    const Rgba& bg = kSheetBackground;
     if (!inverting.empty() && inverting[at]) {
       return Rgba{static_cast<std::uint8_t>(255 - bg.red),
                   static_cast<std::uint8_t>(255 - bg.green),
@@ -320,9 +322,9 @@ TEST(Os2IconSheet, EachIconIsAtItsCellWithItsName) {
     expectValidPng(scratch, scratch / "sheet.png");
     const Picture sheet = readPicture(scratch / "sheet.png");
 
-    auto drawer = TextDrawer::open(SheetFontSize * c.scale);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<TextDrawer>>(drawer));
-    TextDrawer& text = *std::get<std::unique_ptr<TextDrawer>>(drawer);
+    auto drawer = TextDrawer::open(kSheetFontSize * c.scale);
+    ASSERT_TRUE(drawer) << drawer.error();
+    TextDrawer& text = *drawer.value();
     SheetOptions options;
     options.side = c.side;
     options.scale = c.scale;
@@ -366,7 +368,7 @@ TEST(Os2IconSheet, DamagedEntriesGetACrossAndAMessage) {
   ASSERT_EQ(desktop::testing::runGlyphbox(scratch, {"lib", "disk.ico"}).status, 0);
   Bytes library = bytesOf(scratch / "lib.qrx");
   // The first code of the packed data made one that no packer writes: a reference to entry 1.
-  const std::size_t packed = LibraryHeader::Size + EntryFields::Size + 4;
+  const std::size_t packed = LibraryHeader::kSize + EntryFields::kSize + 4;
   library[packed] = 0x80;
   library[packed + 1] = 0x80;
   writeBytes(scratch / "lib.qrx", library);

@@ -77,7 +77,7 @@ TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) 
   const std::size_t recordOf[] = {0, 2, 3};
   for (std::size_t i = 0; i < icons.size(); ++i) {
     SCOPED_TRACE(i);
-    const RecordView& record = view.records[recordOf[i]];
+    const StoredRecord& record = view.records[recordOf[i]];
     EXPECT_EQ(shell::iconBytesOf(icons[i]), record.icon);
     QRXTransIconData* data = dataOfIcon(icons[i]);
     EXPECT_EQ(data->ulEntryOffset, record.offset);
@@ -93,7 +93,7 @@ TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) 
   // A record added behind the folder's back is not read again while the folder is filled.
   IconBlock block(skull());
   PICONINFO info = block.header();
-  ASSERT_NE(qrx::appendIcon(path.c_str(), "Later", info), 0u);
+  ASSERT_TRUE(qrx::appendIcon(path.c_str(), "Later", info));
   _wpPopulate(folder, 0, nullptr, FALSE);
   EXPECT_EQ(titles(qrxui::iconObjects(folder)),
             (std::vector<std::string>{"Skull", "Note", "Floppy"}));
@@ -533,30 +533,6 @@ TEST_F(QrxFolder, DeskManagerCollectsTheLibraryPathByName) {
   EXPECT_EQ(collected, (std::vector<std::pair<std::string, std::string>>{
                            {"GLYPHBOXRARY", path.string()}, {"GLYPHBOXRARY", ""}}));
   _somFree(collector);
-}
-
-TEST(QrxEntryName, TitlesBecomeEntryNames) {
-  const std::string longTitle(200, 'x');
-  const struct {
-    const char* title;
-    std::string name;
-  } cases[] = {
-      {"FOLDER.ICO", "Folder"},
-      {"Folder.ico", "Folder"},
-      {"MyIcon.ICO", "MyIcon"},
-      {"README", "README"},
-      {"Disk.Ico", "Disk.Ico"},
-      {".ico", ""},
-      {"ICO", "ICO"},
-      {"A1B-C.ICO", "A1b-c"},
-      {"DISK.ICO.ICO", "Disk.ico"},
-      {"", ""},
-      {longTitle.c_str(), longTitle.substr(0, 129)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(qrx::entryNameFromTitle(c.title), c.name) << c.title;
-  }
-  EXPECT_EQ(qrx::entryNameFromTitle(nullptr), "");
 }
 
 }  // namespace
