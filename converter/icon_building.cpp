@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "converter/colour_reduction.h"
-#include "converter/picture_scaling.h"
 #include "library/display_palette.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
 namespace {

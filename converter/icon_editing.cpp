@@ -17,13 +17,13 @@
 #include "converter/icon_pictures.h"
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
-#include "converter/picture_scaling.h"
 #include "converter/png_file.h"
 #include "files/file_paths.h"
 #include "files/file_replace.h"
 #include "library/command_words.h"
 #include "library/entry_names.h"
 #include "library/os2_icon_encoder.h"
+#include "library/picture_scaling.h"
 #include "library/terminal_text.h"
 
 extern char** environ;

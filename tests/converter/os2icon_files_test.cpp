@@ -11,11 +11,11 @@
 
 #include "converter/contact_sheet.h"
 #include "converter/icon_pictures.h"
-#include "converter/picture_scaling.h"
 #include "converter/text_drawing.h"
 #include "library/display_palette.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "library/picture_scaling.h"
 #include "tests/converter/converter_test_support.h"
 
 namespace tessaly::converter::test_support {

@@ -1,11 +1,11 @@
-#include "converter/picture_scaling.h"
+#include "library/picture_scaling.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-namespace tessaly::converter {
+namespace tessaly {
 namespace {
 
 // sRGB byte values in linear light.
@@ -201,4 +201,4 @@ Picture fitPicture(const Picture& source, int width, int height) {
   return out;
 }
 
-}  // namespace tessaly::converter
+}  // namespace tessaly
