@@ -51,6 +51,16 @@ Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& 
   return bytes;
 }
 
+bool startsAsLibrary(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::uint8_t start[2] = {0, 0};
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, start, 2) == 2;
+  ::close(fd);
+  return read && startsWithLibrarySignature(start);
+}
+
 std::string iconNameOf(const std::string& path) {
   const auto slash = path.rfind('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
