@@ -24,9 +24,9 @@ Rgba blended(const Rgba& p, const Rgba& ground) {
               over(p.blue, ground.blue, p.alpha), 255};
 }
 
-constexpr Rgba kInverted{static_cast<std::uint8_t>(255 - SheetBackground.red),
-                         static_cast<std::uint8_t>(255 - SheetBackground.green),
-                         static_cast<std::uint8_t>(255 - SheetBackground.blue), 255};
+constexpr Rgba kInverted{static_cast<std::uint8_t>(255 - kSheetBackground.red),
+                         static_cast<std::uint8_t>(255 - kSheetBackground.green),
+                         static_cast<std::uint8_t>(255 - kSheetBackground.blue), 255};
 
 // What one row of cells shows, made when the sheet's rows reach it: each cell's picture (or why
 // there is none) and its name as it fits.
@@ -57,7 +57,7 @@ void prepareRow(const std::vector<SheetIcon>& icons, int row, const SheetLayout&
 // Row `y` of the sheet, in the row of cells `cells`.
 void drawLine(const CellRow& cells, int y, const SheetLayout& l, TextDrawer& text,
               std::span<Rgba> line) {
-  std::fill(line.begin(), line.end(), SheetBackground);
+  std::fill(line.begin(), line.end(), kSheetBackground);
   const int side = l.side * l.scale;
   const std::size_t first = static_cast<std::size_t>(cells.row) * l.columns;
   for (std::size_t k = 0; k < cells.pictures.size(); ++k) {
@@ -74,7 +74,7 @@ void drawLine(const CellRow& cells, int y, const SheetLayout& l, TextDrawer& tex
           if (!drawn->inverting.empty() && drawn->inverting[at]) {
             out[x] = kInverted;
           } else if (p.alpha != 0) {
-            out[x] = blended(p, SheetBackground);
+            out[x] = blended(p, kSheetBackground);
           }
         }
       } else {
@@ -92,7 +92,7 @@ void drawLine(const CellRow& cells, int y, const SheetLayout& l, TextDrawer& tex
       const std::u32string& name = cells.names[k];
       const int cellLeft = l.margin + static_cast<int>(i % l.columns) * l.cellWidth;
       const int nameLeft = cellLeft + (l.cellWidth - text.width(name)) / 2;
-      text.draw(name, nameLeft, baseline, SheetText,
+      text.draw(name, nameLeft, baseline, kSheetText,
                 DrawingBand{line, static_cast<int>(l.width), y, 1});
     }
   }
@@ -114,11 +114,11 @@ int SheetLayout::nameBaseline(std::size_t index, int ascent) const {
 
 SheetLayout layoutSheet(std::size_t icons, const SheetOptions& options, int lineHeight) {
   SheetLayout l;
-  l.scale = std::clamp(options.scale, 1, MaxSheetScale);
+  l.scale = std::clamp(options.scale, 1, kMaxSheetScale);
   l.side = options.side;
   if (options.columns > 0) {
     // Columns beyond the number of icons would only widen the sheet with empty ground.
-    l.columns = static_cast<int>(std::min<std::size_t>(std::min(options.columns, MaxSheetColumns),
+    l.columns = static_cast<int>(std::min<std::size_t>(std::min(options.columns, kMaxSheetColumns),
                                                        std::max<std::size_t>(icons, 1)));
   } else if (icons <= 8) {
     l.columns = static_cast<int>(std::max<std::size_t>(icons, 1));
@@ -135,11 +135,11 @@ SheetLayout layoutSheet(std::size_t icons, const SheetOptions& options, int line
 }
 
 std::string sheetSizeProblem(const SheetLayout& layout) {
-  if (layout.width <= MaxSheetSide && layout.height <= MaxSheetSide) return {};
+  if (layout.width <= kMaxSheetSide && layout.height <= kMaxSheetSide) return {};
   return "a sheet of " + std::to_string(layout.width) + "x" + std::to_string(layout.height) +
-         " pixels is larger than the " + std::to_string(MaxSheetSide) +
+         " pixels is larger than the " + std::to_string(kMaxSheetSide) +
          " pixels a side that PNG readers take; give " +
-         (layout.width > MaxSheetSide ? "fewer --columns" : "more --columns") +
+         (layout.width > kMaxSheetSide ? "fewer --columns" : "more --columns") +
          " or a smaller --scale";
 }
 
@@ -153,7 +153,7 @@ bool writeSheet(const std::vector<SheetIcon>& icons, const SheetOptions& options
       [&](int y, std::span<Rgba> line) {
         const std::int64_t inGrid = y - l.margin;
         if (inGrid < 0 || inGrid >= l.rows * l.cellHeight) {
-          std::fill(line.begin(), line.end(), SheetBackground);
+          std::fill(line.begin(), line.end(), kSheetBackground);
           return;
         }
         const int row = static_cast<int>(inGrid / l.cellHeight);

@@ -23,13 +23,13 @@
 
 namespace tessaly::converter {
 
-inline constexpr Rgba SheetBackground{0xF0, 0xF0, 0xF0, 0xFF};
-inline constexpr Rgba SheetText{0x20, 0x20, 0x20, 0xFF};
-inline constexpr int SheetFontSize = 11;
-inline constexpr int MaxSheetColumns = 1000;
-inline constexpr int MaxSheetScale = 16;
+inline constexpr Rgba kSheetBackground{0xF0, 0xF0, 0xF0, 0xFF};
+inline constexpr Rgba kSheetText{0x20, 0x20, 0x20, 0xFF};
+inline constexpr int kSheetFontSize = 11;
+inline constexpr int kMaxSheetColumns = 1000;
+inline constexpr int kMaxSheetScale = 16;
 // The widest and tallest sheet: what libpng, and so most programs that show PNGs, read.
-inline constexpr std::int64_t MaxSheetSide = 1000000;
+inline constexpr std::int64_t kMaxSheetSide = 1000000;
 
 struct SheetOptions {
   int columns = 0;  // 0: as many as the icons need to make a roughly square sheet (at least 8)
@@ -57,7 +57,7 @@ struct SheetLayout {
 
 SheetLayout layoutSheet(std::size_t icons, const SheetOptions& options, int lineHeight);
 
-// Why a sheet of this layout cannot be written (wider or taller than MaxSheetSide), as a
+// Why a sheet of this layout cannot be written (wider or taller than kMaxSheetSide), as a
 // sentence; empty when it can.
 std::string sheetSizeProblem(const SheetLayout& layout);
 

@@ -5,6 +5,7 @@
 
 #include "converter/icon_sources.h"
 #include "files/file_replace.h"
+#include "library/entry_names.h"
 #include "library/icon_compressor.h"
 #include "library/library_format.h"
 #include "library/safe_file_name.h"
@@ -30,10 +31,10 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
   target.path_ = path;
   target.entry_ = entry;
   if (!entry) {
-    auto read = readWholeFile(path, MaxInputSize);
+    auto read = readWholeFile(path, kMaxInputSize);
     if (!read) return read.error();
     target.shown_ = printable(path);
-    target.pictureName_ = iconNameOf(path);
+    target.pictureName_ = iconNameFromPath(path);
     target.icon_ = std::move(read).value();
     return target;
   }
@@ -91,7 +92,7 @@ Result<std::size_t, std::string> EditTarget::writeBack(
   replaced.packedData = compressIcon(icon);
   const std::span<const std::uint8_t> file(source->file);
   const std::size_t end =
-      same->recordOffset + EntryFields::Size + same->name.size() + same->packedSize;
+      same->recordOffset + EntryFields::kSize + same->name.size() + same->packedSize;
   std::vector<std::uint8_t> bytes(file.begin(),
                                   file.begin() + static_cast<long>(same->recordOffset));
   if (const FormatError error = replaced.appendTo(bytes); error != FormatError::None) {

@@ -11,24 +11,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "files/file_paths.h"
+#include "library/command_words.h"
+
 extern char** environ;
 
 namespace tessaly::converter {
 namespace {
-
-std::optional<std::string> onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string dir = dirs.substr(start, end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 
 // The editor's process while it runs, so that a request to end os2icon ends the editor first
 // and the temporary folder is still removed.
@@ -41,68 +30,29 @@ void passOn(int signal) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> commandWords(const std::string& command) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  char quote = 0;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    const char c = command[i];
-    if (quote == '\'') {
-      if (c == '\'') {
-        quote = 0;
-      } else {
-        word.push_back(c);
-      }
-    } else if (c == '\\' && i + 1 < command.size()) {
-      word.push_back(command[++i]);
-      inWord = true;
-    } else if (quote == '"') {
-      if (c == '"') {
-        quote = 0;
-      } else {
-        word.push_back(c);
-      }
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      inWord = true;
-    } else if (c == ' ' || c == '\t' || c == '\n') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(c);
-      inWord = true;
-    }
-  }
-  if (quote != 0) return std::nullopt;
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 Result<std::vector<std::string>, std::string> editorCommand(
     const std::optional<std::string>& option) {
   std::string command;
   std::string from;
-  const char* variable = std::getenv(EditorVariable);
+  const char* variable = std::getenv(kEditorVariable);
   if (option) {
     command = *option;
     from = "--editor";
   } else if (variable != nullptr && *variable != '\0') {
     command = variable;
-    from = EditorVariable;
-  } else if (onPath("gimp")) {
+    from = kEditorVariable;
+  } else if (findOnPath("gimp")) {
     // A GIMP already running would take the file and end this one at once.
     return std::vector<std::string>{"gimp", "--new-instance"};
   } else {
-    return std::string("no image editor: give --editor COMMAND or set ") + EditorVariable +
+    return std::string("no image editor: give --editor COMMAND or set ") + kEditorVariable +
            " (GIMP is used when it is installed)";
   }
   auto words = commandWords(command);
   if (!words || words->empty()) {
     return "the editor command of " + from + " is " + (words ? "empty" : "missing a quote");
   }
-  return std::move(*words);
+  return std::move(words).value();
 }
 
 Result<EditorRun, std::string> runEditor(std::vector<std::string> words,
@@ -159,11 +109,11 @@ Result<EditorRun, std::string> runEditor(std::vector<std::string> words,
 }
 
 std::chrono::duration<double> quickEditorTime() {
-  const char* text = std::getenv(QuickEditorVariable);
+  const char* text = std::getenv(kQuickEditorVariable);
   char* end = nullptr;
   const double seconds = text != nullptr ? std::strtod(text, &end) : 0;
   if (text == nullptr || end == text || *end != '\0' || seconds < 0) {
-    return std::chrono::duration<double>(QuickEditorSeconds);
+    return std::chrono::duration<double>(kQuickEditorSeconds);
   }
   return std::chrono::duration<double>(seconds);
 }

@@ -11,21 +11,17 @@
 
 namespace tessaly::converter {
 
-inline constexpr const char* EditorVariable = "OS2ICON_EDITOR";
+inline constexpr const char* kEditorVariable = "OS2ICON_EDITOR";
 // Seconds: an editor that ends sooner without saving is taken to have handed the pictures to a
 // copy of itself that runs already (GIMP does, started again without --new-instance).
-inline constexpr const char* QuickEditorVariable = "OS2ICON_QUICK_EDITOR";
-inline constexpr double QuickEditorSeconds = 5;
+inline constexpr const char* kQuickEditorVariable = "OS2ICON_QUICK_EDITOR";
+inline constexpr double kQuickEditorSeconds = 5;
 
 // The editor's command: `option` (--editor), else OS2ICON_EDITOR, else GIMP when it is on the
-// PATH. Split into words as a shell would split them (blanks, quotes, backslashes), but never run
-// by one. When no editor is known: what to set, or what is wrong with the command.
+// PATH. Split into words by library/command_words.h (as a shell splits them), but never run by
+// one. When no editor is known: what to set, or what is wrong with the command.
 Result<std::vector<std::string>, std::string> editorCommand(
     const std::optional<std::string>& option);
-
-// Splits a command into words: blanks separate; "..." and '...' group; a backslash takes the
-// next character as it is (outside single quotes). Nothing for an unfinished quote.
-std::optional<std::vector<std::string>> commandWords(const std::string& command);
 
 struct EditorRun {
   int status = 0;
@@ -38,8 +34,8 @@ struct EditorRun {
 Result<EditorRun, std::string> runEditor(std::vector<std::string> words,
                                          const std::vector<std::string>& files);
 
-// How soon an editor that saves nothing counts as having ended at once: QuickEditorVariable,
-// else QuickEditorSeconds.
+// How soon an editor that saves nothing counts as having ended at once: kQuickEditorVariable,
+// else kQuickEditorSeconds.
 std::chrono::duration<double> quickEditorTime();
 
 // Waits for a line on standard input. False when none can come (the input is at its end).

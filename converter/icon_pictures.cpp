@@ -1,7 +1,7 @@
 #include "converter/icon_pictures.h"
 
 #include "converter/icon_report.h"
-#include "converter/picture_scaling.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
 

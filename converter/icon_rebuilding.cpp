@@ -2,8 +2,8 @@
 
 #include "converter/colour_reduction.h"
 #include "converter/icon_building.h"
-#include "converter/picture_scaling.h"
 #include "library/os2_icon_encoder.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
 namespace {

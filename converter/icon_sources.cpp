@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/entry_names.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
 
@@ -61,19 +62,8 @@ bool startsAsLibrary(const std::string& path) {
   return read && startsWithLibrarySignature(start);
 }
 
-std::string iconNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() > 4) {
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending == ".ico") name.resize(name.size() - 4);
-  }
-  return name;
-}
-
 Result<IconSource, std::string> openIconSource(const std::string& path) {
-  auto read = readWholeFile(path, MaxInputSize);
+  auto read = readWholeFile(path, kMaxInputSize);
   if (!read) return read.error();
   IconSource source;
   source.path = path;
@@ -82,7 +72,7 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
 
   if (!startsWithLibrarySignature(file)) {
     IconInput icon;
-    icon.name = iconNameOf(path);
+    icon.name = iconNameFromPath(path);
     icon.stored = file;
     icon.iconSize = file.size();
     source.icons.push_back(icon);

@@ -13,9 +13,9 @@ int runSheet(Command& command, const Options& options) {
   if (!options.has("-o")) return command.usage("sheet needs -o SHEET.png");
   SheetOptions sheet;
   if (options.has("--columns")) {
-    const auto columns = numberIn(options.values.at("--columns"), 1, MaxSheetColumns);
+    const auto columns = numberIn(options.values.at("--columns"), 1, kMaxSheetColumns);
     if (!columns) {
-      return command.usage("--columns takes 1 to " + std::to_string(MaxSheetColumns));
+      return command.usage("--columns takes 1 to " + std::to_string(kMaxSheetColumns));
     }
     sheet.columns = *columns;
   }
@@ -27,8 +27,8 @@ int runSheet(Command& command, const Options& options) {
     sheet.side = std::stoi(side);
   }
   if (options.has("--scale")) {
-    const auto scale = numberIn(options.values.at("--scale"), 1, MaxSheetScale);
-    if (!scale) return command.usage("--scale takes 1 to " + std::to_string(MaxSheetScale));
+    const auto scale = numberIn(options.values.at("--scale"), 1, kMaxSheetScale);
+    if (!scale) return command.usage("--scale takes 1 to " + std::to_string(kMaxSheetScale));
     sheet.scale = *scale;
   }
 
@@ -61,7 +61,7 @@ int runSheet(Command& command, const Options& options) {
     command.problem(out, "not written: no icons to show");
     return command.status();
   }
-  auto drawer = TextDrawer::open(SheetFontSize * sheet.scale);
+  auto drawer = TextDrawer::open(kSheetFontSize * sheet.scale);
   if (!drawer) {
     command.problem(out, "not written: " + drawer.error());
     return command.status();

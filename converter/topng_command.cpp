@@ -14,6 +14,8 @@
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
+#include "files/file_paths.h"
+#include "library/entry_names.h"
 #include "library/safe_file_name.h"
 #include "library/terminal_text.h"
 
@@ -93,7 +95,7 @@ int runToPng(Command& command, const Options& options) {
     if (named) {
       target = options.values.at("-o");
     } else if (oneFile) {
-      target = joined(directoryOf(path), iconNameOf(path) + ".png");
+      target = joined(directoryOf(path), iconNameFromPath(path) + ".png");
     } else if (source.library) {
       std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
       for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -187,7 +187,7 @@ TEST(Os2IconInfo, SaysWhatEachMemberIsAndWhereAFileIsDamaged) {
   scratch.sampleIcon("star", "star.ico");
   ASSERT_EQ(desktop::testing::runGlyphbox(scratch, {"lib", "disk.ico", "star.ico"}).status, 0);
   Bytes library = bytesOf(scratch / "lib.qrx");
-  library[LibraryHeader::Size] = DeletedMarkByte;
+  library[LibraryHeader::kSize] = kDeletedMarkByte;
   writeBytes(scratch / "lib.qrx", library);
   const RunOutput listed = runOs2Icon(scratch, {"info", "lib.qrx"});
   EXPECT_EQ(listed.status, 0) << listed.out;
