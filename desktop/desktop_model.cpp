@@ -1,6 +1,7 @@
 #include "desktop/desktop_model.h"
 
 #include "desktop/desktop_model_parts.h"
+#include "desktop/library_path.h"
 #include "desktop/quoted_words.h"
 #include "desktop/sha256.h"
 #include "platform/drg.h"
@@ -310,7 +311,12 @@ Result<Dialog> DesktopModel::page(const ObjectName& object, const std::string& p
     const std::optional<pm::DialogView> view = pm::describeDialog(hwnd.value());
     if (!view)
       return failure("the page " + quoted(pageTab) + " of " + object.spelling() + " is not shown");
-    return dialogFrom(*view);
+    Dialog dialog = dialogFrom(*view);
+    // An object that keeps a library path edits it in its pages' entry fields.
+    if (Result<WPObject*> obj = p.names.resolve(object); obj && libraryPathOf(obj.value())) {
+      for (Control& control : dialog.controls) control.filePath = control.kind == "entry";
+    }
+    return dialog;
   });
 }
 
@@ -355,9 +361,11 @@ Status DesktopModel::leave(const ObjectName& object, const std::string& pageTab,
     if (!focused && !pm::actOnDialog(hwnd.value(), pm::DialogAction::focus(control))) {
       return failure("control " + std::to_string(control) + " cannot take the focus");
     }
+    const auto losing = p.libraryFieldWithFocus(object, hwnd.value());
     if (!pm::actOnDialog(hwnd.value(), pm::DialogAction::focus(next->id))) {
       return failure("control " + std::to_string(next->id) + " cannot take the focus");
     }
+    p.tellRefusedPath(losing);
     return Done{};
   });
 }

@@ -129,8 +129,14 @@ Result<std::vector<NotebookPage>> DesktopModel::notebook(const ObjectName& objec
 Status DesktopModel::focus(const ObjectName& object, const std::string& pageTab,
                            std::uint32_t control) {
   Parts& p = *parts_;
-  return p.command<Status>(
-      [&]() -> Status { return p.act(object, pageTab, pm::DialogAction::focus(control)); });
+  return p.command<Status>([&]() -> Status {
+    Result<HWND> hwnd = p.pageWindow(object, pageTab);
+    if (!hwnd) return failure(hwnd.error());
+    const auto losing = p.libraryFieldWithFocus(object, hwnd.value());
+    Status moved = p.act(object, pageTab, pm::DialogAction::focus(control));
+    if (moved) p.tellRefusedPath(losing);
+    return moved;
+  });
 }
 
 void DesktopModel::setMessageWaker(std::function<void()> wake) {

@@ -228,6 +228,10 @@ void Desk::quit() {
 void Desk::setActingWindow(QWidget* window) { actingWindow_ = window; }
 
 void Desk::showStatus(const QString& text) {
+  if (auto* notebook = qobject_cast<NotebookWindow*>(actingWindow_.data())) {
+    notebook->showStatus(text);
+    return;
+  }
   auto* window = qobject_cast<FolderWindow*>(actingWindow_.data());
   if (window == nullptr) window = desktopWindow();
   if (window != nullptr) window->showStatus(text);
