@@ -3,6 +3,7 @@
 #include "desktop/desktop_model.h"
 
 #include "desktop/desktop_model_parts.h"
+#include "desktop/library_path.h"
 #include "desktop/quoted_words.h"
 #include "platform/pm_host.h"
 
@@ -32,7 +33,13 @@ Result<ShownDialog> DesktopModel::page(const ObjectName& object, const std::stri
     const std::optional<pm::DialogView> view = pm::describeDialog(hwnd.value());
     if (!view)
       return failure("the page " + quoted(pageTab) + " of " + object.spelling() + " is not shown");
-    return dialogFrom(*view);
+    ShownDialog dialog = dialogFrom(*view);
+    // An object that keeps a library path edits it in its pages' entry fields.
+    if (Result<WPObject*> obj = p.names.resolve(object); obj && libraryPathOf(obj.value())) {
+      for (ShownControl& control : dialog.controls)
+        control.filePath = control.kind == ControlKind::Entry;
+    }
+    return dialog;
   });
 }
 
@@ -64,8 +71,10 @@ Status DesktopModel::leave(const ObjectName& object, const std::string& pageTab,
     if (!left->focused && !pm::actOnDialog(hwnd.value(), pm::DialogAction::focus(control))) {
       return failure("control " + std::to_string(control) + " cannot take the focus");
     }
+    const auto losing = p.libraryFieldWithFocus(object, hwnd.value());
     if (!pm::actOnDialog(hwnd.value(), pm::DialogAction::tab()))
       return failure("the focus cannot leave control " + std::to_string(control));
+    p.tellRefusedPath(losing);
     return Done{};
   });
 }
@@ -80,8 +89,14 @@ Status DesktopModel::press(const ObjectName& object, const std::string& pageTab,
 Status DesktopModel::focus(const ObjectName& object, const std::string& pageTab,
                            std::uint32_t control) {
   Parts& p = *parts_;
-  return p.command<Status>(
-      [&]() -> Status { return p.act(object, pageTab, pm::DialogAction::focus(control)); });
+  return p.command<Status>([&]() -> Status {
+    Result<HWND> hwnd = p.pageWindow(object, pageTab);
+    if (!hwnd) return failure(hwnd.error());
+    const auto losing = p.libraryFieldWithFocus(object, hwnd.value());
+    Status moved = p.act(object, pageTab, pm::DialogAction::focus(control));
+    if (moved) p.tellRefusedPath(losing);
+    return moved;
+  });
 }
 
 }  // namespace tessaly::desktop

@@ -11,6 +11,7 @@
 #include "platform/pm_user.h"
 #include "platform/shell_desktop.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -85,6 +86,18 @@ struct DesktopModel::Parts {
     tellChanges();
     return result;
   }
+
+  // The entry field that has the focus on a page of an object that keeps a library path: what
+  // the focus leaving it hands to the object. Taken before the focus moves.
+  struct FocusedEntry {
+    WPObject* object = nullptr;
+    HWND page = NULLHANDLE;
+    std::uint32_t field = 0;
+  };
+  std::optional<FocusedEntry> libraryFieldWithFocus(const ObjectName& name, HWND page);
+  // Once the focus has moved: when the field lost it and the object kept another path than the
+  // field's text, the person is told why (the page itself refuses without a word).
+  void tellRefusedPath(const std::optional<FocusedEntry>& entry);
 
   Result<shell::SettingsPage> findPage(WPObject* obj, const ObjectName& name,
                                        const std::string& tab);

@@ -43,6 +43,7 @@ struct ShownControl {
   bool centred = false;        // text stands in the middle across the control (else on the left)
   bool enabled = true;         // takes clicks and the focus
   bool defaultButton = false;  // push buttons: the one the Enter key presses
+  bool filePath = false;       // entry fields: the text is a file's path (a library's)
 };
 
 // A dialog or settings page as the person sees it.

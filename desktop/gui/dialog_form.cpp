@@ -3,11 +3,16 @@
 #include "desktop/gui/pictures.h"
 
 #include <QApplication>
+#include <QCompleter>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly::desktop::gui {
@@ -34,7 +39,7 @@ DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(par
   ShownControl frame;
   frame.cx = dialog.cx;
   frame.cy = dialog.cy;
-  setFixedSize(placed(frame, dialog.cy, metrics).size());
+  templateSize_ = placed(frame, dialog.cy, metrics).size();
   for (const ShownControl& control : dialog.controls) {
     QWidget* widget = nullptr;
     const std::uint32_t id = control.id;
@@ -43,6 +48,27 @@ DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(par
       if (control.textLimit > 0) entry->setMaxLength(static_cast<int>(control.textLimit));
       connect(entry, &QLineEdit::textEdited, this,
               [this, id](const QString& text) { emit edited(id, text); });
+      if (control.filePath) {
+        auto* completer = new QCompleter(entry);
+        auto* files = new QFileSystemModel(completer);
+        files->setRootPath(QString());
+        completer->setModel(files);
+        entry->setCompleter(completer);
+        // The file system is read in the background, a directory when it is first asked for:
+        // the one the person types in is asked for at each key, and what it holds is offered
+        // once it is known, without waiting for the next key.
+        connect(entry, &QLineEdit::textEdited, files,
+                [files](const QString& text) { files->index(QFileInfo(text).path()); });
+        connect(files, &QFileSystemModel::directoryLoaded, entry,
+                [entry, completer](const QString& directory) {
+                  if (!entry->hasFocus() || !entry->text().startsWith(directory)) return;
+                  completer->setCompletionPrefix(entry->text());
+                  completer->complete();
+                });
+        // A chosen completion is typed into the field as far as the shell is concerned.
+        connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
+                [this, id, entry] { emit edited(id, entry->text()); });
+      }
       widget = entry;
     } else if (control.kind == ControlKind::Button) {
       auto* button = new QPushButton(mnemonicText(control.text), this);
@@ -70,9 +96,9 @@ DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(par
       at.setWidth(std::max(at.width(), control.picture->width));
       at.setHeight(std::max(at.height(), control.picture->height));
     }
-    widget->setGeometry(at);
-    controls_.push_back({control, widget});
+    controls_.push_back({control, widget, at});
   }
+  layOut();
   // Group boxes lie under the controls they frame.
   for (const Shown& shown : controls_)
     if (shown.control.kind == ControlKind::Group) shown.widget->lower();
@@ -83,6 +109,36 @@ DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(par
     if (to) emit focusEntered(*to);
     if (from && !to) emit focusLeft(*from);
   });
+}
+
+QSize DialogForm::minimumSizeHint() const { return templateSize_; }
+
+QSize DialogForm::sizeHint() const {
+  // Wide enough that every entry field shows its whole text, up to half the screen.
+  int width = templateSize_.width();
+  const int most = screen() != nullptr ? screen()->availableGeometry().width() / 2 : 640;
+  for (const Shown& shown : controls_) {
+    const auto* entry = qobject_cast<const QLineEdit*>(shown.widget);
+    if (entry == nullptr) continue;
+    const int text = entry->fontMetrics().horizontalAdvance(entry->text()) + 16;
+    width = std::max(width, std::min(most, 2 * shown.placed.left() + text));
+  }
+  return {width, templateSize_.height()};
+}
+
+void DialogForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void DialogForm::layOut() {
+  for (const Shown& shown : controls_) {
+    QRect at = shown.placed;
+    // An entry field takes the width the form has, with as much room on its right as on its left.
+    if (qobject_cast<QLineEdit*>(shown.widget) != nullptr)
+      at.setWidth(std::max(at.width(), width() - 2 * at.left()));
+    shown.widget->setGeometry(at);
+  }
 }
 
 void DialogForm::refresh(const ShownDialog& dialog) {

@@ -59,6 +59,10 @@ NotebookWindow::NotebookWindow(Desk& desk, const OpenViewOf& view, const FolderI
     connect(page.form, &DialogForm::focusLeft, this,
             [this, at](std::uint32_t) { focusMoved(*at, std::nullopt); });
   }
+  status_ = new QLabel(this);
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(status_);
   if (pages_.empty()) {
     layout->removeWidget(tabs_);
     tabs_->hide();
@@ -83,6 +87,8 @@ void NotebookWindow::focusMoved(Page& page, std::optional<std::uint32_t> to) {
   const std::optional<std::uint32_t> from = page.shellFocus;
   page.shellFocus = to;
   const ObjectName name = ObjectName::ofHandle(object());
+  desk_.status().setActingWindow(this);
+  status_->clear();
   if (to) {
     desk_.gateway().act([&](DesktopModel& model) { return model.focus(name, page.tab, *to); });
   } else if (from && page.form->isEntry(*from)) {
@@ -98,6 +104,10 @@ void NotebookWindow::refresh(Page& page) {
       [&](DesktopModel& model) { return model.page(ObjectName::ofHandle(object()), page.tab); });
   if (dialog.ok()) page.form->refresh(dialog.value());
 }
+
+void NotebookWindow::showStatus(const QString& text) { status_->setText(text); }
+
+QString NotebookWindow::statusText() const { return status_->text(); }
 
 void NotebookWindow::retitle(const std::string& title) {
   setWindowTitle(textOf(title) + tr(" - Settings"));

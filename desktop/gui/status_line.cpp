@@ -1,6 +1,7 @@
 #include "desktop/gui/status_line.h"
 
 #include "desktop/gui/folder_window.h"
+#include "desktop/gui/notebook_window.h"
 
 #include <QApplication>
 
@@ -11,6 +12,10 @@ StatusLine::StatusLine(std::function<FolderWindow*()> fallback) : fallback_(std:
 void StatusLine::setActingWindow(QWidget* window) { acting_ = window; }
 
 void StatusLine::show(const QString& text) {
+  if (auto* notebook = qobject_cast<NotebookWindow*>(acting_.data())) {
+    notebook->showStatus(text);
+    return;
+  }
   auto* window = qobject_cast<FolderWindow*>(acting_.data());
   if (window == nullptr) window = fallback_();
   if (window != nullptr) window->showStatus(text);

@@ -1,7 +1,7 @@
 #pragma once
 // Where the graphical desktop says what the shell answers: the status line of the folder window
-// the person acts in (the desktop window when there is none), for messages, failures and the
-// shell's alarm tone.
+// or settings notebook the person acts in (the desktop window's when there is none), for
+// messages, failures and the shell's alarm tone.
 
 #include "desktop/desktop_person.h"
 
@@ -20,7 +20,8 @@ class StatusLine {
   // `fallback` answers the window that shows what no acting window shows (the desktop window).
   explicit StatusLine(std::function<FolderWindow*()> fallback);
 
-  // The window the person acts in; a window that is no folder window leaves the fallback to show.
+  // The window the person acts in; any other than a folder window or a notebook leaves the
+  // fallback to show.
   void setActingWindow(QWidget* window);
   QWidget* actingWindow() const { return acting_.data(); }
 

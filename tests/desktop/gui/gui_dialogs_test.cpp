@@ -6,6 +6,8 @@
 #include "desktop/gui/modal_dialog.h"
 #include "gui_fixture.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,6 +70,73 @@ TEST_F(GuiTest, TheLibraryPageTakesAPathWhenItsFieldLosesTheFocus) {
   QTest::mouseClick(buttonOf(page, 106), Qt::LeftButton);
   ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
   EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Library page");
+}
+
+TEST_F(GuiTest, TheLibraryPageSaysWhyItRefusesAPathGrowsWithItsWindowAndCompletesFileNames) {
+  namespace fs = std::filesystem;
+  const std::string library = (scratch_ / "mylib.qrx").string();
+  fs::copy_file(scratch_ / "mylib.qrx", scratch_ / "other.qrx");
+  scratch_.write("notes.txt", "not a library\n");
+  fs::create_directory(scratch_ / "adir");
+  ASSERT_TRUE(model([&](DesktopModel& m) {
+    return m.create("QRXFolder", "Icons", ObjectName::objectId("<WP_DESKTOP>"),
+                    "GLYPHBOXRARY=" + library);
+  }));
+  ASSERT_TRUE(
+      model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Icons"), kViewSettings); }));
+  NotebookWindow* notebook = notebookWindow("Icons");
+  ASSERT_NE(notebook, nullptr);
+  notebook->show();
+  notebook->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(notebook));
+  auto* field = qobject_cast<QLineEdit*>(notebook->page("~Library")->control(103));
+  ASSERT_NE(field, nullptr);
+
+  // The field shows the whole path it holds, and grows with the window.
+  EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()))
+      << "the path field is narrower than its path";
+  const int before = field->width();
+  notebook->resize(notebook->width() + 200, notebook->height() + 100);
+  EXPECT_TRUE(waitUntil([&] { return field->width() >= before + 150; }))
+      << "the field kept its width in a wider window";
+
+  // A refused path is answered in the page: what the folder keeps, and why.
+  const struct {
+    std::string path;
+    std::string why;
+  } refused[] = {
+      {"/no/such/directory/x.qrx", "the directory /no/such/directory does not exist"},
+      {(scratch_ / "adir").string(), (scratch_ / "adir").string() + " is a directory"},
+      {(scratch_ / "notes.txt").string(),
+       (scratch_ / "notes.txt").string() + " is not an icon library"},
+  };
+  for (const auto& c : refused) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(c.path));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(notebook->statusText().toStdString(),
+              "\"Icons\" keeps its library " + library + ": " + c.why);
+  }
+
+  // File names complete from the file system; a chosen completion reaches the folder.
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, QString::fromStdString((scratch_ / "oth").string()));
+  QCompleter* completer = field->completer();
+  ASSERT_NE(completer, nullptr) << "the path field completes no file names";
+  ASSERT_TRUE(waitUntil([&] {
+    return completer->popup()->isVisible() && completer->completionCount() == 1;
+  })) << "no completion of "
+      << (scratch_ / "oth").string();
+  completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
+  QTest::keyClick(completer->popup(), Qt::Key_Return);
+  EXPECT_EQ(field->text().toStdString(), (scratch_ / "other.qrx").string());
+  QTest::keyClick(field, Qt::Key_Tab);
+  EXPECT_EQ(notebook->statusText(), "");
+  QTest::mouseClick(buttonOf(notebook->page("~Library"), 105), Qt::LeftButton);  // Undo
+  EXPECT_EQ(field->text().toStdString(), (scratch_ / "other.qrx").string())
+      << "the folder did not take the completed path";
 }
 
 TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
