@@ -45,9 +45,7 @@ Result<std::unique_ptr<DesktopModel>> DesktopModel::start(const DesktopOptions& 
   pm::setModulePath(options.modulePath);
   pm::setUser(&parts->user);
   const PlatformUser* user = &parts->user;
-  shell::setDeleteConfirmation([user](WPObject* obj) {
-    return user->confirmDelete(titleOf(obj), shell::handleOfObject(obj));
-  });
+  shell::setDeleteConfirmation([user](WPObject* obj) { return user->confirmDelete(obj); });
   shell::setIconWatcher(
       [user](WPObject* obj) { user->tell(notices::IconChanged{shell::handleOfObject(obj)}); });
   Parts* held = parts.get();

@@ -1,4 +1,6 @@
-// The desktop model's popup menus: an object's menu as its class builds it, and choosing an item.
+// The desktop model's popup menus: an object's menu as its class builds it, less what cannot be
+// done, and choosing an item. The menu a front end shows and the items select() carries out are
+// the same list, so that no front end offers what the model would refuse.
 #include "desktop/desktop_model.h"
 
 #include "desktop/desktop_model_parts.h"
@@ -6,6 +8,23 @@
 #include "platform/pm_resource.h"
 
 namespace tessaly::desktop {
+namespace {
+
+// The items that put the object (or a new one like it) into another folder. Where no folder can
+// take it (the desktop holds every folder there is), the chooser would offer nothing.
+bool placesTheObject(ULONG id) {
+  return id == WPMENUID_COPY || id == WPMENUID_MOVE || id == WPMENUID_CREATESHADOW ||
+         id == WPMENUID_CREATEANOTHER;
+}
+
+std::vector<shell::MenuEntry> offeredItems(WPObject* obj) {
+  std::vector<shell::MenuEntry> entries = shell::popupMenu(obj);
+  if (foldersFrom(shell::objectFromId("<WP_DESKTOP>"), obj).empty())
+    std::erase_if(entries, [](const shell::MenuEntry& e) { return placesTheObject(e.id); });
+  return entries;
+}
+
+}  // namespace
 
 std::string PopupChoice::spelling() const { return id ? std::to_string(*id) : quoted(text); }
 
@@ -15,7 +34,7 @@ Result<std::vector<PopupItem>> DesktopModel::menu(const ObjectName& object) {
     Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     std::vector<PopupItem> items;
-    for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
+    for (const shell::MenuEntry& entry : offeredItems(obj.value())) {
       items.push_back({entry.text, entry.id, entry.depth, entry.separator, entry.cascade,
                        (entry.attribute & MIA_DISABLED) == 0, (entry.attribute & MIA_CHECKED) != 0,
                        entry.inert});
@@ -29,9 +48,13 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
   return p.command<Status>([&]() -> Status {
     Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
-    for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
+    for (const shell::MenuEntry& entry : offeredItems(obj.value())) {
       if (entry.separator || entry.cascade) continue;
       if (item.id ? entry.id != *item.id : !sameItemText(entry.text, item.text)) continue;
+      if (entry.inert)
+        return failure(quoted(entry.text) + " of " + object.spelling() + " does nothing here");
+      if ((entry.attribute & MIA_DISABLED) != 0)
+        return failure(quoted(entry.text) + " of " + object.spelling() + " is not available");
       // What the object answers tells only whether it handled the item itself; a chosen item
       // that it passed on (or that does its work quietly) is no error of the user's.
       shell::selectMenuItem(obj.value(), entry.id);

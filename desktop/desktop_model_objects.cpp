@@ -127,17 +127,34 @@ Status DesktopModel::close(const ObjectName& object) {
   });
 }
 
-Status DesktopModel::remove(const ObjectName& object) {
+Status DesktopModel::remove(const std::vector<ObjectName>& objects) {
   Parts& p = *parts_;
   return p.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = p.names.resolve(object);
-    if (!obj) return failure(obj.error());
-    if (obj.value() == shell::objectFromId("<WP_DESKTOP>") ||
-        obj.value() == shell::objectFromId("<WP_NOWHERE>")) {
-      return failure(object.spelling() + " belongs to the shell and cannot be deleted");
+    Result<std::vector<WPObject*>> found = p.names.resolveAll(objects);
+    if (!found) return failure(found.error());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      WPObject* obj = found.value()[i];
+      if (obj == shell::objectFromId("<WP_DESKTOP>") || obj == shell::objectFromId("<WP_NOWHERE>"))
+        return failure(objects[i].spelling() + " belongs to the shell and cannot be deleted");
+      if ((_wpQueryStyle(obj) & OBJSTYLE_NODELETE) != 0)
+        return failure(objects[i].spelling() + " cannot be deleted");
     }
-    const ULONG answer = shell::deleteObject(obj.value());
-    if (answer != OK_DELETE) return failure(object.spelling() + " was not deleted");
+    if (!p.user.confirmBeforehand(found.value())) {
+      return failure(objects.size() == 1 ? objects.front().spelling() + " was not deleted"
+                                         : "nothing was deleted");
+    }
+    std::vector<std::uint32_t> handles;
+    for (WPObject* obj : found.value()) handles.push_back(shell::handleOfObject(obj));
+    std::string kept;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      // An object deleted with a folder deleted before it is gone already.
+      WPObject* obj = shell::objectFromHandle(handles[i]);
+      if (obj != nullptr && shell::deleteObject(obj) != OK_DELETE)
+        kept += (kept.empty() ? "" : ", ") + objects[i].spelling();
+    }
+    p.user.endConfirmed();
+    if (!kept.empty())
+      return failure(kept + (handles.size() == 1 ? " was" : " were") + " not deleted");
     return Done{};
   });
 }

@@ -63,6 +63,8 @@ class FolderWindow : public QMainWindow {
   // A drag over the viewport: whether the drop is allowed there (and the event told so).
   bool dragMove(QDragMoveEvent* event);
   void drop(QDropEvent* event);
+  // Selects the objects that the window shows of these, and scrolls the first into view.
+  void reveal(const std::vector<std::uint32_t>& objects);
   void dragLeft();
 
  protected:

@@ -316,14 +316,29 @@ open "Icons"
 drag "One" "Two" over "Icons/disk"
 drag "One" "Icons/folder" over "Icons/disk" copy
 drag file:STAR over "Icons/disk"
+drag file:NOTES over "Icons/disk"
+drop file:NOTES on "Icons/disk"
 drag "One" over "Unbound" move
+drop "One" on "Unbound" move
 )",
                         "LIB", (scratch / "mylib.qrx").string()),
                "STAR", star.string());
-  const RunOutput run = runHost(scratch, script);
+  scratch.write("notes.txt", "not an icon\n");
+  const RunOutput run =
+      runHost(scratch, replaced(script, "NOTES", (scratch / "notes.txt").string()));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  const std::vector<std::string> expected = {"\"Icons\": contents view open", "0xBFFF0001",
-                                             "0xBFFF0003", "0xBFFF0003", "0xBFFE0003"};
+  // A file from outside the desktop would keep nothing of an icon given to it: refused over an
+  // icon object, whatever it holds; a refused drop says what was refused and why.
+  const std::vector<std::string> expected = {
+      "\"Icons\": contents view open",
+      "0xBFFF0001",
+      "0xBFFF0003",
+      "0xBFFF0003",
+      "0xBFFF0003",
+      "\"disk\" did not take \"notes.txt\": a file from outside the desktop goes only into a "
+      "folder",
+      "0xBFFE0003",
+      "\"Unbound\" did not take \"One\": it has no library yet (its Library page chooses one)"};
   EXPECT_EQ(linesOf(run.out), expected);
 }
 
@@ -397,7 +412,8 @@ select "Icons/disk" "E~xtract..."
 }
 
 // A folder bound to something that is not a library file, a named pipe or a directory, shows
-// nothing and takes nothing, and the desktop goes on (a pipe once made it wait for good).
+// nothing and takes nothing, says why, and the desktop goes on (a pipe once made it wait for
+// good).
 TEST(DesktopHost, LibraryPathsThatAreNotRegularFiles) {
   Scratch scratch;
   const fs::path star = scratch.sampleIcon("star", "star.ico");
@@ -419,8 +435,13 @@ list "Directory"
       "STAR", star.string());
   const RunOutput run = runHost(scratch, script);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  const std::vector<std::string> opened = {"\"Pipe\": contents view open",
-                                           "\"Directory\": contents view open"};
+  const std::string pipe = (scratch / "pipe.qrx").string();
+  const std::string directory = (scratch / "directory.qrx").string();
+  const std::vector<std::string> opened = {
+      "\"Pipe\": contents view open",
+      "\"Pipe\" did not take the icon of \"star.ico\": " + pipe + " is not a file",
+      "\"Directory\": contents view open",
+      "\"Directory\" did not take the icon of \"star.ico\": " + directory + " is a directory"};
   std::vector<std::string> lines = linesOf(run.out);
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [](const std::string& l) { return l.starts_with("beep: "); }),
@@ -484,6 +505,11 @@ TEST(DesktopHost, BadCommands) {
       {"select <QRX_ICONS> \"Frobnicate\"", "has no item \"Frobnicate\""},
       {"open <WP_DESKTOP> sideways", "'sideways' is not a view"},
       {"delete <WP_DESKTOP>", "<WP_DESKTOP> belongs to the shell and cannot be deleted"},
+      // The desktop's menu offers nothing that would lose it or that has nowhere to go.
+      {"select <WP_DESKTOP> \"Delete...\"", "has no item \"Delete...\""},
+      {"select <WP_DESKTOP> \"Copy...\"", "has no item \"Copy...\""},
+      {"select <WP_DESKTOP> \"Create another...\"", "has no item \"Create another...\""},
+      {"select \"Icons\" \"Pickup\"", "\"~Pickup\" of \"Icons\" does nothing here"},
       {"rename \"Icons\" \"\"", "a title cannot be empty"},
       {"list <WP_DESKTOP> extra", "unexpected 'extra'"},
       {"rename \"Icons\" \"unterminated", "unterminated quoted text"},

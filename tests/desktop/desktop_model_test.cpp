@@ -31,8 +31,8 @@ class ScreenPerson : public Person {
     dialogSteps.erase(dialogSteps.begin());
     return step;
   }
-  bool confirmDelete(const std::string& title, std::uint32_t object) override {
-    confirmations.emplace_back(title, object);
+  bool confirmDelete(const DeleteRequest& request) override {
+    confirmations.push_back(request.titles);
     return deleteConfirmed;
   }
 
@@ -51,7 +51,7 @@ class ScreenPerson : public Person {
   std::vector<DialogStep> dialogSteps;
   std::vector<ShownDialog> dialogsAsked;
   bool deleteConfirmed = true;
-  std::vector<std::pair<std::string, std::uint32_t>> confirmations;
+  std::vector<std::vector<std::string>> confirmations;
 };
 
 class DesktopModelTest : public ::testing::Test {
@@ -170,14 +170,20 @@ TEST_F(DesktopModelTest, ThePersonAnswersWhatWasNotAnsweredBeforehand) {
   ASSERT_EQ(dismissed.size(), 1u);
   EXPECT_EQ(dismissed[0].window, asked.window);
 
+  // Objects deleted together are confirmed once, all of them.
   person_.deleteConfirmed = false;
-  const auto kept = model_->remove(disk);
+  const ObjectName folder = ObjectName::titlePath("Icons/folder");
+  const auto kept = model_->remove({disk, folder});
   ASSERT_FALSE(kept);
-  EXPECT_EQ(kept.error(), "\"Icons/disk\" was not deleted");
+  EXPECT_EQ(kept.error(), "nothing was deleted");
   ASSERT_EQ(person_.confirmations.size(), 1u);
-  EXPECT_EQ(person_.confirmations[0].first, "disk");
+  EXPECT_EQ(person_.confirmations[0], (std::vector<std::string>{"disk", "folder"}));
   person_.deleteConfirmed = true;
-  EXPECT_TRUE(model_->remove(disk));
+  EXPECT_TRUE(model_->remove({disk, folder}));
+  EXPECT_EQ(person_.confirmations.size(), 2u) << "asked once more, for both";
+  const auto left = model_->list(ObjectName::titlePath("Icons"));
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(left.value().empty());
 }
 
 TEST_F(DesktopModelTest, ASettingsPageIsADialogWithItsTemplatePositions) {
