@@ -80,6 +80,7 @@ Status DesktopModel::pumpMessages() {
   Parts& p = *parts_;
   if (!p.shell.running() || !p.shell.pumpMessages()) return Done{};
   p.tellChanges();
+  p.noteShownFiles();
   return p.shell.save();
 }
 
@@ -93,6 +94,7 @@ Status DesktopModel::waitForPrograms() {
   p.shell.pumpMessages();
   pm::waitForStartedPrograms();
   p.tellChanges();
+  p.noteShownFiles();
   return p.shell.save();
 }
 

@@ -191,6 +191,13 @@ class DesktopModel {
   Result<DropResult> drop(const std::vector<ObjectName>& objects, const ObjectName& target,
                           DragOperation how);
 
+  // A folder that shows a file (an Icon Folder shows its library): the file, for a front end that
+  // watches it; nothing for a folder that shows none (or no library yet). When it changed on
+  // disk, the front end calls fileChanged: unless the change is the desktop's own, the folder
+  // reads it again, as "Refresh now" does.
+  Result<std::optional<std::string>> shownFile(const ObjectName& folder);
+  Status fileChanged(const ObjectName& folder);
+
   // Views: every view open now, on any object; closing one of them as its window's close button
   // does (an Icon Folder empties itself when its contents view goes).
   Result<std::vector<OpenViewOf>> openViews();

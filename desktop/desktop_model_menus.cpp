@@ -7,6 +7,9 @@
 #include "desktop/quoted_words.h"
 #include "platform/pm_resource.h"
 
+#include <algorithm>
+#include <set>
+
 namespace tessaly::desktop {
 namespace {
 
@@ -15,6 +18,24 @@ namespace {
 bool placesTheObject(ULONG id) {
   return id == WPMENUID_COPY || id == WPMENUID_MOVE || id == WPMENUID_CREATESHADOW ||
          id == WPMENUID_CREATEANOTHER;
+}
+
+// The shell's own views, which its Open cascade offers: choosing one opens it or brings it to the
+// front, unless the object has no such view.
+bool isShellView(ULONG id) {
+  return id == OPEN_CONTENTS || id == OPEN_TREE || id == OPEN_DETAILS || id == OPEN_SETTINGS;
+}
+
+std::set<HWND> openViewsOf(WPObject* obj) {
+  std::set<HWND> views;
+  for (const shell::OpenView& view : shell::openViews(obj)) views.insert(view.handle);
+  return views;
+}
+
+bool hasViewOpen(WPObject* obj, ULONG id) {
+  const std::vector<shell::OpenView> views = shell::openViews(obj);
+  return std::any_of(views.begin(), views.end(),
+                     [id](const shell::OpenView& v) { return v.view == id; });
 }
 
 std::vector<shell::MenuEntry> offeredItems(WPObject* obj) {
@@ -56,8 +77,16 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
       if ((entry.attribute & MIA_DISABLED) != 0)
         return failure(quoted(entry.text) + " of " + object.spelling() + " is not available");
       // What the object answers tells only whether it handled the item itself; a chosen item
-      // that it passed on (or that does its work quietly) is no error of the user's.
+      // that it passed on (or that does its work quietly) is no error of the user's. One of the
+      // shell's views that opened nothing is said, with what the object lacks.
+      const std::uint32_t handle = shell::handleOfObject(obj.value());
+      const bool view = isShellView(entry.id) && !hasViewOpen(obj.value(), entry.id);
+      const std::set<HWND> before = openViewsOf(obj.value());
+      const std::string title = titleOf(obj.value());
       shell::selectMenuItem(obj.value(), entry.id);
+      WPObject* after = shell::objectFromHandle(handle);
+      if (view && after != nullptr && openViewsOf(after) == before)
+        return failure(quoted(title) + " has no " + viewName(entry.id) + " to open");
       return Done{};
     }
     return failure("the menu of " + object.spelling() + " has no item " + item.spelling());

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+// The class that answers the desktop tools' setup query; only its name is needed here.
+struct QRXFolder;
+
 namespace tessaly::desktop {
 namespace fs = std::filesystem;
 
@@ -38,7 +41,6 @@ void initializeCollector(SOMClass* parent, SOMClass* metaclass) {
 }  // namespace
 
 std::optional<std::string> libraryPathOf(WPObject* obj) {
-  typedef ULONG somTP_DeskMan2QuerySetup(SOMObject * somSelf, SOMObject * collector);
   const somId query = somIdFromString("DeskMan2QuerySetup");
   if (obj == nullptr || !_somRespondsTo(obj, query)) return std::nullopt;
   if (collectorClass == nullptr) {
@@ -49,8 +51,11 @@ std::optional<std::string> libraryPathOf(WPObject* obj) {
   SOMObject* collector = _somNew(collectorClass);
   std::optional<std::string> path;
   collecting = &path;
-  ULONG answer = 0;
-  somDispatch<somTP_DeskMan2QuerySetup>(obj, &answer, query, collector);
+  // Called with the type the class declares the method with, as a desktop tool that knows the
+  // method's declaration calls it (a call through another function type is undefined).
+  using QuerySetup = ULONG (*)(QRXFolder * somSelf, SOMObject * collector);
+  if (somMethodPtr method = somResolveById(obj, query))
+    reinterpret_cast<QuerySetup>(method)(reinterpret_cast<QRXFolder*>(obj), collector);
   collecting = nullptr;
   _somFree(collector);
   return path;

@@ -4,6 +4,7 @@
 #include "desktop/gui/folder_model.h"
 #include "desktop/gui/icon_delegate.h"
 #include "desktop/gui/pictures.h"
+#include "desktop/gui/shown_file_watch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -255,6 +256,7 @@ FolderWindow::FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem&
   connect(itemModel_, &QAbstractItemModel::modelReset, this, &FolderWindow::updateCount);
   retitle(folder.title);
   resize(620, 420);
+  if (isContentsView()) watch_ = new ShownFileWatch(desk_.gateway(), shellView_.object, this);
   contentsChanged();
   updateCount();
 }
@@ -263,6 +265,7 @@ FolderWindow::~FolderWindow() = default;
 
 void FolderWindow::contentsChanged() {
   itemModel_->reload();
+  if (watch_ != nullptr) watch_->update();
   if (tree_ != nullptr) buildTree();
   if (auto* icons = dynamic_cast<QListView*>(itemView_)) {
     // What the window's size holds, before the view has laid anything out.

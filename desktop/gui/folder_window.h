@@ -28,6 +28,7 @@ namespace tessaly::desktop::gui {
 class Desk;
 class FolderModel;
 class IconDelegate;
+class ShownFileWatch;
 
 class FolderWindow : public QMainWindow {
   Q_OBJECT
@@ -82,6 +83,7 @@ class FolderWindow : public QMainWindow {
   IconDelegate* delegate_ = nullptr;
   QStandardItemModel* tree_ = nullptr;  // the tree view's folders
   QLabel* count_ = nullptr;
+  ShownFileWatch* watch_ = nullptr;  // of a contents view's folder
   bool closingFromShell_ = false;
 
   // The drag now over the window, and the shell's answers for it by target and operation: asked

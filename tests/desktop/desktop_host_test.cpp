@@ -137,6 +137,40 @@ list "Samples"
       << "the library takes the folder's title";
 }
 
+// An icon object's title is its entry's name: renamed, the entry takes the new name where it
+// stands (the records behind it move with a longer or shorter name), and a name the library
+// cannot keep is refused, the title staying as it was.
+TEST(DesktopHost, AnIconObjectIsRenamedInItsLibraryWhereItStands) {
+  Scratch scratch;
+  const std::vector<fs::path> icons = {scratch.sampleIcon("disk", "disk.ico"),
+                                       scratch.sampleIcon("folder", "folder.ico"),
+                                       scratch.sampleIcon("star", "star.ico")};
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico", "star.ico"}).status, 0);
+  const std::string tooLong(130, 'x');
+  const std::string script =
+      replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+rename "Icons/folder" "Yellow folder"
+rename "Icons/disk" "Disc"
+rename "Icons/star" "S"
+rename "Icons/S" "LONG"
+)",
+               "LIB", (scratch / "mylib.qrx").string());
+  const RunOutput run = runHost(scratch, replaced(script, "LONG", tooLong), {"--keep-going"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, ":6: \"Icons/S\" kept its title")) << run.err;
+
+  // Opened anew, the folder shows the names its library keeps, in their places, with their icons.
+  const RunOutput again = runHost(scratch, "open \"Icons\"\nlist \"Icons\"\n");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::vector<std::string> expected = {"\"Icons\": contents view open",
+                                             "Disc\tQRXTransIcon\t" + digestOf(icons[0]),
+                                             "Yellow folder\tQRXTransIcon\t" + digestOf(icons[1]),
+                                             "S\tQRXTransIcon\t" + digestOf(icons[2])};
+  EXPECT_EQ(linesOf(again.out), expected);
+  EXPECT_EQ(runGlyphbox(scratch, {"mylib", "-v"}).status, 0) << "glyphbox reads it as whole";
+}
+
 // An OS/2 DLL dropped from the file system adds the icon its file object shows: the module's
 // first icon, which in the book's DLL lies on plain pages as 5362 bytes of the file from 4608 on.
 TEST(DesktopHost, AnOs2ProgramDroppedOnAnIconFolderAddsItsFirstIcon) {

@@ -250,6 +250,39 @@ TEST_F(DesktopModelTest, ATemplateDroppedOnAFolderMakesANewObject) {
   })) << "a new Icon Folder asks for its library";
 }
 
+// An Icon Folder shows its library as it is on disk: "Refresh now" reads it again, and so does
+// a change a front end saw happen to the file, unless the desktop made that change itself.
+TEST_F(DesktopModelTest, AnIconFolderReadsItsLibraryAgainAfterAChangeFromOutside) {
+  const ObjectName icons = ObjectName::titlePath("Icons");
+  const auto titles = [&] {
+    std::vector<std::string> shown;
+    const auto listed = model_->list(icons);
+    for (const FolderItem& item : listed.value()) shown.push_back(item.title);
+    return shown;
+  };
+  const auto shown = model_->shownFile(icons);
+  ASSERT_TRUE(shown && shown.value());
+  EXPECT_EQ(*shown.value(), (scratch_ / "mylib.qrx").string());
+  EXPECT_FALSE(model_->shownFile(desktop_).value()) << "a plain folder shows no file";
+
+  // The desktop's own change: nothing is read again, the objects stay the same ones.
+  fs::copy_file(star_, scratch_ / "star.ico");
+  ASSERT_TRUE(model_->drop({ObjectName::file((scratch_ / "star.ico").string())}, icons,
+                           DragOperation::Default));
+  const std::uint32_t disk = handleOf(icons, "disk");
+  ASSERT_TRUE(model_->fileChanged(icons));
+  EXPECT_EQ(handleOf(icons, "disk"), disk);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "folder", "star"}));
+
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "-dfolder"}).status, 0);
+  ASSERT_TRUE(model_->fileChanged(icons));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "star"}));
+
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "folder.ico"}).status, 0);
+  ASSERT_TRUE(model_->select(icons, PopupChoice::byText("Refresh now")));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "star", "folder"}));
+}
+
 // The icon editor ends while the front end runs its own loop: pumping the shell's messages from
 // it brings the new icon, told as a changed icon of the object (an open without a container
 // window gets no repaint to go by).

@@ -210,6 +210,23 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   QTest::keyClick(desktop, Qt::Key_Return);
   ASSERT_NE(folderWindow("Icons"), nullptr);
   EXPECT_EQ(folderWindow("Icons")->itemModel().rowCount(), 2);
+  // An Icon Folder shows only its icon view: the other views say so instead of doing nothing.
+  for (const char* item : {"Tree view", "Details view"}) {
+    desk().status().setActingWindow(folderWindow("Icons"));
+    chooseMenuItem(handleOf("Icons"), item);
+    EXPECT_EQ(folderWindow("Icons")->statusBar()->currentMessage(),
+              QString("\"Icons\" has no %1 to open").arg(QString(item).toLower()));
+  }
+}
+
+// glyphbox changes the library of an open Icon Folder: the window shows the change by itself.
+TEST_F(GuiTest, AnOpenIconFolderShowsWhatAnotherProgramDidToItsLibrary) {
+  FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
+  ASSERT_NE(window, nullptr);
+  scratch_.sampleIcon("star", "star.ico");
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "star.ico"}).status, 0);
+  EXPECT_TRUE(waitUntil([window] { return window->itemModel().rowCount() == 3; }))
+      << window->itemModel().rowCount() << " objects shown";
 }
 
 TEST_F(GuiTest, HelpItemsShowTheirPanelsInTheHelpWindow) {
