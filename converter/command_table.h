@@ -32,5 +32,6 @@ int runToPng(Command& command, const Options& options);
 int runFromPng(Command& command, const Options& options);
 int runSheet(Command& command, const Options& options);
 int runEdit(Command& command, const Options& options);
+int runExtract(Command& command, const Options& options);
 
 }  // namespace tessaly::converter

@@ -54,7 +54,7 @@ void drawCellRow(const std::vector<SheetIcon>& icons, std::size_t first, const S
         }
       }
     } else {
-      problems.push_back(icons[i].name + ": " +
+      problems.push_back((icons[i].where.empty() ? icons[i].name : icons[i].where) + ": " +
                          (drawn ? std::string("no picture") : drawn.error()));
       for (int k = 0; k < side; ++k) {
         put(left + k, top, kFrame);

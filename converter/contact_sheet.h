@@ -59,10 +59,12 @@ SheetLayout layoutSheet(std::size_t icons, const SheetOptions& options, int line
 struct SheetIcon {
   std::string name;
   std::function<Result<SheetPicture, std::string>(int side)> draw;
+  std::string where;  // how a problem names it, where the name alone does not say (else empty)
 };
 
 // Writes the sheet's PNG to `put`. Icons that cannot be drawn get an empty frame with a cross,
-// and their problems are added to `problems` as "NAME: PROBLEM".
+// and their problems are added to `problems` as "NAME: PROBLEM" (WHERE in place of NAME when
+// given).
 bool writeSheet(const std::vector<SheetIcon>& icons, const SheetOptions& options, TextDrawer& text,
                 const PngSink& put, std::vector<std::string>& problems);
 

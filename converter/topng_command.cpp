@@ -10,6 +10,7 @@
 #include <set>
 
 #include "converter/command_table.h"
+#include "converter/found_icon_sources.h"
 #include "converter/icon_pictures.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
@@ -85,17 +86,19 @@ int runToPng(Command& command, const Options& options) {
       continue;
     }
     const IconSource& source = opened.value();
-    const bool oneFile = !source.library && !choice.all;
+    const bool oneFile = source.kind == SourceKind::IconFile && !choice.all;
     // Where the pictures go: a file for one picture, a directory for several.
     std::string target;
     if (named) {
       target = options.values.at("-o");
     } else if (oneFile) {
       target = joined(directoryOf(path), iconNameOf(path) + ".png");
-    } else if (source.library) {
+    } else if (source.kind == SourceKind::Library) {
       std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
       for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       target = ending == ".qrx" ? path.substr(0, path.size() - 4) : path + ".pictures";
+    } else if (source.kind != SourceKind::IconFile) {
+      target = picturesDirectoryFor(path);
     } else {
       target = directoryOf(path);
     }
@@ -118,9 +121,13 @@ int runToPng(Command& command, const Options& options) {
     }
     std::set<std::string> taken;
     std::size_t written = 0;
+    std::size_t cursors = 0;
     for (const IconInput& icon : source.icons) {
-      const std::string where =
-          source.library ? path + ", entry \"" + printable(icon.name) + "\"" : path;
+      const std::string& where = icon.heading;
+      if (icon.found != nullptr && icon.found->kind == FoundIconKind::WindowsCursor) {
+        ++cursors;
+        continue;
+      }
       auto bytes = iconBytes(icon);
       if (!bytes) {
         command.problem(where, bytes.error());
@@ -144,7 +151,8 @@ int runToPng(Command& command, const Options& options) {
     }
     if (!source.fault.empty()) command.problem(path, "damaged library: " + source.fault);
     command.out() << printable(path) << ": " << written
-                  << (written == 1 ? " picture in " : " pictures in ") << printable(target) << "\n";
+                  << (written == 1 ? " picture in " : " pictures in ") << printable(target)
+                  << leftOutCursors(cursors) << "\n";
   }
   return command.status();
 }
