@@ -67,7 +67,7 @@ void extractToLibrary(Command& command, const std::vector<Taken>& sources,
   std::vector<std::uint8_t> existing;
   struct stat st {};
   if (::stat(library.c_str(), &st) == 0 || errno != ENOENT) {
-    auto read = readWholeFile(library, MaxInputSize);
+    auto read = readWholeFile(library, kMaxInputSize);
     if (!read) {
       command.problem(library, read.error());
       return;
@@ -86,7 +86,7 @@ void extractToLibrary(Command& command, const std::vector<Taken>& sources,
     command.problem(library, "not written: no icons to add");
     return;
   }
-  auto result = addIconsToLibrary(existing, iconNameOf(baseNameOf(library)), added);
+  auto result = addIconsToLibrary(existing, baseNameOf(library), added);
   if (!result) {
     command.problem(library, result.error() + "; not changed");
     return;

@@ -1,6 +1,7 @@
 #include "converter/found_icon_sources.h"
 
 #include "converter/os2_archive.h"
+#include "library/entry_names.h"
 #include "library/module_header.h"
 #include "library/module_icons.h"
 #include "library/safe_file_name.h"
@@ -49,7 +50,7 @@ IconInput archiveIcon(const std::string& path, const FoundIcon& icon) {
     input.heading = quoted + ", " + place.attribute;
     if (place.value != 0) input.heading += ", value " + std::to_string(place.value + 1);
   }
-  input.name = iconNameOf(input.fileName);
+  input.name = iconNameFromPath(input.fileName);
   return input;
 }
 

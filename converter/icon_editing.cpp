@@ -17,10 +17,11 @@
 #include "converter/icon_pictures.h"
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
-#include "converter/picture_scaling.h"
 #include "converter/png_file.h"
 #include "files/file_replace.h"
+#include "library/entry_names.h"
 #include "library/os2_icon_encoder.h"
+#include "library/picture_scaling.h"
 #include "library/terminal_text.h"
 
 extern char** environ;
@@ -191,18 +192,18 @@ std::optional<std::vector<std::string>> commandWords(const std::string& command)
 Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options) {
   std::string command;
   std::string from;
-  const char* variable = std::getenv(EditorVariable);
+  const char* variable = std::getenv(kEditorVariable);
   if (options.editor) {
     command = *options.editor;
     from = "--editor";
   } else if (variable != nullptr && *variable != '\0') {
     command = variable;
-    from = EditorVariable;
+    from = kEditorVariable;
   } else if (onPath("gimp")) {
     // A GIMP already running would take the file and end this one at once.
     return std::vector<std::string>{"gimp", "--new-instance"};
   } else {
-    return std::string("no image editor: give --editor COMMAND or set ") + EditorVariable +
+    return std::string("no image editor: give --editor COMMAND or set ") + kEditorVariable +
            " (GIMP is used when it is installed)";
   }
   auto words = commandWords(command);
@@ -259,7 +260,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
     err << "os2icon: " << shown << ": " << why << "; the icon is left as it was\n";
     return 1;
   };
-  auto read = readWholeFile(path, MaxInputSize);
+  auto read = readWholeFile(path, kMaxInputSize);
   if (!read) {
     err << "os2icon: " << shown << ": " << read.error() << "\n";
     return 1;
@@ -283,7 +284,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   if (folder.path().empty()) {
     return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
-  const std::string picturePath = folder.path() + "/" + iconNameOf(path) + ".png";
+  const std::string picturePath = folder.path() + "/" + iconNameFromPath(path) + ".png";
   const std::vector<std::uint8_t> before = pngBytes(image.value());
   if (before.empty() || !writeBytes(picturePath, before)) {
     return fail("cannot write the picture " + picturePath);

@@ -15,7 +15,7 @@
 
 namespace tessaly::converter {
 
-inline constexpr const char* EditorVariable = "OS2ICON_EDITOR";
+inline constexpr const char* kEditorVariable = "OS2ICON_EDITOR";
 
 struct EditOptions {
   std::optional<std::string> editor;  // --editor

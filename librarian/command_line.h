@@ -17,12 +17,12 @@
 
 namespace tessaly {
 
-inline constexpr int ExitOk = 0;
-inline constexpr int ExitSaveFailed = 1;  // the library could not be written back
-inline constexpr int ExitUsage = 9;       // no arguments, or a library that cannot be used
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSaveFailed = 1;  // the library could not be written back
+inline constexpr int kExitUsage = 9;       // no arguments, or a library that cannot be used
 
 // The fourteen lines printed when glyphbox is started without arguments.
-extern const char* const UsageLines[14];
+extern const char* const kUsageLines[14];
 
 // The first pass: "-i" or "-f" (exactly) ask for the recovery load, "-u" (exactly) for undeleting.
 RunSettings firstPass(const std::vector<std::string>& arguments);

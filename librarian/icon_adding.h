@@ -12,12 +12,6 @@
 
 namespace tessaly {
 
-// The entry name for an icon-file argument: the part after the last "/" or "\", cut at its first
-// "."; when that has no lower-case letter a to z, every letter A to Z but the first character is
-// made lower case. At most 129 characters are kept. C:\ICONS\FOLDER.ICO and icons/FOLDER.ICO give
-// Folder; icons/MyDisk.ico keeps MyDisk; a.b.ico gives a.
-std::string deriveEntryName(std::string_view argument);
-
 // What reading one icon file gave.
 struct LoadedIcon {
   enum class Result {

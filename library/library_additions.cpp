@@ -28,7 +28,7 @@ struct Record {
 
 std::optional<std::vector<std::uint8_t>> entryRecord(const NewLibraryIcon& icon) {
   IconEntry entry;
-  entry.name = icon.name.substr(0, MaxNameLength);
+  entry.name = icon.name.substr(0, kMaxNameLength);
   entry.iconSize = static_cast<std::int16_t>(icon.bytes.size());
   entry.packedData = compressIcon(icon.bytes);
   std::vector<std::uint8_t> record;
@@ -89,7 +89,7 @@ Result<LibraryAdditions, std::string> addIconsToLibrary(std::span<const std::uin
       continue;
     }
     Record* replaced = nullptr;
-    const std::string_view name = std::string_view(icon.name).substr(0, MaxNameLength);
+    const std::string_view name = std::string_view(icon.name).substr(0, kMaxNameLength);
     for (Record& record : records) {
       if (record.replaceable && sameName(record.name, name)) {
         replaced = &record;
@@ -101,7 +101,7 @@ Result<LibraryAdditions, std::string> addIconsToLibrary(std::span<const std::uin
       replaced->made = std::move(*made);
       replaced->replaceable = false;
       result.additions.push_back(IconAddition::Replaced);
-    } else if (records.size() >= MaxLibraryRecords) {
+    } else if (records.size() >= kMaxLibraryRecords) {
       result.additions.push_back(IconAddition::LibraryFull);
     } else {
       records.push_back(Record{{}, std::move(*made), {}, false});

@@ -16,10 +16,10 @@
 namespace tessaly {
 
 // The most records a library holds: its record count is a signed 16-bit field.
-inline constexpr std::size_t MaxLibraryRecords = 32767;
+inline constexpr std::size_t kMaxLibraryRecords = 32767;
 
 struct NewLibraryIcon {
-  std::string name;  // cut to MaxNameLength
+  std::string name;  // cut to kMaxNameLength
   std::span<const std::uint8_t> bytes;
 };
 
@@ -28,7 +28,7 @@ enum class IconAddition : std::uint8_t {
   Replaced,
   TooLarge,     // more than MaxIconSize bytes
   NotPackable,  // nothing beyond a header template: no library entry can hold it
-  LibraryFull,  // MaxLibraryRecords records already
+  LibraryFull,  // kMaxLibraryRecords records already
 };
 
 // Short English text of an addition that did not happen, for tools that report it.

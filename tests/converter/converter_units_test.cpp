@@ -8,9 +8,9 @@
 #include "converter/colour_reduction.h"
 #include "converter/icon_building.h"
 #include "converter/icon_editing.h"
-#include "converter/picture_scaling.h"
 #include "converter/text_drawing.h"
 #include "library/os2_icon_encoder.h"
+#include "library/picture_scaling.h"
 #include "tests/converter/converter_test_support.h"
 
 namespace tessaly::converter::test_support {

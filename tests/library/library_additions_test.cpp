@@ -23,7 +23,7 @@ TEST(LibraryAdditions, SameNamesAreReplacedInPlaceAndEverythingElseStaysByteForB
   const Bytes tape = realIcon("sysload/tape.ico");
   Bytes existing = tests::libraryBytes(
       "Drives", {{"Floppy", disk}, {"cd", disk, true}, {"CD", disk}, {"Other", disk}});
-  existing[LibraryHeader::LibraryNameOffset + 20] = 'k';  // kept behind the name's terminator
+  existing[LibraryHeader::kLibraryNameOffset + 20] = 'k';  // kept behind the name's terminator
   const std::vector<NewLibraryIcon> icons{{"cd", cd}, {"tape", tape}, {"cd", tape}};
   auto added = addIconsToLibrary(existing, "unused", icons);
   ASSERT_TRUE(added) << added.error();
@@ -41,9 +41,9 @@ TEST(LibraryAdditions, SameNamesAreReplacedInPlaceAndEverythingElseStaysByteForB
   EXPECT_EQ(view.records[4].icon, tape);
   EXPECT_EQ(view.records[5].icon, tape);
   // The header but its record count, and the records before the replaced one, are the old bytes.
-  EXPECT_EQ(Bytes(added->file.begin() + LibraryHeader::RecordCountOffset + 2,
+  EXPECT_EQ(Bytes(added->file.begin() + LibraryHeader::kRecordCountOffset + 2,
                   added->file.begin() + static_cast<std::ptrdiff_t>(view.records[2].offset)),
-            Bytes(existing.begin() + LibraryHeader::RecordCountOffset + 2,
+            Bytes(existing.begin() + LibraryHeader::kRecordCountOffset + 2,
                   existing.begin() + static_cast<std::ptrdiff_t>(view.records[2].offset)));
 }
 
@@ -55,7 +55,7 @@ TEST(LibraryAdditions, ANewLibraryTakesItsNameAndNamesAreCutToTheFormatsLimit) {
   const tests::LibraryView view = tests::viewLibrary(added->file);
   EXPECT_EQ(view.libraryName, "icons");
   ASSERT_EQ(view.records.size(), 1u);
-  EXPECT_EQ(view.records[0].name, std::string(MaxNameLength, 'n'));
+  EXPECT_EQ(view.records[0].name, std::string(kMaxNameLength, 'n'));
   EXPECT_EQ(view.records[0].icon, cd);
 }
 
@@ -64,7 +64,7 @@ TEST(LibraryAdditions, IconsThatCannotBeStoredAreRefusedOneByOne) {
   Bytes large = cd;
   large.resize(MaxIconSize + 1, 0);
   // A full library: its record count is at the format's limit.
-  std::vector<LibraryRecord> many(MaxLibraryRecords, LibraryRecord{"x", {1}});
+  std::vector<LibraryRecord> many(kMaxLibraryRecords, LibraryRecord{"x", {1}});
   many[0].name = "cd";
   const Bytes full = tests::libraryBytes("Full", many);
   const std::vector<NewLibraryIcon> icons{{"big", large}, {"empty", {}}, {"new", cd}, {"CD", cd}};
@@ -73,7 +73,7 @@ TEST(LibraryAdditions, IconsThatCannotBeStoredAreRefusedOneByOne) {
   EXPECT_EQ(added->additions,
             (std::vector<IconAddition>{IconAddition::TooLarge, IconAddition::NotPackable,
                                        IconAddition::LibraryFull, IconAddition::Replaced}));
-  EXPECT_EQ(tests::viewLibrary(added->file).recordCount, static_cast<int>(MaxLibraryRecords));
+  EXPECT_EQ(tests::viewLibrary(added->file).recordCount, static_cast<int>(kMaxLibraryRecords));
 }
 
 TEST(LibraryAdditions, WhatIsNoSoundLibraryIsLeftAlone) {
@@ -81,7 +81,7 @@ TEST(LibraryAdditions, WhatIsNoSoundLibraryIsLeftAlone) {
   const std::vector<NewLibraryIcon> icons{{"cd", cd}};
   Bytes trailing = tests::libraryBytes("L", {{"a", cd}});
   trailing.push_back(0);
-  const std::size_t end = LibraryHeader::Size + tests::recordBytes({"a", cd}).size();
+  const std::size_t end = LibraryHeader::kSize + tests::recordBytes({"a", cd}).size();
   struct Case {
     const char* name;
     Bytes file;
