@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <ostream>
 #include <set>
 
@@ -42,13 +41,7 @@ std::string icons(std::size_t n) { return std::to_string(n) + (n == 1 ? " icon" 
 
 void extractToDirectory(Command& command, const std::vector<Taken>& sources,
                         const std::string& directory) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error || !std::filesystem::is_directory(directory)) {
-    command.problem(
-        directory, "cannot be made a directory" + (error ? ": " + error.message() : std::string()));
-    return;
-  }
+  if (!command.makeDirectory(directory)) return;
   std::set<std::string> names;
   for (const Taken& taken : sources) {
     std::size_t written = 0;

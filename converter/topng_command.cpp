@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -117,13 +116,7 @@ int runToPng(Command& command, const Options& options) {
       command.writeBytes(target, pngBytes(pictures->at(0).second));
       continue;
     }
-    std::error_code error;
-    std::filesystem::create_directories(target, error);
-    if (error || !std::filesystem::is_directory(target)) {
-      command.problem(
-          target, "cannot be made a directory" + (error ? ": " + error.message() : std::string()));
-      continue;
-    }
+    if (!command.makeDirectory(target)) continue;
     std::set<std::string> taken;
     std::size_t written = 0;
     std::size_t cursors = 0;
