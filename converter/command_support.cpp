@@ -65,12 +65,6 @@ std::optional<int> numberIn(const std::string& text, int min, int max) {
   return value;
 }
 
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string joined(const std::string& directory, const std::string& name) {
   return directory == "." ? name : (directory == "/" ? "/" : directory + "/") + name;
 }

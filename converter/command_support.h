@@ -47,8 +47,7 @@ Result<Options, std::string> parseOptions(const std::string& command,
 // A whole number from min to max; nothing for any other text, whose message the caller words.
 std::optional<int> numberIn(const std::string& text, int min, int max);
 
-// The directory part of a path ("." for none), and a name in a directory.
-std::string directoryOf(const std::string& path);
+// A name in a directory (the directory of a path is files/file_paths.h's directoryOf).
 std::string joined(const std::string& directory, const std::string& name);
 
 // The state of one run: where messages go, and whether anything failed.

@@ -18,7 +18,9 @@
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
+#include "files/file_paths.h"
 #include "files/file_replace.h"
+#include "library/command_words.h"
 #include "library/entry_names.h"
 #include "library/os2_icon_encoder.h"
 #include "library/picture_scaling.h"
@@ -34,20 +36,6 @@ namespace fs = std::filesystem;
 // The editor may take hours; a finished PNG of this size is far beyond any icon's picture.
 constexpr std::size_t kMaxEditedPng = std::size_t{64} << 20;
 constexpr int kWideInfoSize = 64;
-
-std::optional<std::string> onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string dir = dirs.substr(start, end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 
 // The editor's process while it runs, so that a request to end os2icon ends the editor first
 // and the temporary folder is still removed.
@@ -150,45 +138,6 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> commandWords(const std::string& command) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  char quote = 0;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    const char c = command[i];
-    if (quote == '\'') {
-      if (c == '\'') {
-        quote = 0;
-      } else {
-        word.push_back(c);
-      }
-    } else if (c == '\\' && i + 1 < command.size()) {
-      word.push_back(command[++i]);
-      inWord = true;
-    } else if (quote == '"') {
-      if (c == '"') {
-        quote = 0;
-      } else {
-        word.push_back(c);
-      }
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      inWord = true;
-    } else if (c == ' ' || c == '\t' || c == '\n') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(c);
-      inWord = true;
-    }
-  }
-  if (quote != 0) return std::nullopt;
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options) {
   std::string command;
   std::string from;
@@ -199,7 +148,7 @@ Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& o
   } else if (variable != nullptr && *variable != '\0') {
     command = variable;
     from = kEditorVariable;
-  } else if (onPath("gimp")) {
+  } else if (findOnPath("gimp")) {
     // A GIMP already running would take the file and end this one at once.
     return std::vector<std::string>{"gimp", "--new-instance"};
   } else {
@@ -210,7 +159,7 @@ Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& o
   if (!words || words->empty()) {
     return "the editor command of " + from + " is " + (words ? "empty" : "missing a quote");
   }
-  return std::move(*words);
+  return std::move(words).value();
 }
 
 Result<std::vector<std::uint8_t>, std::string> rebuildIcon(std::span<const std::uint8_t> original,

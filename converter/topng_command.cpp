@@ -14,6 +14,7 @@
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
+#include "files/file_paths.h"
 #include "library/entry_names.h"
 #include "library/safe_file_name.h"
 #include "library/terminal_text.h"

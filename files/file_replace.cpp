@@ -1,5 +1,7 @@
 #include "files/file_replace.h"
 
+#include "files/file_paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +30,6 @@ FileOutput& FileOutput::system() {
 }
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool writeAll(FileOutput& io, int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;

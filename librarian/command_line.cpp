@@ -31,8 +31,8 @@ const char* const kUsageLines[14] = {
     "         -u     undelete deleted icons",
 };
 
-RunSettings firstPass(const std::vector<std::string>& arguments) {
-  RunSettings settings;
+GlyphboxSettings firstPass(const std::vector<std::string>& arguments) {
+  GlyphboxSettings settings;
   for (const std::string& argument : arguments) {
     if (argument == "-i" || argument == "-f") settings.ignoreHeader = true;
     if (argument == "-u") settings.undelete = true;
@@ -54,7 +54,7 @@ long long parseCodeWidth(std::string_view operand) {
 
 namespace {
 
-void setCodeWidth(std::string_view operand, RunSettings& settings, std::ostream& out) {
+void setCodeWidth(std::string_view operand, GlyphboxSettings& settings, std::ostream& out) {
   const long long width = parseCodeWidth(operand);
   if (width > CodeStream::kStoredCodeWidth) {
     // Wider codes would make entries that nothing can expand again.
@@ -68,7 +68,7 @@ void setCodeWidth(std::string_view operand, RunSettings& settings, std::ostream&
 
 }  // namespace
 
-void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings,
+void runSwitch(LibraryDocument& document, const std::string& argument, GlyphboxSettings& settings,
                std::ostream& out) {
   const char action = argument.size() > 1 ? argument[1] : '\0';
   const std::string_view operand =
@@ -110,7 +110,7 @@ int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out) {
     return kExitUsage;
   }
 
-  RunSettings settings = firstPass(arguments);
+  GlyphboxSettings settings = firstPass(arguments);
   LibraryDocument document;
   const OpenOutcome opened =
       document.open(arguments[0], OpenOptions{settings.ignoreHeader, settings.undelete}, out);

@@ -81,8 +81,8 @@ LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth) {
   return loaded;
 }
 
-void addIconFile(LibraryDocument& document, std::string_view argument, const RunSettings& settings,
-                 std::ostream& out) {
+void addIconFile(LibraryDocument& document, std::string_view argument,
+                 const GlyphboxSettings& settings, std::ostream& out) {
   const std::string shown = printable(argument);
   LoadedIcon loaded = loadIconFile(argument, settings.requestedCodeWidth);
   switch (loaded.result) {

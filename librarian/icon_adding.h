@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "librarian/glyphbox_settings.h"
 #include "librarian/library_document.h"
-#include "librarian/run_settings.h"
 #include "library/library_format.h"
 
 namespace tessaly {
@@ -33,7 +33,7 @@ LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth);
 
 // The whole sequence for one icon-file argument, with its messages: load, then "Adding icon A" or
 // "Replacing icon A", then into the document.
-void addIconFile(LibraryDocument& document, std::string_view argument, const RunSettings& settings,
-                 std::ostream& out);
+void addIconFile(LibraryDocument& document, std::string_view argument,
+                 const GlyphboxSettings& settings, std::ostream& out);
 
 }  // namespace tessaly

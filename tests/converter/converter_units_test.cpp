@@ -118,23 +118,6 @@ TEST(ColourReduction, ColoursThatFitAreKeptAndOthersAreQuantised) {
   EXPECT_EQ(toTable->indices, (std::vector<std::uint8_t>{1, 1, 2}));
 }
 
-TEST(EditorCommand, IsSplitAsAShellSplitsWords) {
-  struct Case {
-    const char* command;
-    std::optional<std::vector<std::string>> words;
-  };
-  const Case cases[] = {
-      {"gimp", std::vector<std::string>{"gimp"}},
-      {"  krita   --nosplash ", std::vector<std::string>{"krita", "--nosplash"}},
-      {"\"/opt/my editor/run\" -w", std::vector<std::string>{"/opt/my editor/run", "-w"}},
-      {"sh -c 'cp \"$A\" x' two", std::vector<std::string>{"sh", "-c", "cp \"$A\" x", "two"}},
-      {"a\\ b \"\" c", std::vector<std::string>{"a b", "", "c"}},
-      {"", std::vector<std::string>{}},
-      {"'open", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(commandWords(c.command), c.words) << c.command;
-}
-
 TEST(NameCharacters, AreUtf8OrElseTheOs2CodePage) {
   EXPECT_EQ(nameCharacters("Disk 2"), U"Disk 2");
   EXPECT_EQ(nameCharacters("\xC3\x84rger \xE2\x98\x85"), U"\u00C4rger \u2605");

@@ -248,7 +248,7 @@ TEST(Switches, FirstPassNeedsTheExactArgument) {
       {{"lib", "-ux", "-i"}, true, false},
   };
   for (const auto& c : cases) {
-    const tessaly::RunSettings settings = tessaly::firstPass(c.arguments);
+    const tessaly::GlyphboxSettings settings = tessaly::firstPass(c.arguments);
     EXPECT_EQ(settings.ignoreHeader, c.ignoreHeader);
     EXPECT_EQ(settings.undelete, c.undelete);
   }

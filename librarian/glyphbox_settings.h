@@ -7,7 +7,7 @@
 
 namespace tessaly {
 
-struct RunSettings {
+struct GlyphboxSettings {
   bool ignoreHeader = false;  // "-i" or "-f" given exactly: the recovery load
   bool undelete = false;      // "-u" given exactly
   // Asked of the code stream for icons added after a -b switch and for the content sort. The
