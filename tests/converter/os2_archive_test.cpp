@@ -12,6 +12,7 @@
 
 #include "converter/icon_sources.h"
 #include "library/little_endian.h"
+#include "library/os2_attributes.h"
 #include "library/os2_icon.h"
 #include "tests/converter/converter_test_support.h"
 #include "tests/support/os2_attribute_writer.h"
@@ -293,6 +294,21 @@ TEST(MadeArchives, UnpackingAttributeListsIsBoundedByTheArchivesSize) {
 
 // Folders by their name, open icons, further values of an attribute and paths that lead out of
 // the directory: extract writes each into it, under a name made safe.
+TEST(MadeArchives, EmptyIconValuesByTheThousandAreBoundedByTheArchivesSize) {
+  // 16 attributes of 16000 empty icon values each: 256 KiB of list that deflates to a few KiB,
+  // and would be a quarter of a million damaged icons.
+  const tests::AttributeBytes empty = tests::singleTypeMultiValue(
+      kAttributeTypeIcon, std::vector<tests::AttributeBytes>(16000, tests::AttributeBytes{}));
+  const std::vector<tests::AttributeSpec> attributes(16, tests::AttributeSpec{".ICON", empty});
+  const Bytes archive =
+      zipArchive({{"a.exe", {}, attributeField(tests::attributeList(attributes))}});
+  auto icons = readArchiveIcons(archive);
+  ASSERT_TRUE(icons) << icons.error();
+  EXPECT_EQ(icons->size(), iconBytesLimit(archive.size()) / kFoundIconCost + 1);
+  EXPECT_EQ(icons->front().fault, "not an OS/2 icon or pointer file");
+  EXPECT_EQ(icons->back().fault.rfind("not read, nor the ", 0), 0u) << icons->back().fault;
+}
+
 TEST(MadeArchives, ExtractNamesEveryIconAfterItsEntryInsideTheDirectory) {
   const Bytes closed = realIcon("sysload/slfld.ico");
   const Bytes open = realIcon("sysload/slfld_o.ico");
