@@ -132,8 +132,7 @@ bool samePicture(const Picture& a, const Picture& b) {
 }
 
 bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  bool created = false;
-  return writeNewFile(path, bytes, created, FileOutput::system());
+  return writeNewFile(path, bytes, FileOutput::system()).ok();
 }
 
 }  // namespace
@@ -265,8 +264,10 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   auto rebuilt = rebuildIcon(original, picture.value(), options.dither);
   if (!rebuilt) return fail(rebuilt.error());
   const std::vector<std::uint8_t>& bytes = rebuilt.value();
-  const bool written = replaceFile(
-      path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system());
+  const bool written =
+      replaceFile(
+          path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system())
+          .ok();
   if (!written) return fail(std::string("cannot write it back: ") + std::strerror(errno));
   out << shown << ": written back, " << members->size()
       << (members->size() == 1 ? " member, " : " members, ") << bytes.size() << " bytes\n";

@@ -8,6 +8,9 @@
 
 namespace tessaly {
 
+// The value of a function that answers only that it succeeded: Result<Done, E>.
+struct Done {};
+
 template <typename T, typename E>
 class Result {
  public:

@@ -158,8 +158,8 @@ TEST_F(QrxUiLibraryPageTest, NewPathSurvivesARestartOfTheShell) {
 
   // No explicit save: the page saved the folder when it took the path.
   tessaly::shell::closeDesktop();
-  std::string why;
-  ASSERT_TRUE(tessaly::shell::openDesktop(desk().desktopDir.string(), &why)) << why;
+  const auto opened = tessaly::shell::openDesktop(desk().desktopDir.string());
+  ASSERT_TRUE(opened) << opened.error();
 
   WPObject* restored = tessaly::shell::objectFromHandle(handle);
   ASSERT_NE(restored, nullptr);
