@@ -65,15 +65,15 @@ Status ShellSession::restart() {
 
 Status ShellSession::save() {
   if (!running_) return Done{};
-  if (const auto saved = shell::saveDesktop(); !saved) {
+  if (const auto saved = shell::saveDesktop(); !saved)
     return failure("cannot save the desktop: " + saved.error());
-  }
   return Done{};
 }
 
 void ShellSession::shutDown() {
   if (!running_) return;
-  shell::saveDesktop();
+  // Nothing is left to tell a failure to: the last save of every command stands.
+  (void)shell::saveDesktop();
   shell::closeDesktop();
   running_ = false;
 }

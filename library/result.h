@@ -8,7 +8,7 @@
 
 namespace tessaly {
 
-// The value of a function that answers only that it succeeded: Result<Done, E>.
+// The value of a Result that only says the call succeeded.
 struct Done {};
 
 template <typename T, typename E>

@@ -141,12 +141,18 @@ void createTemplates(SOMClass* cls) {
 
 constexpr const char* kDesktopFile = "desktop.txt";
 
-// Nothing saved yet gives an empty desktop; a file that cannot be understood gives why.
-tessaly::Result<SavedDesktop, std::string> readSaved(const std::string& path) {
+// The saved desktop's text as the file holds it; nothing when there is no file.
+std::optional<std::string> savedText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return SavedDesktop{};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  tessaly::Result<SavedDesktop, std::string> saved = parseSavedDesktop(text);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Nothing saved yet gives an empty desktop; a file that cannot be understood gives its reason.
+Result<SavedDesktop, std::string> readSaved(const std::string& path) {
+  const std::optional<std::string> text = savedText(path);
+  if (!text) return SavedDesktop{};
+  Result<SavedDesktop, std::string> saved = parseSavedDesktop(*text);
   if (!saved) return path + ", " + saved.error();
   return saved;
 }
@@ -179,13 +185,13 @@ void closeDesktop() {
   desk().directory.clear();
 }
 
-tessaly::Result<tessaly::Done, std::string> openDesktop(const std::string& directory) {
+Result<Done, std::string> openDesktop(const std::string& directory) {
   startShell();
   // The directory is made when it does not exist yet; its parent must exist.
   if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
     return directory + ": " + std::strerror(errno);
   }
-  tessaly::Result<SavedDesktop, std::string> saved = readSaved(directory + "/" + kDesktopFile);
+  Result<SavedDesktop, std::string> saved = readSaved(directory + "/" + kDesktopFile);
   if (!saved) return saved.error();
   closeDesktop();
   {
@@ -218,10 +224,10 @@ tessaly::Result<tessaly::Done, std::string> openDesktop(const std::string& direc
   }
   makeShellFolders();
   for (SOMClass* cls : loaded) createTemplates(cls);
-  return tessaly::Done{};
+  return Done{};
 }
 
-tessaly::Result<tessaly::Done, std::string> saveDesktop() {
+Result<Done, std::string> saveDesktop() {
   std::string directory = desktopDirectory();
   if (directory.empty()) return std::string("no desktop directory");
   SavedDesktop saved;
@@ -238,9 +244,11 @@ tessaly::Result<tessaly::Done, std::string> saveDesktop() {
     saved.objects.push_back(
         {r.handle, _somGetClassName(obj), r.folder, r.objectId, objectData(obj)->saved});
   }
-  std::string text = formatSavedDesktop(saved);
+  const std::string text = formatSavedDesktop(saved);
+  const std::string path = directory + "/" + kDesktopFile;
+  if (savedText(path) == text) return Done{};
   // A failed save loses nothing: the old file stays until the new one is whole on disk.
-  return tessaly::replaceFile(directory + "/" + kDesktopFile, text);
+  return tessaly::replaceFile(path, text);
 }
 
 }  // namespace tessaly::shell

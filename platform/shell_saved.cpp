@@ -59,10 +59,10 @@ std::vector<std::string_view> words(std::string_view line) {
 
 }  // namespace
 
-tessaly::Result<SavedDesktop, std::string> parseSavedDesktop(std::string_view text) {
+Result<SavedDesktop, std::string> parseSavedDesktop(std::string_view text) {
   SavedDesktop saved;
   int lineNo = 0;
-  auto fail = [&](const char* what) -> std::string {
+  auto fail = [&](const char* what) -> Result<SavedDesktop, std::string> {
     return "line " + std::to_string(lineNo) + ": " + what;
   };
   while (!text.empty()) {

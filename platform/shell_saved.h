@@ -37,8 +37,8 @@ struct SavedDesktop {
   bool operator==(const SavedDesktop&) const = default;
 };
 
-// The saved desktop, or "line N: what" when the text is none.
-tessaly::Result<SavedDesktop, std::string> parseSavedDesktop(std::string_view text);
+// The desktop the text holds, or "line N: what" when the text is no saved desktop.
+Result<SavedDesktop, std::string> parseSavedDesktop(std::string_view text);
 std::string formatSavedDesktop(const SavedDesktop& desktop);
 
 }  // namespace tessaly::shell

@@ -4,10 +4,10 @@
 // is loaded for the first time.
 #include "library/library_format.h"
 #include "platform/pm_host.h"
-#include "platform/pm_user.h"
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
+#include "tests/support/scripted_user.h"
 #include "tests/support/shell_testing.h"
 #include "tests/wps/qrx_core_support.h"
 #include "wps/qrxfold.h"
