@@ -138,8 +138,7 @@ class RoundTrip {
       h.path = folder_ + "/" + uniqueFileName(name, taken);
       h.bytes = pngBytes(image.value());
       h.picture = std::move(image).value();
-      bool created = false;
-      if (h.bytes.empty() || !writeNewFile(h.path, h.bytes, created, FileOutput::system())) {
+      if (h.bytes.empty() || !writeNewFile(h.path, h.bytes, FileOutput::system())) {
         return "cannot write the picture " + h.path;
       }
       h.stamp = stampOf(h.path);
