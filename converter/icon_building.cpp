@@ -109,8 +109,8 @@ Result<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
   for (const MemberTarget& target : built.members) {
     auto [at, added] = fittedPictures.try_emplace({target.width, target.height});
     if (added) {
-      at->second = fitPicture(closestPicture(pictures, target.width, target.height),
-                              target.width, target.height);
+      at->second = fitPicture(closestPicture(pictures, target.width, target.height), target.width,
+                              target.height);
     }
     const Picture& fitted = at->second;
     auto drawing = drawMember(fitted, maskOf(fitted), target, options.dither);
