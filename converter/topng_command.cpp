@@ -33,7 +33,7 @@ struct PictureChoice {
 Result<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesOf(
     std::span<const std::uint8_t> icon, const std::string& name, const PictureChoice& choice) {
   const auto members = listOs2IconMembers(icon);
-  if (!members) return std::string("not an icon (") + describe(members.error()) + ")";
+  if (!members) return "not an icon (" + whyNoIcon(icon, members.error()) + ")";
   std::vector<const Os2IconMember*> chosen;
   if (choice.all) {
     for (const Os2IconMember& m : members.value()) chosen.push_back(&m);
@@ -141,10 +141,11 @@ int runToPng(Command& command, const Options& options) {
       for (const auto& [name, picture] : pictures.value()) {
         const std::string file = joined(target, uniqueFileName(name, taken));
         if (command.refuseOverInput(file)) continue;
-        bool created = false;
-        if (!writeNewFile(file, pngBytes(picture), created, FileOutput::system())) {
-          if (created) ::unlink(file.c_str());
-          command.problem(file, std::string("cannot be written: ") + std::strerror(errno));
+        if (const auto written = writeNewFile(file, pngBytes(picture), FileOutput::system());
+            !written) {
+          if (written.error().created) ::unlink(file.c_str());
+          command.problem(
+              file, std::string("cannot be written: ") + std::strerror(written.error().error));
           continue;
         }
         ++written;
