@@ -32,7 +32,7 @@ std::optional<std::vector<std::uint8_t>> entryRecord(const NewLibraryIcon& icon)
   entry.iconSize = static_cast<std::int16_t>(icon.bytes.size());
   entry.packedData = compressIcon(icon.bytes);
   std::vector<std::uint8_t> record;
-  if (entry.appendTo(record) != FormatError::None) return std::nullopt;
+  if (!entry.appendTo(record)) return std::nullopt;
   return record;
 }
 
