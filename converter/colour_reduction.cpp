@@ -135,8 +135,8 @@ Reduction reduceToPalette(const Picture& picture, std::span<const Os2MaskPixel> 
   std::vector<PaletteColour> distinct;
   for (const auto& [key, index] : exact) distinct.push_back(colourOf(key));
   Reduction reduced = quantise(picture, mask, static_cast<int>(distinct.size()), distinct, dither);
-  if (auto* failed = std::get_if<std::string>(&reduced)) return *failed;
-  const IndexedPicture& q = std::get<IndexedPicture>(reduced);
+  if (!reduced) return reduced.error();
+  const IndexedPicture& q = reduced.value();
   std::vector<std::uint8_t> toOurs(q.palette.size());
   for (std::size_t k = 0; k < q.palette.size(); ++k) {
     const auto found = exact.find(keyOf(q.palette[k]));
@@ -170,16 +170,17 @@ Reduction reduceColours(const Picture& picture, std::span<const Os2MaskPixel> ma
                                    [](const PaletteColour& c) { return c == PaletteColour{}; });
     if (anyHidden && !black) indexed.palette.push_back(PaletteColour{});
   };
-  Reduction reduced;
-  if (seen.size() <= static_cast<std::size_t>(colours - (anyHidden && !hasBlack ? 1 : 0))) {
-    std::vector<PaletteColour> palette;
-    for (const auto& entry : seen) palette.push_back(colourOf(entry.first));
-    if (palette.empty()) palette.push_back(PaletteColour{});
-    reduced = reduceToPalette(picture, mask, palette, false);
-  } else {
-    reduced = quantise(picture, mask, anyHidden ? colours - 1 : colours, {}, dither);
-  }
-  if (auto* indexed = std::get_if<IndexedPicture>(&reduced)) withBlack(*indexed);
+  const auto reduce = [&]() -> Reduction {
+    if (seen.size() <= static_cast<std::size_t>(colours - (anyHidden && !hasBlack ? 1 : 0))) {
+      std::vector<PaletteColour> palette;
+      for (const auto& entry : seen) palette.push_back(colourOf(entry.first));
+      if (palette.empty()) palette.push_back(PaletteColour{});
+      return reduceToPalette(picture, mask, palette, false);
+    }
+    return quantise(picture, mask, anyHidden ? colours - 1 : colours, {}, dither);
+  };
+  Reduction reduced = reduce();
+  if (reduced) withBlack(reduced.value());
   return reduced;
 }
 

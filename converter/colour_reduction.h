@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "library/display_palette.h"
 #include "library/os2_icon.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -21,7 +21,7 @@ struct IndexedPicture {
 };
 
 // An indexed picture, or why it could not be made.
-using Reduction = std::variant<IndexedPicture, std::string>;
+using Reduction = Result<IndexedPicture, std::string>;
 
 // Every opaque pixel as the nearest colour of `palette` (at most 256 colours; the result keeps
 // that table as it is), dithered on request.

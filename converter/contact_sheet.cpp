@@ -31,11 +31,10 @@ void drawCellRow(const std::vector<SheetIcon>& icons, std::size_t first, const S
   for (std::size_t i = first; i < icons.size() && i < first + l.columns; ++i) {
     const int left = l.iconLeft(i);
     const int top = l.iconTop(i);
-    Picture picture;
-    std::vector<bool> inverting;
-    std::string problem;
-    if (icons[i].draw(l.side, picture, inverting, problem) && picture.width == l.side &&
-        picture.height == l.side) {
+    const auto drawn = icons[i].draw(l.side);
+    if (drawn && drawn->picture.width == l.side && drawn->picture.height == l.side) {
+      const Picture& picture = drawn->picture;
+      const std::vector<bool>& inverting = drawn->inverting;
       for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
           const std::size_t at = static_cast<std::size_t>(y / l.scale) * l.side +
@@ -56,7 +55,7 @@ void drawCellRow(const std::vector<SheetIcon>& icons, std::size_t first, const S
       }
     } else {
       problems.push_back(icons[i].name + ": " +
-                         (problem.empty() ? std::string("no picture") : problem));
+                         (drawn ? std::string("no picture") : drawn.error()));
       for (int k = 0; k < side; ++k) {
         put(left + k, top, kFrame);
         put(left + k, top + side - 1, kFrame);

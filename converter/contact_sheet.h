@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/icon_pictures.h"
 #include "converter/png_file.h"
 #include "converter/text_drawing.h"
 #include "library/picture.h"
@@ -57,9 +58,7 @@ SheetLayout layoutSheet(std::size_t icons, const SheetOptions& options, int line
 // shows, `inverting` for pixels that invert it), or why there is none.
 struct SheetIcon {
   std::string name;
-  std::function<bool(int side, Picture& picture, std::vector<bool>& inverting,
-                     std::string& problem)>
-      draw;
+  std::function<Result<SheetPicture, std::string>(int side)> draw;
 };
 
 // Writes the sheet's PNG to `put`. Icons that cannot be drawn get an empty frame with a cross,

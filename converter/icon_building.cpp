@@ -23,9 +23,9 @@ bool givesWayBefore(const MemberTarget& a, const MemberTarget& b) {
 
 }  // namespace
 
-std::variant<Os2IconDrawing, std::string> drawMember(const Picture& picture,
-                                                     const std::vector<Os2MaskPixel>& mask,
-                                                     const MemberTarget& target, bool dither) {
+Result<Os2IconDrawing, std::string> drawMember(const Picture& picture,
+                                               const std::vector<Os2MaskPixel>& mask,
+                                               const MemberTarget& target, bool dither) {
   Os2IconDrawing m;
   m.kind = target.kind;
   m.width = picture.width;
@@ -56,8 +56,8 @@ std::variant<Os2IconDrawing, std::string> drawMember(const Picture& picture,
   }
   Reduction reduced = palette.empty() ? reduceColours(picture, mask, 1 << m.bitsPerPixel, dither)
                                       : reduceToPalette(picture, mask, palette, dither);
-  if (auto* failed = std::get_if<std::string>(&reduced)) return *failed;
-  IndexedPicture& indexed = std::get<IndexedPicture>(reduced);
+  if (!reduced) return reduced.error();
+  IndexedPicture& indexed = reduced.value();
   m.palette = std::move(indexed.palette);
   m.indices = std::move(indexed.indices);
   return m;
@@ -97,8 +97,8 @@ const Picture& closestPicture(const std::vector<Picture>& pictures, int width, i
       [&rank](const Picture& a, const Picture& b) { return rank(a) < rank(b); });
 }
 
-std::variant<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
-                                               const IconOptions& options) {
+Result<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
+                                         const IconOptions& options) {
   if (pictures.empty()) return std::string("no picture to make an icon of");
   BuiltIcon built;
   built.members = iconTargets(options.sides);
@@ -107,8 +107,8 @@ std::variant<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictu
     const Picture fitted = fitPicture(closestPicture(pictures, target.width, target.height),
                                       target.width, target.height);
     auto drawing = drawMember(fitted, maskOf(fitted), target, options.dither);
-    if (auto* failed = std::get_if<std::string>(&drawing)) return *failed;
-    drawings.push_back(std::move(std::get<Os2IconDrawing>(drawing)));
+    if (!drawing) return drawing.error();
+    drawings.push_back(std::move(drawing).value());
   }
   while (true) {
     auto file = encodeOs2Icon(drawings);

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "library/library_format.h"
 #include "library/os2_icon.h"
 #include "library/os2_icon_encoder.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -40,9 +40,9 @@ struct MemberTarget {
 };
 
 // One member from a picture of the member's size and its mask (one per pixel).
-std::variant<Os2IconDrawing, std::string> drawMember(const Picture& picture,
-                                                     const std::vector<Os2MaskPixel>& mask,
-                                                     const MemberTarget& target, bool dither);
+Result<Os2IconDrawing, std::string> drawMember(const Picture& picture,
+                                               const std::vector<Os2MaskPixel>& mask,
+                                               const MemberTarget& target, bool dither);
 
 struct IconOptions {
   std::vector<int> sides{std::begin(DefaultSides), std::end(DefaultSides)};
@@ -60,8 +60,8 @@ struct BuiltIcon {
 // always included), each member from the picture closest in size (the larger on a tie), fitted
 // with its proportions. Over the limit, members are dropped largest first, and among the same
 // size the deepest first; the first member is never dropped.
-std::variant<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
-                                               const IconOptions& options);
+Result<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
+                                         const IconOptions& options);
 
 // The targets an icon gets, in order, before any is dropped.
 std::vector<MemberTarget> iconTargets(const std::vector<int>& sides);

@@ -58,7 +58,7 @@ void passOn(int signal) {
 }
 
 // Runs the command to its end. The exit status, or a message that says why it did not run.
-std::variant<int, std::string> runEditor(std::vector<std::string> words) {
+Result<int, std::string> runEditor(std::vector<std::string> words) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -85,7 +85,7 @@ std::variant<int, std::string> runEditor(std::vector<std::string> words) {
   const int started = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
 
-  std::variant<int, std::string> result = 0;
+  Result<int, std::string> result = 0;
   if (started != 0) {
     result = std::string("cannot start the editor ") + words[0] + ": " + std::strerror(started);
   } else {
@@ -188,8 +188,7 @@ std::optional<std::vector<std::string>> commandWords(const std::string& command)
   return words;
 }
 
-std::optional<std::vector<std::string>> editorCommand(const EditOptions& options,
-                                                      std::string& problem) {
+Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options) {
   std::string command;
   std::string from;
   const char* variable = std::getenv(EditorVariable);
@@ -203,20 +202,18 @@ std::optional<std::vector<std::string>> editorCommand(const EditOptions& options
     // A GIMP already running would take the file and end this one at once.
     return std::vector<std::string>{"gimp", "--new-instance"};
   } else {
-    problem = std::string("no image editor: give --editor COMMAND or set ") + EditorVariable +
-              " (GIMP is used when it is installed)";
-    return std::nullopt;
+    return std::string("no image editor: give --editor COMMAND or set ") + EditorVariable +
+           " (GIMP is used when it is installed)";
   }
   auto words = commandWords(command);
   if (!words || words->empty()) {
-    problem = "the editor command of " + from + " is " + (words ? "empty" : "missing a quote");
-    return std::nullopt;
+    return "the editor command of " + from + " is " + (words ? "empty" : "missing a quote");
   }
-  return words;
+  return std::move(*words);
 }
 
-std::variant<std::vector<std::uint8_t>, std::string> rebuildIcon(
-    std::span<const std::uint8_t> original, const Picture& edited, bool dither) {
+Result<std::vector<std::uint8_t>, std::string> rebuildIcon(std::span<const std::uint8_t> original,
+                                                           const Picture& edited, bool dither) {
   const Os2IconScan scan = scanOs2Icon(original);
   if (scan.members.empty()) return std::string("the icon file holds no icon");
   std::vector<Os2IconDrawing> drawings;
@@ -247,8 +244,8 @@ std::variant<std::vector<std::uint8_t>, std::string> rebuildIcon(
     target.displayWidth = member.displayWidth;
     target.displayHeight = member.displayHeight;
     auto drawing = drawMember(picture, mask, target, dither);
-    if (auto* failed = std::get_if<std::string>(&drawing)) return *failed;
-    drawings.push_back(std::move(std::get<Os2IconDrawing>(drawing)));
+    if (!drawing) return drawing.error();
+    drawings.push_back(std::move(drawing).value());
   }
   auto file = encodeOs2Icon(drawings, form);
   if (!file) return std::string(describe(file.error()));
@@ -263,11 +260,11 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
     return 1;
   };
   auto read = readWholeFile(path, MaxInputSize);
-  if (auto* error = std::get_if<std::string>(&read)) {
-    err << "os2icon: " << shown << ": " << *error << "\n";
+  if (!read) {
+    err << "os2icon: " << shown << ": " << read.error() << "\n";
     return 1;
   }
-  const std::vector<std::uint8_t>& original = std::get<std::vector<std::uint8_t>>(read);
+  const std::vector<std::uint8_t>& original = read.value();
   const auto members = listOs2IconMembers(original);
   if (!members) {
     err << "os2icon: " << shown << ": not an icon that can be edited (" << describe(members.error())
@@ -277,10 +274,9 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   const auto image = decodeOs2IconMember(original, *shownOs2IconMember(members.value(), 32));
   if (!image) return fail(describe(image.error()));
 
-  std::string problem;
-  const auto command = editorCommand(options, problem);
+  const auto command = editorCommand(options);
   if (!command) {
-    err << "os2icon: " << problem << "\n";
+    err << "os2icon: " << command.error() << "\n";
     return 1;
   }
   PrivateFolder folder;
@@ -296,33 +292,29 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   std::vector<std::string> words = *command;
   words.push_back(picturePath);
   const auto ran = runEditor(words);
-  if (auto* why = std::get_if<std::string>(&ran)) return fail(*why);
-  if (const int status = std::get<int>(ran); status != 0) {
+  if (!ran) return fail(ran.error());
+  if (const int status = ran.value(); status != 0) {
     return fail("the editor " + printable((*command)[0]) + " ended with status " +
                 std::to_string(status));
   }
 
   auto after = readWholeFile(picturePath, kMaxEditedPng);
-  if (auto* error = std::get_if<std::string>(&after)) {
-    return fail("the edited picture cannot be read (" + *error + ")");
-  }
-  const std::vector<std::uint8_t>& edited = std::get<std::vector<std::uint8_t>>(after);
+  if (!after) return fail("the edited picture cannot be read (" + after.error() + ")");
+  const std::vector<std::uint8_t>& edited = after.value();
   if (edited == before) {
     out << shown << ": not changed\n";
     return 0;
   }
   PngRead picture = readPng(edited);
-  if (auto* error = std::get_if<std::string>(&picture)) {
-    return fail("the edited picture is " + *error);
-  }
+  if (!picture) return fail("the edited picture is " + picture.error());
   // An editor may write the same picture in other bytes (GIMP does on "Overwrite").
-  if (samePicture(std::get<Picture>(picture), image.value())) {
+  if (samePicture(picture.value(), image.value())) {
     out << shown << ": not changed\n";
     return 0;
   }
-  auto rebuilt = rebuildIcon(original, std::get<Picture>(picture), options.dither);
-  if (auto* error = std::get_if<std::string>(&rebuilt)) return fail(*error);
-  const std::vector<std::uint8_t>& bytes = std::get<std::vector<std::uint8_t>>(rebuilt);
+  auto rebuilt = rebuildIcon(original, picture.value(), options.dither);
+  if (!rebuilt) return fail(rebuilt.error());
+  const std::vector<std::uint8_t>& bytes = rebuilt.value();
   const bool written = replaceFile(
       path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system());
   if (!written) return fail(std::string("cannot write it back: ") + std::strerror(errno));

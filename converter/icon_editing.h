@@ -11,6 +11,7 @@
 
 #include "library/os2_icon.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -23,10 +24,8 @@ struct EditOptions {
 
 // The editor's command: --editor, else OS2ICON_EDITOR, else GIMP when it is on the PATH. Split
 // into words as a shell would split them (blanks, quotes, backslashes), but never run by one.
-// Nothing when no editor is known; `problem` then says what to set, or what is wrong with the
-// command.
-std::optional<std::vector<std::string>> editorCommand(const EditOptions& options,
-                                                      std::string& problem);
+// When no editor is known: what to set, or what is wrong with the command.
+Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options);
 
 // Splits a command into words: blanks separate; "..." and '...' group; a backslash takes the
 // next character as it is (outside single quotes). Nothing for an unfinished quote.
@@ -36,8 +35,8 @@ std::optional<std::vector<std::string>> commandWords(const std::string& command)
 // size, depth, colour table, hot spot and screen, and takes its pixels from the picture (fitted
 // to its size). Pixels that inverted the screen stay so in members of the picture's size where
 // the picture still shows them black. The text of the fault otherwise.
-std::variant<std::vector<std::uint8_t>, std::string> rebuildIcon(
-    std::span<const std::uint8_t> original, const Picture& edited, bool dither);
+Result<std::vector<std::uint8_t>, std::string> rebuildIcon(std::span<const std::uint8_t> original,
+                                                           const Picture& edited, bool dither);
 
 // The whole round trip on the icon file at `path`; messages go to `out` and `err`. The exit
 // status of os2icon: 0 when the icon was written back or did not change, 1 otherwise.

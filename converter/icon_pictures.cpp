@@ -21,27 +21,20 @@ std::string uniqueFileName(const std::string& fileName, std::set<std::string>& t
   return candidate;
 }
 
-bool sheetPicture(std::span<const std::uint8_t> icon, int side, Picture& picture,
-                  std::vector<bool>& inverting, std::string& problem) {
+Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side) {
   const auto members = listOs2IconMembers(icon);
-  if (!members) {
-    problem = describe(members.error());
-    return false;
-  }
+  if (!members) return std::string(describe(members.error()));
   const Os2IconMember* member = shownOs2IconMember(members.value(), side);
   auto image = decodeOs2IconMember(icon, *member);
-  if (!image) {
-    problem = describe(image.error());
-    return false;
-  }
-  inverting.clear();
+  if (!image) return std::string(describe(image.error()));
+  SheetPicture shown;
   if (image->width == side && image->height == side) {
-    for (Os2MaskPixel m : image->mask) inverting.push_back(m == Os2MaskPixel::Inverting);
-    picture = static_cast<Picture&&>(std::move(image).value());
+    for (Os2MaskPixel m : image->mask) shown.inverting.push_back(m == Os2MaskPixel::Inverting);
+    shown.picture = static_cast<Picture&&>(std::move(image).value());
   } else {
-    picture = fitPicture(image.value(), side, side);
+    shown.picture = fitPicture(image.value(), side, side);
   }
-  return true;
+  return shown;
 }
 
 }  // namespace tessaly::converter

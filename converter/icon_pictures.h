@@ -10,6 +10,7 @@
 
 #include "library/os2_icon.h"
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -20,10 +21,15 @@ std::string memberPictureName(const std::string& name, const Os2IconMember& memb
 // the name given is added to `taken`. Two entries of one name do not overwrite each other.
 std::string uniqueFileName(const std::string& fileName, std::set<std::string>& taken);
 
+// What a sheet's cell shows: a picture of side x side, and for a member of exactly that size
+// the pixels that invert the screen (empty otherwise).
+struct SheetPicture {
+  Picture picture;
+  std::vector<bool> inverting;
+};
+
 // The picture a sheet shows for an icon file at side x side: the shown member, scaled when it
-// has another size. `inverting` marks, for a member of exactly that size, the pixels that
-// invert the screen. False with `problem` set when the bytes hold no icon.
-bool sheetPicture(std::span<const std::uint8_t> icon, int side, Picture& picture,
-                  std::vector<bool>& inverting, std::string& problem);
+// has another size; or why the bytes hold no icon.
+Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side);
 
 }  // namespace tessaly::converter

@@ -70,13 +70,13 @@ bool reportIconSource(const IconSource& source, std::ostream& out) {
     const std::string heading = path + ", entry \"" + printable(icon.name) + "\"";
     const std::string where = ", record at byte " + std::to_string(icon.recordOffset);
     auto bytes = iconBytes(icon);
-    if (auto* damage = std::get_if<std::string>(&bytes)) {
+    if (!bytes) {
       out << heading << ": " << plural(icon.iconSize, "byte", "bytes") << where << "\n"
-          << "  not sound: " << *damage << "\n";
+          << "  not sound: " << bytes.error() << "\n";
       sound = false;
       continue;
     }
-    sound = reportIcon(std::get<std::vector<std::uint8_t>>(bytes), heading, where, out) && sound;
+    sound = reportIcon(bytes.value(), heading, where, out) && sound;
   }
   if (!source.fault.empty()) {
     out << path << ": not sound: " << source.fault << "\n";

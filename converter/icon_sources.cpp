@@ -12,8 +12,8 @@
 
 namespace tessaly::converter {
 
-std::variant<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
-                                                                   std::size_t limit) {
+Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
+                                                             std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::string(std::strerror(errno));
   struct stat st {};
@@ -60,16 +60,15 @@ std::string iconNameOf(const std::string& path) {
   return name;
 }
 
-std::variant<IconSource, std::string> openIconSource(const std::string& path) {
+Result<IconSource, std::string> openIconSource(const std::string& path) {
   auto read = readWholeFile(path, MaxInputSize);
-  if (auto* error = std::get_if<std::string>(&read)) return *error;
+  if (!read) return read.error();
   IconSource source;
   source.path = path;
-  source.file = std::move(std::get<std::vector<std::uint8_t>>(read));
+  source.file = std::move(read).value();
   const std::span<const std::uint8_t> file(source.file);
 
-  if (file.size() < 2 || file[0] != (LibrarySignature & 0xFF) ||
-      file[1] != (LibrarySignature >> 8)) {
+  if (!startsWithLibrarySignature(file)) {
     IconInput icon;
     icon.name = iconNameOf(path);
     icon.stored = file;
@@ -104,7 +103,7 @@ std::variant<IconSource, std::string> openIconSource(const std::string& path) {
   return source;
 }
 
-std::variant<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon) {
+Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon) {
   if (!icon.packed) return std::vector<std::uint8_t>(icon.stored.begin(), icon.stored.end());
   ExpandedIcon expanded = expandIcon(icon.stored, icon.iconSize, icon.coding >> 1);
   if (!expanded.ok()) {

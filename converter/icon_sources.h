@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -43,17 +44,17 @@ struct IconSource {
 };
 
 // The file at `path` read and, for a library, its records found; or why it could not be read.
-std::variant<IconSource, std::string> openIconSource(const std::string& path);
+Result<IconSource, std::string> openIconSource(const std::string& path);
 
 // The bytes of an icon file, expanded from its library entry if need be; or why its packed data
 // is damaged.
-std::variant<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon);
+Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon);
 
 // The file name without its directory and without an ending ".ico" in any case.
 std::string iconNameOf(const std::string& path);
 
 // Reads a whole file of at most `limit` bytes; the text of the error otherwise.
-std::variant<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
-                                                                   std::size_t limit);
+Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
+                                                             std::size_t limit);
 
 }  // namespace tessaly::converter

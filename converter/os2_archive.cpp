@@ -42,7 +42,8 @@ bool isIconFileName(const Text& name) { return endsWith(name, ".ico") || endsWit
 // The icon files and attributes of one archive, within one budget of bytes.
 class ArchiveReader {
  public:
-  ArchiveReader(zip_t* archive, std::size_t budget) : archive_(archive), budget_(budget) {}
+  ArchiveReader(zip_t* archive, std::size_t budget)
+      : archive_(archive), budget_(budget), listBudget_(budget) {}
 
   Icons read() {
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
@@ -101,7 +102,6 @@ class ArchiveReader {
     const zip_int16_t fields =
         zip_file_extra_fields_count_by_id(archive_, index, kOs2AttributesExtraField, ZIP_FL_LOCAL);
     if (fields < 0) {
-      place.attribute = ".ICON";
       return damaged(std::move(place), "its local header cannot be read: " + libzipError());
     }
     for (zip_int16_t field = 0; field < fields; ++field) {
@@ -116,11 +116,7 @@ class ArchiveReader {
 
   void readAttributeField(Bytes data, const IconPlace& entry) {
     auto list = unpackList(data);
-    if (!list) {
-      IconPlace place = entry;
-      place.attribute = ".ICON";
-      return damaged(std::move(place), list.error());
-    }
+    if (!list) return damaged(entry, list.error());
     const Os2AttributeList attributes = readOs2AttributeList(*list);
     for (const Os2Attribute& attribute : attributes.attributes) {
       if (attribute.name != ".ICON" && attribute.name != ".ICON1") continue;
@@ -142,9 +138,7 @@ class ArchiveReader {
       }
     }
     if (!attributes.fault.empty()) {
-      IconPlace place = entry;
-      place.attribute = ".ICON";
-      damaged(std::move(place), "the attribute list is damaged: " + attributes.fault);
+      damaged(entry, "the attribute list is damaged: " + attributes.fault);
     }
   }
 
@@ -155,6 +149,14 @@ class ArchiveReader {
     if (field->listSize > kLargestAttributeList) {
       return "an attribute list of " + std::to_string(field->listSize) + " bytes";
     }
+    // Deflate packs a list of one byte repeated a thousand to one: entries by the thousand
+    // could otherwise make a small archive unpack gigabytes.
+    if (field->listSize > listBudget_) {
+      return Text(
+          "unpacking its attribute list would take more than the reader allows for this "
+          "archive");
+    }
+    listBudget_ -= field->listSize;
     std::vector<std::uint8_t> list(field->listSize);
     if (field->method == kStored) {
       if (field->packed.size() != list.size())
@@ -199,7 +201,8 @@ class ArchiveReader {
   }
 
   zip_t* archive_;
-  std::size_t budget_;
+  std::size_t budget_;      // bytes the icons may still hold
+  std::size_t listBudget_;  // bytes the attribute lists may still unpack to
   Icons icons_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/command_line.h"
+#include "converter/command_dispatch.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -7,10 +7,10 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -19,7 +19,7 @@ namespace tessaly::converter {
 inline constexpr int MaxPngSide = 4096;
 
 // A picture, or why the bytes are not one (a sentence without the file name).
-using PngRead = std::variant<Picture, std::string>;
+using PngRead = Result<Picture, std::string>;
 
 PngRead readPng(std::span<const std::uint8_t> bytes);
 

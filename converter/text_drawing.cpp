@@ -91,7 +91,7 @@ struct TextDrawer::Library {
 
 TextDrawer::~TextDrawer() = default;
 
-std::variant<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize) {
+Result<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize) {
   std::unique_ptr<TextDrawer> drawer(new TextDrawer);
   drawer->library_ = std::make_unique<Library>();
   Library& lib = *drawer->library_;

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "library/picture.h"
+#include "library/result.h"
 
 namespace tessaly::converter {
 
@@ -39,7 +39,7 @@ class TextDrawer {
   TextDrawer& operator=(const TextDrawer&) = delete;
 
   // A drawer at `pixelSize` pixels per em, or a message that says why no font could be had.
-  static std::variant<std::unique_ptr<TextDrawer>, std::string> open(int pixelSize);
+  static Result<std::unique_ptr<TextDrawer>, std::string> open(int pixelSize);
 
   const std::string& fontFile() const { return fontFile_; }
   int ascent() const { return ascent_; }

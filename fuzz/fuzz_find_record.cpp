@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write(path, file, fileSize);
 
   std::vector<qrx::RecordIdentity> records;
-  qrx::readLibraryRecords(path.c_str(), "Fuzz", [&](const qrx::RecordIdentity& record, PICONINFO) {
+  qrx::readLibrary(path.c_str(), "Fuzz", [&](const qrx::RecordIdentity& record, PICONINFO) {
     records.push_back(record);
   });
   qrx::RecordIdentity record;

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto module = tessaly::readLxModule(file);
   if (module) {
     // Every resource, whatever its type, cut within a small limit.
+    tessaly::LxUnpacking unpacking(tessaly::iconBytesLimit(size));
     for (const tessaly::LxResource& resource : module->resources) {
-      const auto bytes = tessaly::cutLxResource(file, *module, resource, 1 << 16);
+      const auto bytes = tessaly::cutLxResource(file, *module, resource, 1 << 16, unpacking);
       if (bytes && bytes->size() != resource.size) __builtin_trap();
       if (!bytes && bytes.error().empty()) __builtin_trap();
     }

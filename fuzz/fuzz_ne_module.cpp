@@ -1,5 +1,6 @@
 // The reader of 16-bit OS/2 modules never reads outside its bytes, never crashes, and gives every
 // type-1 resource either the bytes of its segment or a reason.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto module = tessaly::readNeModule(file);
   if (module) {
     for (const tessaly::NeResource& resource : module->resources) {
-      const auto bytes = tessaly::cutNeResource(file, *module, resource);
-      if (bytes && bytes->size() > size) __builtin_trap();
+      const auto bytes = tessaly::cutNeResource(file, *module, resource, 1 << 16);
+      if (bytes && bytes->size() > std::min<std::size_t>(size, 1 << 16)) __builtin_trap();
     }
   }
   const auto icons = tessaly::readModuleIcons(file);

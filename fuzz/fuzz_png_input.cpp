@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
-#include <variant>
 
 #include "converter/icon_building.h"
 #include "converter/png_file.h"
@@ -15,8 +14,8 @@ using namespace tessaly::converter;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   PngRead read = readPng(std::span<const std::uint8_t>(data, size));
-  const Picture* picture = std::get_if<Picture>(&read);
-  if (picture == nullptr) return 0;
+  if (!read) return 0;
+  const Picture* picture = &read.value();
   if (picture->width < 1 || picture->height < 1 || picture->width > MaxPngSide ||
       picture->height > MaxPngSide ||
       picture->pixels.size() != static_cast<std::size_t>(picture->width) * picture->height) {
@@ -27,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IconOptions options;
   options.sides = {16, 20};
   auto built = buildIcon({*picture}, options);
-  if (!std::holds_alternative<BuiltIcon>(built)) std::abort();
-  const Os2IconScan scan = scanOs2Icon(std::get<BuiltIcon>(built).bytes);
+  if (!built) std::abort();
+  const Os2IconScan scan = scanOs2Icon(built->bytes);
   if (!scan.sound() || scan.members.size() != 9) std::abort();
   return 0;
 }

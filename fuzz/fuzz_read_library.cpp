@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
 
   ULONG lastOffset = 0;
-  qrx::readLibrary(path.c_str(), "Fuzz", [&](const char* name, PICONINFO block, ULONG offset) {
-    const bool sound = name != nullptr && block->fFormat == ICON_DATA && block->cbIconData >= 1 &&
+  qrx::readLibrary(path.c_str(), "Fuzz", [&](const qrx::RecordIdentity& record, PICONINFO block) {
+    const ULONG offset = record.offset;
+    const bool sound = record.name.size() <= static_cast<std::size_t>(tessaly::MaxNameLength) &&
+                       block->fFormat == ICON_DATA && block->cbIconData >= 1 &&
                        block->cbIconData <= tessaly::MaxIconSize &&
                        block->cb == block->cbIconData + sizeof(ICONINFO) &&
                        offset >= tessaly::LibraryHeader::Size && offset < size &&

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "librarian/library_file.h"
+#include "library/record_cursor.h"
 #include "library/terminal_text.h"
 
 namespace tessaly {
@@ -19,9 +20,6 @@ constexpr std::string_view kExtension = ".qrx";
 char foldLetter(char ch) {
   return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
-
-// The most bytes the fixed part of a record and its name take.
-constexpr std::size_t RecordHeadSize = EntryFields::Size + MaxNameLength;
 
 }  // namespace
 
@@ -101,13 +99,13 @@ OpenOutcome LibraryDocument::load(OpenOptions options, std::ostream& out) {
   if (options.ignoreHeader) {
     recoverRecords(options);
   } else {
-    const Parsed<LibraryHeader> parsed =
+    const Result<LibraryHeader, FormatError> parsed =
         LibraryHeader::parse(file_->bytesAt(0, LibraryHeader::Size));
-    if (!file_->lost() && (!parsed.ok() || !parsed.value.hasLibrarySignature())) {
+    if (!file_->lost() && (!parsed || !parsed->hasLibrarySignature())) {
       out << "Invalid library header, exiting\n";
       return OpenOutcome::InvalidHeader;
     }
-    header_ = parsed.value;
+    if (parsed) header_ = *parsed;
     if (!file_->lost() && !loadRecords(options, out)) {
       entries_.clear();
       return OpenOutcome::Damaged;
@@ -124,21 +122,6 @@ OpenOutcome LibraryDocument::load(OpenOptions options, std::ostream& out) {
   return OpenOutcome::Loaded;
 }
 
-FormatError LibraryDocument::readRecordHead(std::uint64_t at, EntryFields& fields,
-                                            std::string_view& name) const {
-  const std::span<const std::uint8_t> head = file_->bytesAt(at, RecordHeadSize);
-  // The fixed part alone: EntryFields::parse then holds its fields whatever follows them.
-  fields = EntryFields::parse(head.first(std::min(head.size(), EntryFields::Size))).value;
-  if (head.size() < EntryFields::Size) return FormatError::Truncated;
-  if (const FormatError range = fields.check(); range != FormatError::None) return range;
-  const auto nameLength = static_cast<std::size_t>(fields.nameLength);
-  if (at + fields.recordSize() > file_->size() || head.size() < EntryFields::Size + nameLength)
-    return FormatError::Truncated;
-  name =
-      std::string_view(reinterpret_cast<const char*>(head.data()) + EntryFields::Size, nameLength);
-  return FormatError::None;
-}
-
 // The normal load: exactly recordCount records after the header, and nothing after them. Anything
 // else means that a save would lose or invent data, so the library is refused as damaged.
 bool LibraryDocument::loadRecords(OpenOptions options, std::ostream& out) {
@@ -150,23 +133,20 @@ bool LibraryDocument::loadRecords(OpenOptions options, std::ostream& out) {
   };
   if (count < 0) return damaged("negative record count " + std::to_string(count));
 
-  std::uint64_t pos = LibraryHeader::Size;
+  RecordCursor cursor(*file_);
   // Only reserved: the pages are not touched until the entries go there.
   entries_.reserve(static_cast<std::size_t>(count));
   names_.reserve(static_cast<std::size_t>(count) * 16);
   for (int i = 0; i < count; ++i) {
-    EntryFields fields;
-    std::string_view name;
-    const FormatError error = readRecordHead(pos, fields, name);
+    const Result<RecordView, FormatError> record = cursor.next();
     if (file_->lost()) return false;
-    if (error != FormatError::None)
+    if (!record)
       return damaged("record " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
-                     describe(error));
-    keepRecord(fields, name, pos, options);
-    pos += fields.recordSize();
+                     describe(record.error()));
+    keepRecord(*record, options);
   }
-  if (pos != file_->size())
-    return damaged(std::to_string(file_->size() - pos) + " bytes after the last of " +
+  if (cursor.offset() != file_->size())
+    return damaged(std::to_string(file_->size() - cursor.offset()) + " bytes after the last of " +
                    std::to_string(count) + " records");
   return true;
 }
@@ -174,50 +154,34 @@ bool LibraryDocument::loadRecords(OpenOptions options, std::ostream& out) {
 // The recovery load: the header is not trusted, records are found by their signature byte pairs
 // from the first byte of the file on. What cannot be read as a record is skipped.
 void LibraryDocument::recoverRecords(OpenOptions options) {
-  // The next record is expected at the first signature byte pair (0x63 0x69 or 0xFF 0x69) at or
-  // after `from`; the file is read in blocks, and a pair may straddle the end of one.
-  const auto nextSignature = [this](std::uint64_t from) {
-    while (from < file_->size()) {
-      const std::span<const std::uint8_t> bytes = file_->bytesAt(from, LibraryFile::BlockSize);
-      if (bytes.size() < 2) break;
-      const std::size_t found = findEntrySignature(bytes, 0);
-      if (found < bytes.size()) return from + found;
-      from += bytes.size() - 1;
-    }
-    return file_->size();
-  };
-  std::uint64_t pos = 0;
+  RecordCursor cursor(*file_, 0);
   for (int examined = 0; examined < RecoveryRecordLimit && !file_->lost(); ++examined) {
-    pos = nextSignature(pos);
-    if (pos >= file_->size()) break;
-    EntryFields fields;
-    std::string_view name;
-    if (readRecordHead(pos, fields, name) != FormatError::None) {
-      ++pos;
+    if (!cursor.toNextSignature()) break;
+    const Result<RecordView, FormatError> record = cursor.next();
+    if (!record) {
+      cursor.moveTo(cursor.offset() + 1);
       continue;
     }
-    keepRecord(fields, name, pos, options);
-    pos += fields.recordSize();
+    keepRecord(*record, options);
   }
   // Nothing of the old header was read; give it the values a repair gives it, so that a save
   // after a recovery load writes a defined header.
   initialiseRepairedHeader();
 }
 
-void LibraryDocument::keepRecord(EntryFields fields, std::string_view name, std::uint64_t at,
-                                 OpenOptions options) {
-  const bool restored = options.undelete && fields.signature == DeletedEntrySignature;
-  if ((fields.signature != LiveEntrySignature && !restored) || entryCount() >= MaxEntries) {
+void LibraryDocument::keepRecord(const RecordView& record, OpenOptions options) {
+  const bool restored = options.undelete && record.isDeleted();
+  if ((!record.isLive() && !restored) || entryCount() >= MaxEntries) {
     modified_ = true;  // the file is rewritten without it
     return;
   }
   Entry entry;
-  setName(entry, name);
-  entry.iconSize = fields.iconSize;
-  entry.coding = fields.coding;
-  entry.packedSize = static_cast<std::uint16_t>(fields.packedSize);
-  entry.place = at;
-  entry.recordNameLength = static_cast<std::uint8_t>(name.size());
+  setName(entry, record.name);
+  entry.iconSize = record.fields.iconSize;
+  entry.coding = record.fields.coding;
+  entry.packedSize = static_cast<std::uint16_t>(record.fields.packedSize);
+  entry.place = record.offset;
+  entry.recordNameLength = static_cast<std::uint8_t>(record.name.size());
   entry.recordAsSaved = !restored;
   entries_.push_back(entry);
 }

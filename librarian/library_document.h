@@ -176,10 +176,7 @@ class LibraryDocument {
   OpenOutcome load(OpenOptions options, std::ostream& out);
   bool loadRecords(OpenOptions options, std::ostream& out);
   void recoverRecords(OpenOptions options);
-  // The fixed part and name of the record at `at`, and the first fault that keeps it from being
-  // read. The name is valid until the file is read again.
-  FormatError readRecordHead(std::uint64_t at, EntryFields& fields, std::string_view& name) const;
-  void keepRecord(EntryFields fields, std::string_view name, std::uint64_t at, OpenOptions options);
+  void keepRecord(const RecordView& record, OpenOptions options);
   void initialiseRepairedHeader();
   // Hands the header and every entry record to `sink`, as a save writes them.
   bool writeRecords(ContentSink& sink) const;

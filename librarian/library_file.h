@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "library/record_cursor.h"
+
 namespace tessaly {
 
-class LibraryFile {
+class LibraryFile final : public LibraryBytes {
  public:
   enum class OpenStatus {
     Opened,
@@ -37,7 +39,7 @@ class LibraryFile {
 
   // The block that holds the bytes read comes from `memory`.
   explicit LibraryFile(std::pmr::memory_resource* memory) : block_(memory) {}
-  ~LibraryFile();
+  ~LibraryFile() override;
   LibraryFile(const LibraryFile&) = delete;
   LibraryFile& operator=(const LibraryFile&) = delete;
 
@@ -51,7 +53,7 @@ class LibraryFile {
   // The bytes from `at` on: at least `want` of them, or all up to the end of the file when fewer
   // are left, and as many more as are at hand. Valid until the next call. Fewer bytes than that
   // mean that the library is lost().
-  std::span<const std::uint8_t> bytesAt(std::uint64_t at, std::size_t want);
+  std::span<const std::uint8_t> bytesAt(std::uint64_t at, std::size_t want) override;
 
   // Whether the file could not be read or turned out shorter than when it was opened: it was cut
   // short behind glyphbox's back, or the disk failed to deliver it.

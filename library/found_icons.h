@@ -23,7 +23,8 @@ struct IconPlace {
   std::uint16_t resourceId = 0;
   std::string path;       // archives: the entry's path, as stored ("/" ends a folder's)
   std::string attribute;  // ArchiveAttribute: ".ICON" (a file's or folder's icon) or ".ICON1"
-                          // (a folder's open icon)
+                          // (a folder's open icon); empty when the entry's attribute list as a
+                          // whole is damaged
   bool folder = false;    // ArchiveAttribute: the entry is a folder
   std::size_t value = 0;  // ArchiveAttribute: which icon of a multi-valued attribute (from 0)
 };

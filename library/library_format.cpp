@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "library/little_endian.h"
+#include "library/record_cursor.h"
 
 namespace tessaly {
 
@@ -20,28 +21,6 @@ const char* describe(FormatError error) {
   return "unknown error";
 }
 
-namespace {
-
-EntryFields decodeFields(const std::uint8_t* p) {
-  EntryFields fields;
-  fields.signature = readLe16(p + 0);
-  fields.packedSize = readLeS16(p + 2);
-  fields.iconSize = readLeS16(p + 4);
-  fields.coding = readLeS16(p + 6);
-  fields.nameLength = readLeS16(p + 8);
-  return fields;
-}
-
-IconEntry entryWithFields(const EntryFields& fields) {
-  IconEntry entry;
-  entry.signature = fields.signature;
-  entry.iconSize = fields.iconSize;
-  entry.coding = fields.coding;
-  return entry;
-}
-
-}  // namespace
-
 // --- LibraryHeader -----------------------------------------------------------------------
 
 std::string LibraryHeader::name() const {
@@ -55,26 +34,21 @@ void LibraryHeader::setName(std::string_view name) {
   libraryName[length] = '\0';
 }
 
-Parsed<LibraryHeader> LibraryHeader::parse(std::span<const std::uint8_t> bytes) {
-  Parsed<LibraryHeader> result;
-  if (bytes.size() < Size) {
-    result.error = FormatError::Truncated;
-    return result;
-  }
-  LibraryHeader& header = result.value;
+Result<LibraryHeader, FormatError> LibraryHeader::parse(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < Size) return FormatError::Truncated;
+  LibraryHeader header;
   const std::uint8_t* p = bytes.data();
-  header.signature = readLe16(p + 0);
+  header.signature = readLe16(p + SignatureOffset);
   header.version = readLe16(p + 2);
   header.reserved = readLe32(p + 4);
   header.recordCount = readLeS16(p + RecordCountOffset);
   std::memcpy(header.libraryName.data(), p + LibraryNameOffset, LibraryNameFieldSize);
-  result.size = Size;
-  return result;
+  return header;
 }
 
 std::array<std::uint8_t, LibraryHeader::Size> LibraryHeader::toBytes() const {
   std::array<std::uint8_t, Size> bytes{};
-  writeLe16(bytes.data() + 0, signature);
+  writeLe16(bytes.data() + SignatureOffset, signature);
   writeLe16(bytes.data() + 2, version);
   writeLe32(bytes.data() + 4, reserved);
   writeLeS16(bytes.data() + RecordCountOffset, recordCount);
@@ -101,24 +75,20 @@ std::size_t EntryFields::recordSize() const {
          static_cast<std::size_t>(std::max<int>(packedSize, 0));
 }
 
-Parsed<EntryFields> EntryFields::parse(std::span<const std::uint8_t> bytes) {
-  Parsed<EntryFields> result;
-  if (bytes.size() < Size) {
-    result.error = FormatError::Truncated;
-    return result;
-  }
-  result.value = decodeFields(bytes.data());
-  result.error = result.value.check();
-  if (result.ok() && bytes.size() < result.value.recordSize()) {
-    result.error = FormatError::Truncated;
-  }
-  if (result.ok()) result.size = result.value.recordSize();
-  return result;
+EntryFields EntryFields::fromBytes(std::span<const std::uint8_t, Size> bytes) {
+  const std::uint8_t* p = bytes.data();
+  EntryFields fields;
+  fields.signature = readLe16(p + SignatureOffset);
+  fields.packedSize = readLeS16(p + 2);
+  fields.iconSize = readLeS16(p + 4);
+  fields.coding = readLeS16(p + 6);
+  fields.nameLength = readLeS16(p + 8);
+  return fields;
 }
 
 std::array<std::uint8_t, EntryFields::Size> EntryFields::toBytes() const {
   std::array<std::uint8_t, Size> bytes{};
-  writeLe16(bytes.data() + 0, signature);
+  writeLe16(bytes.data() + SignatureOffset, signature);
   writeLeS16(bytes.data() + 2, packedSize);
   writeLeS16(bytes.data() + 4, iconSize);
   writeLeS16(bytes.data() + 6, coding);
@@ -147,23 +117,6 @@ FormatError IconEntry::check() const {
   return fields().check();
 }
 
-Parsed<IconEntry> IconEntry::parse(std::span<const std::uint8_t> bytes) {
-  Parsed<IconEntry> result;
-  const Parsed<EntryFields> fields = EntryFields::parse(bytes);
-  if (bytes.size() >= EntryFields::Size) result.value = entryWithFields(fields.value);
-  if (!fields.ok()) {
-    result.error = fields.error;
-    return result;
-  }
-  const std::uint8_t* p = bytes.data() + EntryFields::Size;
-  const std::size_t nameLength = static_cast<std::size_t>(fields.value.nameLength);
-  const std::size_t packedSize = static_cast<std::size_t>(fields.value.packedSize);
-  result.value.name.assign(reinterpret_cast<const char*>(p), nameLength);
-  result.value.packedData.assign(p + nameLength, p + nameLength + packedSize);
-  result.size = fields.size;
-  return result;
-}
-
 FormatError IconEntry::appendTo(std::vector<std::uint8_t>& out) const {
   if (const FormatError error = check(); error != FormatError::None) return error;
   const auto fixed = fields().toBytes();
@@ -173,43 +126,55 @@ FormatError IconEntry::appendTo(std::vector<std::uint8_t>& out) const {
   return FormatError::None;
 }
 
+// --- RecordView ----------------------------------------------------------------------------
+
+IconEntry RecordView::entry() const {
+  IconEntry entry;
+  entry.signature = fields.signature;
+  entry.iconSize = fields.iconSize;
+  entry.coding = fields.coding;
+  entry.name.assign(name);
+  entry.packedData.assign(packedData.begin(), packedData.end());
+  return entry;
+}
+
 // --- Whole library ------------------------------------------------------------------------
 
 LibraryContents readLibraryContents(std::span<const std::uint8_t> file) {
   LibraryContents contents;
-  const Parsed<LibraryHeader> header = LibraryHeader::parse(file);
-  contents.header = header.value;
-  if (!header.ok() || !header.value.hasLibrarySignature()) {
-    contents.error = header.ok() ? FormatError::NotALibrary : header.error;
+  const Result<LibraryHeader, FormatError> header = LibraryHeader::parse(file);
+  if (!header) {
+    contents.error = header.error();
     return contents;
   }
-  if (header.value.recordCount < 0) {
+  contents.header = *header;
+  if (!header->hasLibrarySignature()) {
+    contents.error = FormatError::NotALibrary;
+    return contents;
+  }
+  if (header->recordCount < 0) {
     contents.error = FormatError::BadRecordCount;
     contents.errorOffset = LibraryHeader::RecordCountOffset;
     return contents;
   }
-  std::size_t at = LibraryHeader::Size;
-  contents.records.reserve(static_cast<std::size_t>(header.value.recordCount));
-  for (int i = 0; i < header.value.recordCount; ++i) {
-    const Parsed<EntryFields> fields = EntryFields::parse(file.subspan(at));
-    if (!fields.ok()) {
-      contents.error = fields.error;
-      contents.errorOffset = at;
+  LibraryBytesInMemory bytes(file);
+  RecordCursor cursor(bytes);
+  contents.records.reserve(static_cast<std::size_t>(header->recordCount));
+  for (int i = 0; i < header->recordCount; ++i) {
+    const Result<RecordView, FormatError> record = cursor.next();
+    if (!record) {
+      contents.error = record.error();
+      contents.errorOffset = cursor.offset();
       return contents;
     }
-    RecordView record;
-    record.offset = at;
-    record.fields = fields.value;
-    const std::size_t nameLength = static_cast<std::size_t>(fields.value.nameLength);
-    record.name = std::string_view(
-        reinterpret_cast<const char*>(file.data() + at + EntryFields::Size), nameLength);
-    record.packedData = file.subspan(at + EntryFields::Size + nameLength,
-                                     static_cast<std::size_t>(fields.value.packedSize));
-    contents.records.push_back(record);
-    at += fields.size;
+    contents.records.push_back(*record);
   }
-  contents.trailingBytes = file.size() - at;
+  contents.trailingBytes = file.size() - cursor.offset();
   return contents;
+}
+
+bool startsWithLibrarySignature(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && readLe16(bytes.data()) == LibrarySignature;
 }
 
 // --- Recovery scan -------------------------------------------------------------------------

@@ -27,8 +27,10 @@
 // the byte pairs 0x63 0x69 and 0xFF 0x69. Marking a record deleted in place overwrites its
 // first byte with 0xFF.
 //
-// Readers here never read outside the bytes they are given and never trust a length before it
-// has been checked against what is left; every failure comes back as a FormatError.
+// Records are read in one place, the record cursor (record_cursor.h), wherever the bytes come
+// from: whole in memory, in blocks, through a stream. It never reads outside the bytes it is
+// given and never trusts a length before it has been checked against what is left; every
+// failure comes back as a FormatError.
 
 #include <array>
 #include <cstddef>
@@ -37,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "library/result.h"
 
 namespace tessaly {
 
@@ -73,19 +77,6 @@ enum class FormatError : std::uint8_t {
 // Short English text of an error, for tools that report it.
 const char* describe(FormatError error);
 
-// A parsed value together with how many bytes it took from the input. When `error` is set,
-// `value` holds whatever was read before the fault was found (for a record: the fixed fields)
-// and `size` is 0.
-template <typename T>
-struct Parsed {
-  T value{};
-  FormatError error = FormatError::None;
-  std::size_t size = 0;
-
-  bool ok() const { return error == FormatError::None; }
-  explicit operator bool() const { return ok(); }
-};
-
 struct LibraryHeader {
   static constexpr std::size_t Size = 140;
   static constexpr std::size_t SignatureOffset = 0;
@@ -110,7 +101,7 @@ struct LibraryHeader {
 
   // Reads the first 140 bytes. Only a short input is an error: the signature is for the caller
   // to judge (hasLibrarySignature), since a damaged header still has to be repairable.
-  static Parsed<LibraryHeader> parse(std::span<const std::uint8_t> bytes);
+  static Result<LibraryHeader, FormatError> parse(std::span<const std::uint8_t> bytes);
   std::array<std::uint8_t, Size> toBytes() const;
   void appendTo(std::vector<std::uint8_t>& out) const;
 };
@@ -131,13 +122,16 @@ struct EntryFields {
   // 10 + nameLength + packedSize; meaningful once check() is None.
   std::size_t recordSize() const;
 
-  // Reads the fixed part from the start of `bytes` (which should run to the end of the file)
-  // and checks the ranges and that the whole record lies inside `bytes`; on success `size` is
-  // the record's full length, so the next record starts `size` bytes further on. Nothing of
-  // the name or packed data is copied.
-  static Parsed<EntryFields> parse(std::span<const std::uint8_t> bytes);
+  // The fields as the 10 bytes hold them, unchecked: whether they make a record is for check()
+  // and the record cursor (record_cursor.h) to say.
+  static EntryFields fromBytes(std::span<const std::uint8_t, Size> bytes);
   std::array<std::uint8_t, Size> toBytes() const;
 };
+
+// The longest record: the fixed part, the longest name and the largest packed data.
+inline constexpr std::size_t MaxRecordSize = EntryFields::Size +
+                                             static_cast<std::size_t>(MaxNameLength) +
+                                             static_cast<std::size_t>(MaxPackedSize);
 
 // One icon of a library: the fixed fields, the name and the packed data it owns. nameLength
 // and packedSize are not stored apart: they are the lengths of `name` and `packedData`, so they
@@ -161,21 +155,24 @@ struct IconEntry {
   // The first fault that would keep a reader from accepting this entry's record, or None.
   FormatError check() const;
 
-  // Reads one whole record from the start of `bytes`; `size` is the record's length.
-  static Parsed<IconEntry> parse(std::span<const std::uint8_t> bytes);
   // Appends the record; an entry whose check() fails appends nothing and gives that fault.
   FormatError appendTo(std::vector<std::uint8_t>& out) const;
 };
 
-// One record where it lies in the bytes of a library file.
+// One record where it lies in the bytes of a library file, as the record cursor
+// (record_cursor.h) reads it: its lengths are checked and the whole record is there.
 struct RecordView {
-  std::size_t offset = 0;  // of the record's first byte
+  std::uint64_t offset = 0;  // of the record's first byte
   EntryFields fields;
   std::string_view name;
   std::span<const std::uint8_t> packedData;
 
   bool isLive() const { return fields.signature == LiveEntrySignature; }
   bool isDeleted() const { return fields.signature == DeletedEntrySignature; }
+  // Where the next record starts.
+  std::uint64_t end() const { return offset + fields.recordSize(); }
+  // A copy that owns its name and packed data.
+  IconEntry entry() const;
 };
 
 // A library file read the normal way: the header, then exactly recordCount records in sequence.
@@ -183,7 +180,7 @@ struct LibraryContents {
   LibraryHeader header;
   std::vector<RecordView> records;  // every record read, live, deleted or neither, in file order
   FormatError error = FormatError::None;  // the first fault; reading stopped there
-  std::size_t errorOffset = 0;            // of the header or of the record that has the fault
+  std::uint64_t errorOffset = 0;          // of the header or of the record that has the fault
   std::size_t trailingBytes = 0;          // bytes after the last record, which no writer leaves
 
   bool ok() const { return error == FormatError::None; }
@@ -191,6 +188,10 @@ struct LibraryContents {
 
 // Reads `file` (the whole library file). The views point into `file`.
 LibraryContents readLibraryContents(std::span<const std::uint8_t> file);
+
+// Whether the bytes begin with the library signature ("LI"): the one test of whether a file is a
+// library.
+bool startsWithLibrarySignature(std::span<const std::uint8_t> bytes);
 
 // The offset of the first byte pair 0x63 0x69 or 0xFF 0x69 that starts at or after `from`, or
 // bytes.size() when there is none: where a recovery scan expects the next record.

@@ -96,8 +96,8 @@ Result<LxModule, Text> readLxModule(Bytes file) {
 }
 
 Result<std::vector<std::uint8_t>, Text> cutLxResource(Bytes file, const LxModule& module,
-                                                      const LxResource& resource,
-                                                      std::size_t limit) {
+                                                      const LxResource& resource, std::size_t limit,
+                                                      LxUnpacking& unpacking) {
   if (resource.object == 0 || resource.object > module.objects.size()) {
     return "object " + std::to_string(resource.object) + " is not in the module";
   }
@@ -118,7 +118,6 @@ Result<std::vector<std::uint8_t>, Text> cutLxResource(Bytes file, const LxModule
 
   std::vector<std::uint8_t> bytes;
   bytes.reserve(resource.size);
-  std::vector<std::uint8_t> unpacked;
   for (std::uint64_t at = resource.offset; at < end;) {
     const std::uint64_t inObject = at / pageSize;
     const std::uint32_t number = static_cast<std::uint32_t>(firstPage + inObject);
@@ -143,14 +142,23 @@ Result<std::vector<std::uint8_t>, Text> cutLxResource(Bytes file, const LxModule
       case LxPageKind::ZeroFilled: break;
       case LxPageKind::Iterated:
       case LxPageKind::Compressed: {
-        auto expanded = kind == LxPageKind::Iterated ? unpackIteratedPage(data, pageSize)
-                                                     : unpackCompressedPage(data, pageSize);
-        if (!expanded) {
-          return pageText(number) + ": " + describe(expanded.error().fault) + " (at byte " +
-                 std::to_string(expanded.error().offset) + " of its data)";
+        if (unpacking.page != number) {
+          if (unpacking.budget < pageSize) {
+            return "unpacking " + pageText(number) +
+                   " would take more than the reader allows for this file";
+          }
+          unpacking.budget -= static_cast<std::size_t>(pageSize);
+          unpacking.page = 0;
+          auto expanded = kind == LxPageKind::Iterated ? unpackIteratedPage(data, pageSize)
+                                                       : unpackCompressedPage(data, pageSize);
+          if (!expanded) {
+            return pageText(number) + ": " + describe(expanded.error().fault) + " (at byte " +
+                   std::to_string(expanded.error().offset) + " of its data)";
+          }
+          unpacking.bytes = std::move(expanded).value();
+          unpacking.page = number;
         }
-        unpacked = std::move(expanded).value();
-        data = unpacked;
+        data = unpacking.bytes;
         break;
       }
       case LxPageKind::Invalid: return pageText(number) + " is marked invalid";

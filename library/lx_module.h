@@ -68,12 +68,24 @@ struct LxModule {
 // The module's tables, or why they cannot be read (English text).
 Result<LxModule, std::string> readLxModule(std::span<const std::uint8_t> file);
 
+// What cutting the resources of one module has unpacked: the packed page unpacked last, which
+// the next resource mostly starts in, and how many bytes unpacking pages may still write. Many
+// resources could name the same packed page (a few bytes of resource table each), and without
+// a budget a small file would cost hours of unpacking.
+struct LxUnpacking {
+  explicit LxUnpacking(std::size_t budget) : budget(budget) {}
+  std::size_t budget;
+  std::uint32_t page = 0;  // counted from 1; 0 before the first
+  std::vector<std::uint8_t> bytes;
+};
+
 // A resource's bytes, cut from its object's pages and unpacking those that are packed; or why
 // it cannot be (English text, naming the page). A resource larger than `limit` is refused
-// before anything is unpacked.
+// before anything is unpacked, and so is a packed page once `unpacking`'s budget is spent.
 Result<std::vector<std::uint8_t>, std::string> cutLxResource(std::span<const std::uint8_t> file,
                                                              const LxModule& module,
                                                              const LxResource& resource,
-                                                             std::size_t limit);
+                                                             std::size_t limit,
+                                                             LxUnpacking& unpacking);
 
 }  // namespace tessaly

@@ -41,27 +41,18 @@ Icons pointerResources(Bytes file, const Module& module, Cut cut) {
 Result<Icons, std::string> lxIcons(Bytes file) {
   auto module = readLxModule(file);
   if (!module) return module.error();
+  LxUnpacking unpacking(iconBytesLimit(file.size()));
   return pointerResources(file, *module, [&](const LxResource& resource, std::size_t budget) {
-    return cutLxResource(file, *module, resource, budget);
+    return cutLxResource(file, *module, resource, budget, unpacking);
   });
 }
 
 Result<Icons, std::string> neIcons(Bytes file) {
   auto module = readNeModule(file);
   if (!module) return module.error();
-  // Each resource's segment lies in the file, but the resource table may name overlapping
-  // segments many times over.
-  return pointerResources(
-      file, *module,
-      [&](const NeResource& resource,
-          std::size_t budget) -> Result<std::vector<std::uint8_t>, std::string> {
-        auto bytes = cutNeResource(file, *module, resource);
-        if (bytes && bytes->size() > budget) {
-          return "its " + std::to_string(bytes->size()) +
-                 " bytes are more than the reader allows for this file";
-        }
-        return bytes;
-      });
+  return pointerResources(file, *module, [&](const NeResource& resource, std::size_t budget) {
+    return cutNeResource(file, *module, resource, budget);
+  });
 }
 
 }  // namespace

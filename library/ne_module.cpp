@@ -68,7 +68,8 @@ Result<NeModule, Text> readNeModule(Bytes file) {
 }
 
 Result<std::vector<std::uint8_t>, Text> cutNeResource(Bytes file, const NeModule& module,
-                                                      const NeResource& resource) {
+                                                      const NeResource& resource,
+                                                      std::size_t limit) {
   if (resource.segment == 0 || resource.segment > module.segments.size()) {
     return "segment " + std::to_string(resource.segment) + " is not in the module";
   }
@@ -77,6 +78,10 @@ Result<std::vector<std::uint8_t>, Text> cutNeResource(Bytes file, const NeModule
   if (segment.fileOffset == 0) return name + " has no data in the file";
   if (!insideBytes(file, segment.fileOffset, segment.length)) {
     return name + " lies outside the file";
+  }
+  if (segment.length > limit) {
+    return "its " + std::to_string(segment.length) +
+           " bytes are more than the reader allows for this file";
   }
   const auto begin = file.begin() + static_cast<std::ptrdiff_t>(segment.fileOffset);
   return std::vector<std::uint8_t>(begin, begin + segment.length);

@@ -40,9 +40,12 @@ struct NeModule {
 // The module's tables, or why they cannot be read (English text).
 Result<NeModule, std::string> readNeModule(std::span<const std::uint8_t> file);
 
-// A resource's bytes: its segment's data; or why it cannot be read (English text).
+// A resource's bytes: its segment's data; or why it cannot be read (English text). A segment of
+// more than `limit` bytes is refused without copying it: each lies inside the file, but the
+// segment table may name the same bytes many times over.
 Result<std::vector<std::uint8_t>, std::string> cutNeResource(std::span<const std::uint8_t> file,
                                                              const NeModule& module,
-                                                             const NeResource& resource);
+                                                             const NeResource& resource,
+                                                             std::size_t limit);
 
 }  // namespace tessaly

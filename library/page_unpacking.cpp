@@ -58,7 +58,10 @@ Unpacked unpackIteratedPage(Bytes packed, std::size_t pageSize) {
     const Bytes pattern = packed.subspan(at + 4, length);
     // Both are below 2^16, so the product cannot overflow.
     if (!page.fits(count * length)) return PageUnpackError{PageFault::Overrun, at};
-    for (std::size_t i = 0; i < count; ++i) page.literal(pattern);
+    // An empty pattern writes nothing however often it is repeated: not a loop of 65535 turns.
+    if (length != 0) {
+      for (std::size_t i = 0; i < count; ++i) page.literal(pattern);
+    }
     at += 4 + length;
   }
   return page.take();

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ void addOpenView(WPObject* obj, ULONG view, HWND hwndView, HWND hwndCnr);
 ViewRecord* findOpenView(WPObjectData* data, ULONG view);
 
 std::vector<BYTE> readIconSource(const ICONINFO& info);  // the icon-file bytes an ICONINFO names
+// An icon answered as an ICONINFO block of ICON_DATA to a caller's buffer: the header's fields
+// are written, the bytes only when the buffer (its cb) holds them. The size needed, or 0.
+ULONG answerIconData(PICONINFO p, std::span<const BYTE> bytes);
 HPOINTER buildPointer(const std::vector<BYTE>& bytes);
 void dropBuiltPointer(WPObjectData* data);
 

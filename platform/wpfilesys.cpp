@@ -1,7 +1,9 @@
-// File-system objects: WPFileSystem keeps the path of its file with its saved state; WPIcon, the
-// object of an icon file, hands its file out as its icon.
+// File-system objects: WPFileSystem keeps the path of its file with its saved state; a data file
+// of an OS/2 program or DLL shows the module's first icon; WPIcon, the object of an icon file,
+// hands its file out as its icon.
 #include "platform/wpfilesys.h"
 
+#include "platform/program_icon.h"
 #include "platform/shell_object.h"
 
 #include <cstring>
@@ -21,9 +23,14 @@ namespace {
 
 constexpr ULONG kKeyPath = 1;
 
-// A file-system object's own instance data: its file's path, in the object's memory (null: none).
+// A file-system object's own instance data, in the object's memory: its file's path (null: none),
+// and the first icon of the module the file is, read the first time it is asked for (null with
+// programIconRead set: the file is no module with an icon).
 struct alignas(kClassDataAlign) WPFileSystemData {
   PSZ pszPath;
+  PBYTE programIcon;
+  ULONG programIconSize;
+  BOOL programIconRead;
 };
 
 WPFileSystemData* fileSystemData(SOMObject* obj) {
@@ -52,6 +59,37 @@ BOOL WPFileSystem_wpRestoreState(WPObject* somSelf, ULONG ulReserved) {
   if (it != saved.end() && it->second.count(kKeyPath)) setFilePath(somSelf, it->second[kKeyPath]);
   return SOM_ParentNumResolve(WPObject, 1, WPFileSystemCClassData.parentMtab, wpRestoreState)(
       somSelf, ulReserved);
+}
+
+void forgetProgramIcon(WPObject* obj) {
+  WPFileSystemData* data = fileSystemData(obj);
+  if (data->programIcon) _wpFreeMem(obj, data->programIcon);
+  data->programIcon = nullptr;
+  data->programIconSize = 0;
+  data->programIconRead = FALSE;
+}
+
+// A program or DLL shows its first icon, as the desktop shows one: unless it was given its own.
+ULONG WPDataFile_wpQueryIconData(WPObject* somSelf, PICONINFO pIconInfo) {
+  WPFileSystemData* data = fileSystemData(somSelf);
+  if (objectData(somSelf)->icon.empty() && data->pszPath && *data->pszPath) {
+    if (!data->programIconRead) {
+      const std::vector<BYTE> icon = programFileIcon(data->pszPath);
+      ULONG rc = 0;
+      PBYTE copy =
+          icon.empty() ? nullptr : _wpAllocMem(somSelf, static_cast<ULONG>(icon.size()), &rc);
+      if (copy) {
+        std::memcpy(copy, icon.data(), icon.size());
+        data->programIcon = copy;
+        data->programIconSize = static_cast<ULONG>(icon.size());
+      }
+      data->programIconRead = TRUE;
+    }
+    if (data->programIcon) {
+      return answerIconData(pIconInfo, {data->programIcon, data->programIconSize});
+    }
+  }
+  return SOM_ParentNumResolve(WPObject, 1, gDataFileParent, wpQueryIconData)(somSelf, pIconInfo);
 }
 
 // The icon of an icon file is the file: it is described as ICON_FILE, the file's name pointing at
@@ -87,6 +125,7 @@ bool setFilePath(WPObject* obj, const std::string& path) {
   std::memcpy(copy, path.c_str(), path.size() + 1);
   if (data->pszPath) _wpFreeMem(obj, reinterpret_cast<PBYTE>(data->pszPath));
   data->pszPath = copy;
+  forgetProgramIcon(obj);
   return true;
 }
 
@@ -122,12 +161,14 @@ extern "C" SOMClass* WPFileSystemNewClass(integer4 major, integer4 minor) {
 }
 
 extern "C" SOMClass* WPDataFileNewClass(integer4 major, integer4 minor) {
-  static const tessaly::som::ClassLayout layout{.name = "WPDataFile",
-                                                .unit = kShellUnit,
-                                                .classObject = &WPDataFileClassData.classObject,
-                                                .parentNew = WPFileSystemNewClass,
-                                                .parentName = "WPFileSystem",
-                                                .parentMtab = &gDataFileParent};
+  static const tessaly::som::ClassLayout layout{
+      .name = "WPDataFile",
+      .unit = kShellUnit,
+      .classObject = &WPDataFileClassData.classObject,
+      .parentNew = WPFileSystemNewClass,
+      .parentName = "WPFileSystem",
+      .overrides = {{"wpQueryIconData", body(WPDataFile_wpQueryIconData)}},
+      .parentMtab = &gDataFileParent};
   return tessaly::som::buildClass(layout, major, minor);
 }
 

@@ -17,9 +17,9 @@ namespace {
 // Icon files larger than this are not taken as an object's icon.
 constexpr std::size_t kLargestIconFile = 4u << 20;
 
-// Icon of an object as an ICONINFO block answered to a caller's buffer: the header's fields are
-// written, the bytes only when the buffer (its cb) holds them.
-ULONG answerIconData(PICONINFO p, const std::vector<BYTE>& bytes) {
+}  // namespace
+
+ULONG answerIconData(PICONINFO p, std::span<const BYTE> bytes) {
   ULONG need = static_cast<ULONG>(sizeof(ICONINFO) + bytes.size());
   if (!p) return need;
   p->fFormat = ICON_DATA;
@@ -32,8 +32,6 @@ ULONG answerIconData(PICONINFO p, const std::vector<BYTE>& bytes) {
   if (!bytes.empty()) std::memcpy(p->pIconData, bytes.data(), bytes.size());
   return need;
 }
-
-}  // namespace
 
 BOOL WPObject_wpSetIconData(WPObject* somSelf, PICONINFO pIconInfo) {
   if (!pIconInfo) return FALSE;

@@ -5,9 +5,12 @@
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
 #include "library/little_endian.h"
+#include "library/record_cursor.h"
 #include "platform/dos_calls.h"
 #include "wps/file_stream.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -17,18 +20,14 @@ namespace qrx {
 namespace {
 
 using tessaly::EntryFields;
+using tessaly::FormatError;
 using tessaly::LibraryHeader;
+using tessaly::RecordView;
 
-constexpr std::size_t kHeaderSize = LibraryHeader::Size;
 constexpr std::size_t kBlockHeader = sizeof(ICONINFO);
 
-// The fixed fields as they stand; whether they make a record is for the caller to judge.
-EntryFields decodeFields(const unsigned char* p) {
-  return EntryFields::parse(std::span(p, EntryFields::Size)).value;
-}
-
 std::size_t storedNameLength(const char* name) {
-  return name == nullptr ? 0 : strnlen(name, kMaxStoredName);
+  return name == nullptr ? 0 : strnlen(name, tessaly::MaxNameLength);
 }
 
 // Scratch memory of the system for the length of one operation.
@@ -64,6 +63,38 @@ class OpenStream {
   FileStream* stream_;
 };
 
+// Room for the largest record, rounded up so that what follows it is aligned.
+constexpr std::size_t kRecordArea =
+    (tessaly::MaxRecordSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
+
+// A library file as the record cursor reads it through the stream: the bytes of the record being
+// read are gathered in a work area of kRecordArea bytes. Records that follow each other are read
+// strictly in order; the stream seeks only when the cursor is moved elsewhere.
+class StreamBytes final : public tessaly::LibraryBytes {
+ public:
+  StreamBytes(FileStream* file, unsigned char* area)
+      : file_(file), area_(area), position_(static_cast<std::uint64_t>(streamTell(file))) {}
+
+  std::span<const std::uint8_t> bytesAt(std::uint64_t at, std::size_t want) override {
+    if (at != heldAt_) {
+      if (at != position_) streamSeek(file_, static_cast<long>(at), 0);
+      heldAt_ = at;
+      held_ = 0;
+    }
+    want = std::min(want, kRecordArea);
+    if (held_ < want) held_ += streamRead(area_ + held_, 1, want - held_, file_);
+    position_ = heldAt_ + held_;
+    return {area_, held_};
+  }
+
+ private:
+  FileStream* file_;
+  unsigned char* area_;
+  std::uint64_t position_;  // of the stream
+  std::uint64_t heldAt_ = UINT64_MAX;
+  std::size_t held_ = 0;  // bytes of the file from heldAt_ on in the area
+};
+
 bool createLibrary(const char* path, const char* title) {
   LibraryHeader header;
   header.setName(title == nullptr ? "" : std::string_view(title, storedNameLength(title)));
@@ -77,80 +108,63 @@ bool createLibrary(const char* path, const char* title) {
   return written;
 }
 
-// Reads the header whole; false when the file is shorter than a header.
-bool readHeader(FileStream* file, unsigned char (&header)[kHeaderSize]) {
-  return streamRead(header, kHeaderSize, 1, file) == 1;
+// The header of a library, read whole from the stream's position; nothing when the file is
+// shorter than a header or is no library.
+std::optional<LibraryHeader> readHeader(FileStream* file) {
+  std::array<std::uint8_t, LibraryHeader::Size> bytes;
+  if (streamRead(bytes.data(), bytes.size(), 1, file) != 1) return std::nullopt;
+  const tessaly::Result<LibraryHeader, FormatError> header = LibraryHeader::parse(bytes);
+  if (!header || !header->hasLibrarySignature()) return std::nullopt;
+  return *header;
 }
 
-bool hasLibrarySignature(const unsigned char (&header)[kHeaderSize]) {
-  return tessaly::readLe16(header + LibraryHeader::SignatureOffset) == tessaly::LibrarySignature;
+bool writeHeader(FileStream* file, const LibraryHeader& header) {
+  const auto bytes = header.toBytes();
+  streamSeek(file, 0, 0);
+  return streamWrite(bytes.data(), bytes.size(), 1, file) == 1;
 }
 
-// Room for the packed data of one record, rounded up so that what follows it is aligned.
-constexpr std::size_t kPackedArea =
-    (tessaly::MaxPackedSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
-
-// Reads the record that starts at the stream's position: the fixed part, the name (terminated,
-// into kMaxStoredName + 1 bytes) and the packed data (into kPackedArea bytes). False at the end of
-// the file, at a record whose lengths are out of range and at one that the file cuts short: none
-// of them leaves a way to the next record.
-bool readRecord(FileStream* file, EntryFields& fields, char* name, unsigned char* packed) {
-  unsigned char fixed[EntryFields::Size];
-  if (streamRead(fixed, sizeof fixed, 1, file) != 1) return false;
-  fields = decodeFields(fixed);
-  if (fields.check() != tessaly::FormatError::None) return false;
-  const auto nameLength = static_cast<std::size_t>(fields.nameLength);
-  const auto packedSize = static_cast<std::size_t>(fields.packedSize);
-  if (nameLength > 0 && streamRead(name, nameLength, 1, file) != 1) return false;
-  name[nameLength] = '\0';
-  return packedSize == 0 || streamRead(packed, packedSize, 1, file) == 1;
+RecordIdentity identityOf(const char* library, const RecordView& record) {
+  RecordIdentity identity;
+  identity.library = library;
+  identity.offset = static_cast<ULONG>(record.offset);
+  identity.fields = record.fields;
+  identity.name.assign(record.name);
+  identity.packed.assign(record.packedData.begin(), record.packedData.end());
+  return identity;
 }
 
-void takeRecord(RecordIdentity& record, long offset, const EntryFields& fields, const char* name,
-                const unsigned char* packed) {
-  record.offset = static_cast<ULONG>(offset);
-  record.fields = fields;
-  record.name.assign(name, static_cast<std::size_t>(fields.nameLength));
-  record.packed.assign(packed, packed + fields.packedSize);
+bool isSameRecord(const RecordIdentity& identity, const RecordView& record) {
+  const EntryFields& fields = record.fields;
+  return fields.packedSize == identity.fields.packedSize &&
+         fields.iconSize == identity.fields.iconSize && fields.coding == identity.fields.coding &&
+         fields.nameLength == identity.fields.nameLength && record.name == identity.name &&
+         std::equal(record.packedData.begin(), record.packedData.end(), identity.packed.begin(),
+                    identity.packed.end());
 }
 
-bool isSameRecord(const RecordIdentity& record, const EntryFields& fields, const char* name,
-                  const unsigned char* packed) {
-  return fields.packedSize == record.fields.packedSize &&
-         fields.iconSize == record.fields.iconSize && fields.coding == record.fields.coding &&
-         fields.nameLength == record.fields.nameLength &&
-         record.name.size() == static_cast<std::size_t>(fields.nameLength) &&
-         record.packed.size() == static_cast<std::size_t>(fields.packedSize) &&
-         std::memcmp(record.name.data(), name, record.name.size()) == 0 &&
-         (record.packed.empty() ||
-          std::memcmp(record.packed.data(), packed, record.packed.size()) == 0);
-}
-
-// findRecord on an open library; `packed` has kPackedArea bytes of room.
-RecordSearch findIn(FileStream* file, RecordIdentity& record, unsigned char* packed) {
-  unsigned char header[kHeaderSize];
-  if (!readHeader(file, header) || !hasLibrarySignature(header)) return RecordSearch::NotFound;
-  EntryFields fields;
-  char name[kMaxStoredName + 1];
+// findRecord on an open library; `area` has kRecordArea bytes of room.
+RecordSearch findIn(FileStream* file, RecordIdentity& identity, unsigned char* area) {
+  if (!readHeader(file)) return RecordSearch::NotFound;
+  StreamBytes bytes(file, area);
+  tessaly::RecordCursor cursor(bytes);
 
   // Nearly always the record is still where it was.
-  if (record.offset >= kHeaderSize) {
-    streamSeek(file, static_cast<long>(record.offset), 0);
-    if (readRecord(file, fields, name, packed) && isSameRecord(record, fields, name, packed)) {
-      if (fields.signature == tessaly::LiveEntrySignature) return RecordSearch::Found;
+  if (identity.offset >= LibraryHeader::Size) {
+    cursor.moveTo(identity.offset);
+    const tessaly::Result<RecordView, FormatError> record = cursor.next();
+    if (record && isSameRecord(identity, *record)) {
+      if (record->isLive()) return RecordSearch::Found;
       // Deleted in place by someone else; a namesake with the same bytes elsewhere is another
       // record and is left alone.
-      if (fields.signature == tessaly::DeletedEntrySignature) return RecordSearch::AlreadyDeleted;
+      if (record->isDeleted()) return RecordSearch::AlreadyDeleted;
     }
   }
 
-  streamSeek(file, static_cast<long>(kHeaderSize), 0);
-  for (;;) {
-    const long offset = streamTell(file);
-    if (!readRecord(file, fields, name, packed)) break;
-    if (fields.signature == tessaly::LiveEntrySignature &&
-        isSameRecord(record, fields, name, packed)) {
-      record.offset = static_cast<ULONG>(offset);
+  cursor.moveTo(LibraryHeader::Size);
+  while (const tessaly::Result<RecordView, FormatError> record = cursor.next()) {
+    if (record->isLive() && isSameRecord(identity, *record)) {
+      identity.offset = static_cast<ULONG>(record->offset);
       return RecordSearch::Found;
     }
   }
@@ -159,7 +173,7 @@ RecordSearch findIn(FileStream* file, RecordIdentity& record, unsigned char* pac
 
 }  // namespace
 
-bool readLibraryRecords(const char* path, const char* title, const RecordReceiver& receiver) {
+bool readLibrary(const char* path, const char* title, const RecordReceiver& receiver) {
   if (path == nullptr) return false;
   OpenStream in(path, "rb");
   if (!in) {
@@ -171,32 +185,24 @@ bool readLibraryRecords(const char* path, const char* title, const RecordReceive
     return createLibrary(path, title);
   }
 
-  unsigned char header[kHeaderSize];
-  if (!readHeader(in.get(), header)) return true;
-
-  // One work area for the whole read: packed data of one record, then an icon block whose
-  // icon area has room for the decompressor's extra byte.
+  // One work area for the whole read: the record being read, then an icon block whose icon area
+  // has room for the decompressor's extra byte.
   constexpr std::size_t iconArea = tessaly::expansionAreaSize(tessaly::MaxIconSize);
-  WorkArea work(kPackedArea + kBlockHeader + iconArea);
+  WorkArea work(kRecordArea + kBlockHeader + iconArea);
   if (work.bytes() == nullptr) return false;
-  unsigned char* packed = work.bytes();
-  auto* block = reinterpret_cast<ICONINFO*>(work.bytes() + kPackedArea);
-  unsigned char* icon = work.bytes() + kPackedArea + kBlockHeader;
-  char name[kMaxStoredName + 1];
-  RecordIdentity record;
-  record.library = path;
+  auto* block = reinterpret_cast<ICONINFO*>(work.bytes() + kRecordArea);
+  unsigned char* icon = work.bytes() + kRecordArea + kBlockHeader;
 
-  for (;;) {
-    const long offset = streamTell(in.get());
-    EntryFields fields;
-    if (!readRecord(in.get(), fields, name, packed)) break;
-    if (fields.signature != tessaly::LiveEntrySignature) continue;
-
-    const auto packedSize = static_cast<std::size_t>(fields.packedSize);
-    const auto iconSize = static_cast<std::size_t>(fields.iconSize);
-    tessaly::CodeStream stream(fields.coding >> 1);
+  // The header is not examined: its signature and record count are left alone.
+  StreamBytes bytes(in.get(), work.bytes());
+  if (bytes.bytesAt(0, LibraryHeader::Size).size() < LibraryHeader::Size) return true;
+  tessaly::RecordCursor cursor(bytes);
+  while (const tessaly::Result<RecordView, FormatError> record = cursor.next()) {
+    if (!record->isLive()) continue;
+    const auto iconSize = static_cast<std::size_t>(record->fields.iconSize);
+    tessaly::CodeStream stream(record->fields.coding >> 1);
     const tessaly::DecompressResult expanded = tessaly::decompressIcon(
-        stream, std::span<const std::uint8_t>(packed, packedSize),
+        stream, record->packedData,
         std::span<std::uint8_t>(icon, tessaly::expansionAreaSize(iconSize)));
     // A damaged record is passed over rather than shown as a broken icon; its lengths still
     // lead to the next one.
@@ -207,21 +213,13 @@ bool readLibraryRecords(const char* path, const char* title, const RecordReceive
     block->fFormat = ICON_DATA;
     block->cbIconData = static_cast<ULONG>(iconSize);
     block->pIconData = icon;
-    takeRecord(record, offset, fields, name, packed);
-    if (receiver) receiver(record, block);
+    if (receiver) receiver(identityOf(path, *record), block);
   }
   return true;
 }
 
-bool readLibrary(const char* path, const char* title, const EntryReceiver& receiver) {
-  return readLibraryRecords(path, title,
-                            [&receiver](const RecordIdentity& record, PICONINFO block) {
-                              if (receiver) receiver(record.name.c_str(), block, record.offset);
-                            });
-}
-
-std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* name,
-                                           PICONINFO block) {
+std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* name,
+                                         PICONINFO block) {
   if (block == nullptr || block->cbIconData == 0) return std::nullopt;
   // A record of a larger icon would be refused by every reader.
   if (block->cbIconData > static_cast<ULONG>(tessaly::MaxIconSize) || block->pIconData == nullptr) {
@@ -233,10 +231,8 @@ std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* 
 
   OpenStream file(libraryPath, "r+b");
   if (!file) return std::nullopt;
-  unsigned char header[kHeaderSize];
-  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return std::nullopt;
-  const std::int16_t recordCount = tessaly::readLeS16(header + LibraryHeader::RecordCountOffset);
-  if (recordCount < 0 || recordCount == INT16_MAX) return std::nullopt;
+  const std::optional<LibraryHeader> header = readHeader(file.get());
+  if (!header || header->recordCount < 0 || header->recordCount == INT16_MAX) return std::nullopt;
 
   WorkArea work(tessaly::compressedBound(input.size()));
   if (work.bytes() == nullptr) return std::nullopt;
@@ -258,7 +254,7 @@ std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* 
 
   streamSeek(file.get(), 0, 2);
   const long end = streamTell(file.get());
-  if (end < static_cast<long>(kHeaderSize)) return std::nullopt;
+  if (end < static_cast<long>(LibraryHeader::Size)) return std::nullopt;
 
   // The record goes in first and the count is raised only once the record is whole, so a
   // failed write never leaves a header that counts a broken record.
@@ -266,16 +262,10 @@ std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* 
                (nameLength == 0 || streamWrite(name, nameLength, 1, file.get()) == 1) &&
                streamWrite(work.bytes(), packedSize, 1, file.get()) == 1;
   if (whole) {
-    unsigned char raised[kHeaderSize];
-    std::memcpy(raised, header, kHeaderSize);
-    tessaly::writeLe16(raised + LibraryHeader::RecordCountOffset,
-                       static_cast<std::uint16_t>(recordCount + 1));
-    streamSeek(file.get(), 0, 0);
-    whole = streamWrite(raised, kHeaderSize, 1, file.get()) == 1;
-    if (!whole) {
-      streamSeek(file.get(), 0, 0);
-      streamWrite(header, kHeaderSize, 1, file.get());
-    }
+    LibraryHeader raised = *header;
+    ++raised.recordCount;
+    whole = writeHeader(file.get(), raised);
+    if (!whole) writeHeader(file.get(), *header);
   }
   if (!whole) {
     streamTruncate(file.get(), static_cast<unsigned long>(end));
@@ -290,36 +280,24 @@ std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* 
   return added;
 }
 
-ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block) {
-  const std::optional<RecordIdentity> added = appendRecord(libraryPath, name, block);
-  return added ? added->offset : 0;
-}
-
 std::optional<RecordIdentity> readRecordAt(const char* libraryPath, ULONG offset) {
-  if (offset < kHeaderSize) return std::nullopt;
+  if (offset < LibraryHeader::Size) return std::nullopt;
   OpenStream file(libraryPath, "rb");
   if (!file) return std::nullopt;
-  unsigned char header[kHeaderSize];
-  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return std::nullopt;
-  WorkArea work(kPackedArea);
+  if (!readHeader(file.get())) return std::nullopt;
+  WorkArea work(kRecordArea);
   if (work.bytes() == nullptr) return std::nullopt;
-  EntryFields fields;
-  char name[kMaxStoredName + 1];
-  streamSeek(file.get(), static_cast<long>(offset), 0);
-  if (!readRecord(file.get(), fields, name, work.bytes()) ||
-      fields.signature != tessaly::LiveEntrySignature) {
-    return std::nullopt;
-  }
-  RecordIdentity record;
-  record.library = libraryPath;
-  takeRecord(record, static_cast<long>(offset), fields, name, work.bytes());
-  return record;
+  StreamBytes bytes(file.get(), work.bytes());
+  tessaly::RecordCursor cursor(bytes, offset);
+  const tessaly::Result<RecordView, FormatError> record = cursor.next();
+  if (!record || !record->isLive()) return std::nullopt;
+  return identityOf(libraryPath, *record);
 }
 
 RecordSearch findRecord(RecordIdentity& record) {
   OpenStream file(record.library.c_str(), "rb");
   if (!file) return RecordSearch::NoLibrary;
-  WorkArea work(kPackedArea);
+  WorkArea work(kRecordArea);
   if (work.bytes() == nullptr) return RecordSearch::NotFound;
   return findIn(file.get(), record, work.bytes());
 }
@@ -327,7 +305,7 @@ RecordSearch findRecord(RecordIdentity& record) {
 bool markRecordDeleted(RecordIdentity& record) {
   OpenStream file(record.library.c_str(), "r+b");
   if (!file) return false;
-  WorkArea work(kPackedArea);
+  WorkArea work(kRecordArea);
   if (work.bytes() == nullptr) return false;
   switch (findIn(file.get(), record, work.bytes())) {
     case RecordSearch::Found: {
@@ -344,7 +322,7 @@ std::optional<RecordIdentity> replaceRecord(const RecordIdentity& record, const 
                                             PICONINFO block) {
   RecordIdentity old = record;
   if (findRecord(old) != RecordSearch::Found) return std::nullopt;
-  std::optional<RecordIdentity> added = appendRecord(old.library.c_str(), name, block);
+  std::optional<RecordIdentity> added = appendIcon(old.library.c_str(), name, block);
   if (!added) return std::nullopt;
   // An append leaves every earlier record where it was, so the old one is found at once. Should
   // the file have been changed in between, the old record stays live beside the new one: an
@@ -354,15 +332,15 @@ std::optional<RecordIdentity> replaceRecord(const RecordIdentity& record, const 
 }
 
 void markIconDeleted(const char* path, ULONG offset) {
-  if (offset < kHeaderSize) return;
+  if (offset < LibraryHeader::Size) return;
   OpenStream file(path, "r+b");
   if (!file) return;
   // Only a live record's first byte is overwritten: an offset that went stale (the library was
   // rewritten meanwhile) must not hit the middle of another record.
-  unsigned char pair[2];
+  std::array<std::uint8_t, 2> signature;
   streamSeek(file.get(), static_cast<long>(offset), 0);
-  if (streamRead(pair, 1, 2, file.get()) != 2) return;
-  if (tessaly::readLe16(pair) != tessaly::LiveEntrySignature) return;
+  if (streamRead(signature.data(), 1, 2, file.get()) != 2) return;
+  if (tessaly::readLe16(signature.data()) != tessaly::LiveEntrySignature) return;
   const unsigned char mark = tessaly::DeletedMarkByte;
   streamSeek(file.get(), static_cast<long>(offset), 0);
   streamWrite(&mark, 1, 1, file.get());
@@ -372,14 +350,11 @@ void writeLibraryName(const char* path, const char* name) {
   if (name == nullptr) return;
   OpenStream file(path, "r+b");
   if (!file) return;
-  unsigned char header[kHeaderSize];
   // A header that was not read whole, or that is no library's, is never written.
-  if (!readHeader(file.get(), header) || !hasLibrarySignature(header)) return;
-  const std::size_t length = storedNameLength(name);
-  std::memcpy(header + LibraryHeader::LibraryNameOffset, name, length);
-  header[LibraryHeader::LibraryNameOffset + length] = '\0';
-  streamSeek(file.get(), 0, 0);
-  streamWrite(header, kHeaderSize, 1, file.get());
+  std::optional<LibraryHeader> header = readHeader(file.get());
+  if (!header) return;
+  header->setName(std::string_view(name, storedNameLength(name)));
+  writeHeader(file.get(), *header);
 }
 
 bool loadIconBlock(PICONINFO block) {
@@ -439,7 +414,12 @@ bool checkLibraryFile(const char* path) {
   if (status.attrFile & FILE_DIRECTORY) return false;
   OpenStream file(path, "rb");
   if (!file) return false;
-  return streamGetByte(file.get()) == 'L' && streamGetByte(file.get()) == 'I';
+  const int first = streamGetByte(file.get());
+  const int second = streamGetByte(file.get());
+  if (first < 0 || second < 0) return false;
+  const std::array<std::uint8_t, 2> start = {static_cast<std::uint8_t>(first),
+                                             static_cast<std::uint8_t>(second)};
+  return tessaly::startsWithLibrarySignature(start);
 }
 
 }  // namespace qrx

@@ -6,10 +6,11 @@
 // No operation keeps a file open after it returns, and none reports anything but its result.
 //
 // A record is found by its offset: the position of its first byte in the file. readLibrary and
-// appendIcon answer it, markIconDeleted takes it. An offset alone goes stale as soon as glyphbox
-// rewrites the library (it sorts, drops deleted records, repairs, undeletes), and then lands on
-// another record or in the middle of one. What changes a record for an icon object therefore
-// holds the whole RecordIdentity and finds the record again before it writes (findRecord).
+// appendIcon answer it within the record's identity, markIconDeleted takes it. An offset alone
+// goes stale as soon as glyphbox rewrites the library (it sorts, drops deleted records, repairs,
+// undeletes), and then lands on another record or in the middle of one. What changes a record
+// for an icon object therefore holds the whole RecordIdentity and finds the record again before
+// it writes (findRecord). Records are read with the record cursor (library/record_cursor.h).
 #pragma once
 
 #include "library/library_format.h"
@@ -28,21 +29,6 @@ namespace qrx {
 // be exactly this long.
 inline constexpr ULONG kShellIconLimit = 24972;
 
-// Called once per live record, in file order. The name and the block live in the reader's work
-// area and are valid only during the call.
-using EntryReceiver = std::function<void(const char* name, PICONINFO block, ULONG offset)>;
-
-// Reads the records from the end of the header to the end of the file, whatever the header's
-// record count says, and hands every live one to the receiver with its icon expanded. When no
-// file exists at the path, creates an empty library named `title` instead. False when the
-// library could be neither read nor created. Reading stops at a record whose lengths are out of
-// range or that the file cuts short.
-bool readLibrary(const char* path, const char* title, const EntryReceiver& receiver);
-
-// Appends one record for the icon of `block` (ICON_DATA) under `name` and answers its offset;
-// 0 when nothing was added. The library is left exactly as it was on any failure.
-ULONG appendIcon(const char* libraryPath, const char* name, PICONINFO block);
-
 // Marks the record at `offset` deleted, when a live record starts there.
 void markIconDeleted(const char* path, ULONG offset);
 
@@ -56,9 +42,6 @@ bool loadIconBlock(PICONINFO block);
 
 // True when `path` names a library or a file that does not exist yet in an existing directory.
 bool checkLibraryFile(const char* path);
-
-// Longest entry or library name that is written; longer ones are cut to this length.
-inline constexpr std::size_t kMaxStoredName = 129;
 
 // One record of one library, known by what it holds and by where it was last seen. Two records
 // are the same when everything but the signature is: the sizes, the coding, the name and the
@@ -76,13 +59,19 @@ struct RecordIdentity {
 // is valid only during the call).
 using RecordReceiver = std::function<void(const RecordIdentity& record, PICONINFO block)>;
 
-// readLibrary, handing over each record's identity instead of its name and offset.
-bool readLibraryRecords(const char* path, const char* title, const RecordReceiver& receiver);
+// Reads the records from the end of the header to the end of the file, whatever the header's
+// record count says, and hands every live one to the receiver with its icon expanded. When no
+// file exists at the path, creates an empty library named `title` instead. False when the
+// library could be neither read nor created. Reading stops at a record whose lengths are out of
+// range or that the file cuts short.
+bool readLibrary(const char* path, const char* title, const RecordReceiver& receiver);
 
-// appendIcon, answering the new record's identity; nothing when no record was added (the file
-// cannot be opened, is no library or holds 32767 records already, or the icon cannot be stored).
-std::optional<RecordIdentity> appendRecord(const char* libraryPath, const char* name,
-                                           PICONINFO block);
+// Appends one record for the icon of `block` (ICON_DATA) under `name` (cut to 129 characters)
+// and answers its identity, whose offset is where it starts; nothing when no record was added
+// (the file cannot be opened, is no library or holds 32767 records already, or the icon cannot
+// be stored). The library is left exactly as it was on any failure.
+std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* name,
+                                         PICONINFO block);
 
 // The live record at `offset` of the library; nothing when none starts there.
 std::optional<RecordIdentity> readRecordAt(const char* libraryPath, ULONG offset);

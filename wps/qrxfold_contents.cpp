@@ -49,7 +49,9 @@ std::string entryNameFromTitle(const char* title) {
     }
   }
   // Titles may be longer than a library keeps names.
-  if (name.size() > kMaxStoredName) name.resize(kMaxStoredName);
+  if (name.size() > static_cast<std::size_t>(tessaly::MaxNameLength)) {
+    name.resize(static_cast<std::size_t>(tessaly::MaxNameLength));
+  }
   return name;
 }
 
@@ -72,10 +74,10 @@ BOOL QRXFolder_wpPopulate(WPFolder* somSelf, ULONG ulReserved, PSZ pszPath, BOOL
   QRXFolderData* data = folderData(somSelf);
   if (!data->fPopulated && !data->fKeepEntries) {
     auto* folder = static_cast<QRXFolder*>(somSelf);
-    const bool read = readLibraryRecords(data->szLibraryPath, _wpQueryTitle(somSelf),
-                                         [folder](const RecordIdentity& record, PICONINFO block) {
-                                           createIconObject(folder, record, block);
-                                         });
+    const bool read = readLibrary(data->szLibraryPath, _wpQueryTitle(somSelf),
+                                  [folder](const RecordIdentity& record, PICONINFO block) {
+                                    createIconObject(folder, record, block);
+                                  });
     if (read) data->fPopulated = TRUE;
   }
   return SOM_ParentNumResolve(WPFolder, 1, QRXFolderCClassData.parentMtab, wpPopulate)(
@@ -117,7 +119,7 @@ MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pDragInfo, PDRAGITEM
     auto* folder = static_cast<QRXFolder*>(somSelf);
     std::optional<RecordIdentity> record;
     if (loadIconBlock(block)) {
-      record = appendRecord(folderData(folder)->szLibraryPath, name.c_str(), block);
+      record = appendIcon(folderData(folder)->szLibraryPath, name.c_str(), block);
     }
     // Whatever kept the icon out (an icon that cannot be stored, a library that is full, is no
     // library or cannot be opened), the drop was refused, and the user hears so.

@@ -66,8 +66,9 @@ constexpr ULONG kNotifyWindowId = 0x2412;
 constexpr char kTempName[] = "VNT1.ICO";
 constexpr std::size_t kTempDigitFromEnd = 5;  // the '1' of "VNT1.ICO"
 constexpr char kFirstTempDigit = '1';
-constexpr char kLastTempDigit = '~';     // 78 names in all, then the search gives up
-constexpr ULONG kMaxEditedIcon = 25000;  // the largest edited icon file that is taken back
+constexpr char kLastTempDigit = '~';  // 78 names in all, then the search gives up
+// The largest edited icon file that is taken back: the largest a library holds.
+constexpr ULONG kMaxEditedIcon = tessaly::MaxIconSize;
 
 // What WinCreateWindow hands to the notify window's WM_CREATE.
 struct NotifyCreateData {

@@ -44,8 +44,7 @@ inline Picture pictureOf(int width, int height, const std::function<Rgba(int x, 
 // The picture in a PNG file; an empty picture when it is none.
 inline Picture readPicture(const std::filesystem::path& path) {
   PngRead read = readPng(bytesOf(path));
-  if (auto* picture = std::get_if<Picture>(&read)) return *picture;
-  return {};
+  return read ? read.value() : Picture{};
 }
 
 // Transparent pixels all alike, whatever colour they carried.

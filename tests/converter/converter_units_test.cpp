@@ -86,9 +86,8 @@ TEST(ColourReduction, ColoursThatFitAreKeptAndOthersAreQuantised) {
       SCOPED_TRACE(testing::Message() << c.name << (dither ? ", dithered" : ""));
       const std::vector<Os2MaskPixel> mask = maskOf(c.picture);
       const Reduction reduced = reduceColours(c.picture, mask, c.colours, dither);
-      ASSERT_TRUE(std::holds_alternative<IndexedPicture>(reduced))
-          << std::get<std::string>(reduced);
-      const IndexedPicture& indexed = std::get<IndexedPicture>(reduced);
+      ASSERT_TRUE(reduced) << reduced.error();
+      const IndexedPicture& indexed = reduced.value();
       ASSERT_LE(indexed.palette.size(), static_cast<std::size_t>(c.colours));
       ASSERT_EQ(indexed.indices.size(), c.picture.pixels.size());
       bool hidden = false;
@@ -115,7 +114,8 @@ TEST(ColourReduction, ColoursThatFitAreKeptAndOthersAreQuantised) {
                     : Rgba{250, 250, 240, 255};
   });
   const Reduction toTable = reduceToPalette(reds, maskOf(reds), table, false);
-  EXPECT_EQ(std::get<IndexedPicture>(toTable).indices, (std::vector<std::uint8_t>{1, 1, 2}));
+  ASSERT_TRUE(toTable);
+  EXPECT_EQ(toTable->indices, (std::vector<std::uint8_t>{1, 1, 2}));
 }
 
 TEST(EditorCommand, IsSplitAsAShellSplitsWords) {
@@ -172,8 +172,8 @@ TEST(IconRebuilding, KeepsEveryMemberItsFormAndTheInvertingPixelsStillShownBlack
     return Rgba{0x31, 0x22, 0x11, 255};
   });
   const auto rebuilt = rebuildIcon(original, edited, false);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(rebuilt)) << std::get<std::string>(rebuilt);
-  const Bytes& file = std::get<Bytes>(rebuilt);
+  ASSERT_TRUE(rebuilt) << rebuilt.error();
+  const Bytes& file = rebuilt.value();
   const Os2IconScan scan = scanOs2Icon(file);
   ASSERT_TRUE(scan.sound());
   ASSERT_EQ(scan.members.size(), 2u);

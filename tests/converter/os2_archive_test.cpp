@@ -252,6 +252,42 @@ TEST(MadeArchives, DamagedAttributesAndFilesAreReportedBesideTheSoundOnes) {
   }
 }
 
+TEST(MadeArchives, DamagedListsAreTheEntrysNotOneAttributes) {
+  const Bytes cd = realIcon("sysload/cd.ico");
+  Bytes badCrc = attributeField(tests::attributeList({{".TYPE", tests::textValue("x")}}));
+  badCrc[6] ^= 0xFF;
+  auto icons = readArchiveIcons(zipArchive({{"a.exe", {}, badCrc}}));
+  ASSERT_TRUE(icons) << icons.error();
+  ASSERT_EQ(icons->size(), 1u);
+  EXPECT_EQ((*icons)[0].place.source, IconSourceKind::ArchiveAttribute);
+  EXPECT_EQ((*icons)[0].place.attribute, "");
+  EXPECT_EQ((*icons)[0].fault, "the attribute list fails its CRC check");
+}
+
+TEST(MadeArchives, UnpackingAttributeListsIsBoundedByTheArchivesSize) {
+  // Lists of 256 KiB that deflate to a few hundred bytes: a .TYPE padded with zeros.
+  AttributeBytes padded = tests::attributeList({{".TYPE", tests::textValue("x")}});
+  const std::size_t listSize = std::size_t{256} << 10;
+  padded.resize(listSize, 0);
+  writeLe32(padded.data(), static_cast<std::uint32_t>(listSize));
+  std::vector<EntrySpec> entries;
+  for (int i = 0; i < 40; ++i) {
+    entries.push_back({"f" + std::to_string(i) + ".exe", {}, attributeField(padded)});
+  }
+  const Bytes archive = zipArchive(entries);
+  auto icons = readArchiveIcons(archive);
+  ASSERT_TRUE(icons) << icons.error();
+  const std::size_t affordable = iconBytesLimit(archive.size()) / listSize;
+  ASSERT_LT(affordable, entries.size());
+  ASSERT_EQ(icons->size(), entries.size() - affordable);
+  EXPECT_EQ(icons->front().place.path, "f" + std::to_string(affordable) + ".exe");
+  for (const FoundIcon& icon : *icons) {
+    EXPECT_EQ(icon.fault,
+              "unpacking its attribute list would take more than the reader allows for this "
+              "archive");
+  }
+}
+
 TEST(MadeArchives, WhatIsNoArchiveSaysSo) {
   const Bytes icon = realIcon("sysload/cd.ico");
   EXPECT_FALSE(isZipArchive(icon));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +55,103 @@ TEST(Os2IconCommandLine, MistakesGetAMessageTheUsageAndStatus2) {
   const RunOutput help = runOs2Icon(scratch, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage:"), std::string::npos);
+}
+
+// The options a usage line shows: those outside brackets, which the command needs, and the
+// bracketed groups of the others: "-o OUT [-v] [--size N | --all]" gives {"-o"} and {{"-v"},
+// {"--size", "--all"}}.
+struct UsageOptions {
+  std::vector<std::string> needed;
+  std::vector<std::vector<std::string>> groups;
+};
+
+UsageOptions usageOptions(const std::string& usage) {
+  UsageOptions found;
+  int depth = 0;
+  std::string word;
+  const auto take = [&] {
+    if (word.size() > 1 && word[0] == '-') {
+      (depth == 0 ? found.needed : found.groups.back()).push_back(word);
+    }
+    word.clear();
+  };
+  for (const char c : usage + " ") {
+    if (c == '[') {
+      take();
+      if (depth++ == 0) found.groups.emplace_back();
+    } else if (c == ']') {
+      take();
+      --depth;
+    } else if (c == ' ' || c == '\n' || c == '|' || c == ',' || c == '=') {
+      take();
+    } else {
+      word.push_back(c);
+    }
+  }
+  std::erase_if(found.groups, [](const auto& g) { return g.empty(); });
+  return found;
+}
+
+// Help that agrees with what each command takes: the usage names the same options the command
+// accepts, options in separate brackets may be given together, and each command explains
+// itself with --help as "help COMMAND" does.
+TEST(Os2IconCommandLine, HelpShowsWhatEachCommandAccepts) {
+  Scratch scratch;
+  scratch.sampleIcon("disk", "disk.ico");
+  ASSERT_EQ(runOs2Icon(scratch, {"topng", "disk.ico"}).status, 0);
+  const RunOutput help = runOs2Icon(scratch, {"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  EXPECT_NE(help.out.find("os2icon help [COMMAND]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("os2icon --version"), std::string::npos) << help.out;
+  EXPECT_EQ(runOs2Icon(scratch, {"help"}).out, help.out);
+  const RunOutput version = runOs2Icon(scratch, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("os2icon ", 0), 0u) << version.out;
+
+  // A value each option takes, and an operand each command can work on.
+  const std::map<std::string, std::string> values{
+      {"-o", "out"},      {"--size", "32"}, {"--member", "1"},     {"--sizes", "16,32"},
+      {"--columns", "2"}, {"--scale", "1"}, {"--editor", "false"},
+  };
+  const std::map<std::string, std::string> operands{
+      {"info", "disk.ico"},  {"topng", "disk.ico"}, {"frompng", "disk.png"},
+      {"sheet", "disk.ico"}, {"edit", "disk.ico"},
+  };
+  for (const auto& [command, operand] : operands) {
+    SCOPED_TRACE(command);
+    const RunOutput own = runOs2Icon(scratch, {command, "--help"});
+    ASSERT_EQ(own.status, 0) << own.err;
+    ASSERT_EQ(own.out.rfind("usage: os2icon " + command, 0), 0u) << own.out;
+    EXPECT_EQ(runOs2Icon(scratch, {"help", command}).out, own.out);
+    const std::string usage = own.out.substr(0, own.out.find("\n\n"));
+    EXPECT_NE(help.out.find(usage.substr(7, usage.find('\n') - 7)), std::string::npos) << usage;
+    const UsageOptions shown = usageOptions(usage);
+    const auto withValue = [&values](std::vector<std::string>& args, const std::string& option) {
+      args.push_back(option);
+      if (values.count(option) != 0) args.push_back(values.at(option));
+    };
+    std::vector<std::pair<std::size_t, std::string>> options;
+    for (std::size_t g = 0; g < shown.groups.size(); ++g) {
+      for (const std::string& option : shown.groups[g]) options.emplace_back(g, option);
+    }
+    for (const std::string& option : shown.needed) options.emplace_back(options.size(), option);
+    for (const auto& [g, option] : options) {
+      // Every option the usage names is explained under it.
+      EXPECT_NE(own.out.find("\n  " + option + " "), std::string::npos) << option << own.out;
+    }
+    // Each optional option alone and with every option of another group, with those needed.
+    for (std::size_t a = 0; a < options.size(); ++a) {
+      for (std::size_t b = a; b < options.size(); ++b) {
+        if (a != b && options[a].first == options[b].first) continue;
+        std::vector<std::string> args{command, operand};
+        for (const std::string& option : shown.needed) withValue(args, option);
+        withValue(args, options[a].second);
+        if (b != a) withValue(args, options[b].second);
+        const RunOutput run = runOs2Icon(scratch, args);
+        EXPECT_NE(run.status, 2) << testing::PrintToString(args) << run.err;
+      }
+    }
+  }
 }
 
 TEST(Os2IconInfo, SaysWhatEachMemberIsAndWhereAFileIsDamaged) {

@@ -263,10 +263,11 @@ TEST(Os2IconPng, DamagedIconsAreReportedNotConverted) {
 
 // What a sheet's cell should show: the icon on the sheet's ground, each pixel scale x scale.
 Picture expectedCell(const Bytes& icon, int side, int scale) {
-  Picture picture;
-  std::vector<bool> inverting;
-  std::string problem;
-  EXPECT_TRUE(sheetPicture(icon, side, picture, inverting, problem)) << problem;
+  const auto cell = sheetPicture(icon, side);
+  EXPECT_TRUE(cell) << cell.error();
+  if (!cell) return Picture{};
+  const Picture& picture = cell->picture;
+  const std::vector<bool>& inverting = cell->inverting;
   return pictureOf(side * scale, side * scale, [&](int x, int y) {
     const std::size_t at = static_cast<std::size_t>(y / scale) * side + x / scale;
     const Rgba& p = picture.pixels[at];
@@ -321,8 +322,8 @@ TEST(Os2IconSheet, EachIconIsAtItsCellWithItsName) {
     const Picture sheet = readPicture(scratch / "sheet.png");
 
     auto drawer = TextDrawer::open(SheetFontSize * c.scale);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<TextDrawer>>(drawer));
-    TextDrawer& text = *std::get<std::unique_ptr<TextDrawer>>(drawer);
+    ASSERT_TRUE(drawer) << drawer.error();
+    TextDrawer& text = *drawer.value();
     SheetOptions options;
     options.side = c.side;
     options.scale = c.scale;

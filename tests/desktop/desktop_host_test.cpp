@@ -2,6 +2,7 @@
 // the real glyphbox, on library and icon files in a scratch directory.
 
 #include "tests/support/host_runner.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_libraries.h"
 
 #include "library/library_format.h"
@@ -134,6 +135,33 @@ list "Samples"
   EXPECT_FALSE(contains(listed.out, "folder")) << listed.out;
   EXPECT_EQ(libraryNameOf(scratch / "mylib.qrx"), "Samples")
       << "the library takes the folder's title";
+}
+
+// An OS/2 DLL dropped from the file system adds the icon its file object shows: the module's
+// first icon, which in the book's DLL lies on plain pages as 5362 bytes of the file from 4608 on.
+TEST(DesktopHost, AnOs2ProgramDroppedOnAnIconFolderAddsItsFirstIcon) {
+  Scratch scratch;
+  const fs::path dll = scratch / "MIE02.DLL";
+  fs::copy_file(tests::realProgramPath("wpsbook-chap13-MIE02.DLL"), dll);
+  const std::vector<std::uint8_t> bytes = tests::readBytes(dll);
+  ASSERT_EQ(bytes.size(), 16291u);
+  const fs::path first = scratch / "first.ico";
+  tests::writeBytes(first, {bytes.begin() + 4608, bytes.begin() + 4608 + 5362});
+  scratch.sampleIcon("disk", "disk.ico");
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico"}).status, 0);
+
+  const std::string script =
+      replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+drop file:DLL on "Icons"
+list "Icons"
+)",
+               "LIB", (scratch / "mylib.qrx").string());
+  const RunOutput run = runHost(scratch, replaced(script, "DLL", dll.string()));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(listedAs(run.out, "MIE02.DLL"),
+            std::vector<std::string>{"MIE02.DLL\tQRXTransIcon\t" + digestOf(first)})
+      << run.out;
 }
 
 // Everything a desktop holds survives both a restart within the session and a new run: objects

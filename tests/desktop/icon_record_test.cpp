@@ -28,7 +28,7 @@ struct Record {
 
 std::vector<Record> recordsOf(const fs::path& library) {
   std::vector<Record> records;
-  for (const tests::RecordView& record : tests::viewLibrary(library).records)
+  for (const tests::StoredRecord& record : tests::viewLibrary(library).records)
     records.push_back({record.offset, record.live(), record.name});
   return records;
 }

@@ -1,4 +1,5 @@
 #include "library/library_format.h"
+#include "library/record_cursor.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,17 @@ TEST(LibraryHeader, IsWrittenFieldByFieldLittleEndian) {
 
   const auto parsed = LibraryHeader::parse(bytes);
   ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(parsed.size, 140u);
-  EXPECT_EQ(parsed.value.toBytes(), bytes);
-  EXPECT_EQ(parsed.value.name(), "mylib");
-  EXPECT_TRUE(parsed.value.hasLibrarySignature());
+  EXPECT_EQ(parsed->toBytes(), bytes);
+  EXPECT_EQ(parsed->name(), "mylib");
+  EXPECT_TRUE(parsed->hasLibrarySignature());
+  EXPECT_TRUE(startsWithLibrarySignature(bytes));
 }
 
 TEST(LibraryHeader, KeepsTheBytesAfterTheNameTerminator) {
   Bytes bytes(140, 0x5A);
   bytes[0] = 0x4C;
   bytes[1] = 0x49;
-  auto header = LibraryHeader::parse(bytes).value;
+  auto header = LibraryHeader::parse(bytes).value();
   EXPECT_EQ(header.name().size(), 130u);  // no terminator anywhere: the whole field
 
   header.setName("Icons");
@@ -63,27 +64,37 @@ TEST(LibraryHeader, KeepsTheBytesAfterTheNameTerminator) {
 TEST(LibraryHeader, ReportsAShortHeaderAndLeavesTheSignatureToTheCaller) {
   LibraryHeader good;
   auto bytes = good.toBytes();
-  EXPECT_EQ(LibraryHeader::parse(std::span(bytes).first(139)).error, FormatError::Truncated);
+  EXPECT_EQ(LibraryHeader::parse(std::span(bytes).first(139)).error(), FormatError::Truncated);
 
   bytes[0] = 'X';
   const auto parsed = LibraryHeader::parse(bytes);
-  EXPECT_TRUE(parsed.ok());
-  EXPECT_FALSE(parsed.value.hasLibrarySignature());
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_FALSE(parsed->hasLibrarySignature());
+  EXPECT_FALSE(startsWithLibrarySignature(bytes));
 
-  EXPECT_EQ(LibraryHeader::parse(std::span(bytes).first(100)).error, FormatError::Truncated);
+  EXPECT_EQ(LibraryHeader::parse(std::span(bytes).first(100)).error(), FormatError::Truncated);
 
   Bytes written;
   good.appendTo(written);
   const auto again = LibraryHeader::parse(written);
-  EXPECT_EQ(again.error, FormatError::None);
-  EXPECT_EQ(again.value.toBytes(), good.toBytes());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->toBytes(), good.toBytes());
+  EXPECT_TRUE(startsWithLibrarySignature(std::span(written).first(2)));
+  EXPECT_FALSE(startsWithLibrarySignature(std::span(written).first(1)));
+}
+
+// The record at the start of `bytes`, as the record cursor reads it.
+Result<RecordView, FormatError> recordAtStart(std::span<const std::uint8_t> bytes) {
+  LibraryBytesInMemory memory(bytes);
+  RecordCursor cursor(memory, 0);
+  return cursor.next();
 }
 
 TEST(IconEntry, RecordRoundTripsByteForByte) {
-  const auto parsed = IconEntry::parse(kDiskRecord);
-  ASSERT_TRUE(parsed.ok()) << describe(parsed.error);
-  EXPECT_EQ(parsed.size, kDiskRecord.size());
-  const IconEntry& entry = parsed.value;
+  const auto parsed = recordAtStart(kDiskRecord);
+  ASSERT_TRUE(parsed.ok()) << describe(parsed.error());
+  EXPECT_EQ(parsed->end(), kDiskRecord.size());
+  const IconEntry entry = parsed->entry();
   EXPECT_TRUE(entry.isLive());
   EXPECT_EQ(entry.iconSize, 888);
   EXPECT_EQ(entry.coding, 1);
@@ -97,74 +108,11 @@ TEST(IconEntry, RecordRoundTripsByteForByte) {
 
   Bytes followed = kDiskRecord;
   for (const char c : std::string("trailing")) followed.push_back(static_cast<std::uint8_t>(c));
-  const auto read = IconEntry::parse(followed);
-  EXPECT_EQ(read.error, FormatError::None);
-  EXPECT_EQ(read.value.name, "Disk");
-  EXPECT_EQ(read.value.packedData, entry.packedData);
-  EXPECT_EQ(read.size, kDiskRecord.size());
-}
-
-// One table for both readers: the whole-record parse and the fixed-part parse must agree.
-TEST(IconEntry, ReadersCheckEveryLengthBeforeUsingIt) {
-  auto record = [](int packedSize, int iconSize, int nameLength, std::size_t bytesAfterFixed) {
-    Bytes r =
-        hexBytes({0x63, 0x69, packedSize & 0xFF, (packedSize >> 8) & 0xFF, iconSize & 0xFF,
-                  (iconSize >> 8) & 0xFF, 0x01, 0x00, nameLength & 0xFF, (nameLength >> 8) & 0xFF});
-    r.resize(r.size() + bytesAfterFixed, 'x');
-    return r;
-  };
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    FormatError error;
-  };
-  const std::vector<Case> cases = {
-      {"empty", {}, FormatError::Truncated},
-      {"ends inside the fixed part", Bytes(kDiskRecord.begin(), kDiskRecord.begin() + 9),
-       FormatError::Truncated},
-      {"ends inside the name", Bytes(kDiskRecord.begin(), kDiskRecord.begin() + 12),
-       FormatError::Truncated},
-      {"ends inside the packed data", Bytes(kDiskRecord.begin(), kDiskRecord.end() - 1),
-       FormatError::Truncated},
-      {"empty name, data right after the fixed part", record(3, 10, 0, 3), FormatError::None},
-      {"longest name", record(2, 10, 129, 131), FormatError::None},
-      {"name of 130", record(2, 10, 130, 132), FormatError::NameTooLong},
-      {"negative name length", record(2, 10, -1, 10), FormatError::NameTooLong},
-      {"largest packed size", record(28126, 25000, 0, 28126), FormatError::None},
-      {"packed size above the bound", record(28127, 25000, 0, 28127),
-       FormatError::PackedSizeOutOfRange},
-      {"negative packed size", record(-2, 10, 0, 0), FormatError::PackedSizeOutOfRange},
-      {"smallest icon", record(2, 1, 0, 2), FormatError::None},
-      {"icon size 0", record(2, 0, 0, 2), FormatError::IconSizeOutOfRange},
-      {"icon size above the maximum", record(2, 25001, 0, 2), FormatError::IconSizeOutOfRange},
-      {"negative icon size", record(2, -5, 0, 2), FormatError::IconSizeOutOfRange},
-      {"range fault wins over missing bytes", record(2, 10, 300, 0), FormatError::NameTooLong},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto parsed = IconEntry::parse(c.bytes);
-    EXPECT_EQ(parsed.error, c.error) << describe(parsed.error);
-    const auto fields = EntryFields::parse(c.bytes);
-    EXPECT_EQ(fields.error, c.error);
-    if (c.error == FormatError::None) {
-      EXPECT_EQ(parsed.size, c.bytes.size());
-      EXPECT_EQ(fields.size, c.bytes.size());
-      Bytes again;
-      EXPECT_EQ(parsed.value.appendTo(again), FormatError::None);
-      EXPECT_EQ(again, c.bytes);
-    } else {
-      EXPECT_EQ(parsed.size, 0u);
-      EXPECT_TRUE(parsed.value.name.empty());
-      EXPECT_TRUE(parsed.value.packedData.empty());
-    }
-    if (c.error != FormatError::None && c.error != FormatError::Truncated) {
-      // A range fault is found in the fixed part, which is kept as it was read.
-      const auto fixed = fields.value.toBytes();
-      EXPECT_TRUE(std::equal(fixed.begin(), fixed.end(), c.bytes.begin()));
-      EXPECT_EQ(parsed.value.fields().signature, fields.value.signature);
-      EXPECT_EQ(parsed.value.iconSize, fields.value.iconSize);
-    }
-  }
+  const auto read = recordAtStart(followed);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->name, "Disk");
+  EXPECT_EQ(read->entry().packedData, entry.packedData);
+  EXPECT_EQ(read->end(), kDiskRecord.size());
 }
 
 TEST(IconEntry, WritersRefuseRecordsThatReadersWouldRefuse) {
@@ -236,25 +184,29 @@ TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
 
   const auto parsedHeader = LibraryHeader::parse(file);
   ASSERT_TRUE(parsedHeader.ok());
-  EXPECT_EQ(parsedHeader.value.recordCount, 3);
+  EXPECT_EQ(parsedHeader->recordCount, 3);
 
   std::vector<std::string> liveNames;
-  std::vector<std::size_t> offsets;
-  std::size_t offset = LibraryHeader::Size;
-  while (offset < file.size()) {
-    const auto record = IconEntry::parse(std::span(file).subspan(offset));
+  std::vector<std::uint64_t> offsets;
+  LibraryBytesInMemory memory(file);
+  RecordCursor cursor(memory);
+  while (!cursor.atEnd()) {
+    const auto record = cursor.next();
     ASSERT_TRUE(record.ok());
-    offsets.push_back(offset);
-    if (record.value.isLive()) liveNames.push_back(record.value.name);
-    offset += record.size;
+    offsets.push_back(record->offset);
+    if (record->isLive()) liveNames.emplace_back(record->name);
   }
-  EXPECT_EQ(offset, file.size());
+  EXPECT_EQ(cursor.offset(), file.size());
   EXPECT_EQ(liveNames, (std::vector<std::string>{"A", "Second"}));
-  EXPECT_EQ(offsets, (std::vector<std::size_t>{140, 153, 165}));
+  EXPECT_EQ(offsets, (std::vector<std::uint64_t>{140, 153, 165}));
 
   // Deleting in place is one byte, and the record keeps its length.
   file[offsets[2]] = DeletedMarkByte;
-  EXPECT_TRUE(IconEntry::parse(std::span(file).subspan(offsets[2])).value.isDeleted());
+  cursor.moveTo(offsets[2]);
+  const auto deletedNow = cursor.next();
+  ASSERT_TRUE(deletedNow.ok());
+  EXPECT_TRUE(deletedNow->isDeleted());
+  EXPECT_EQ(cursor.offset(), file.size());
 }
 
 TEST(LibraryFile, AWholeLibraryIsReadRecordByRecordWithWhereEachLies) {

@@ -175,7 +175,8 @@ TEST(LxModules, ShortAndZeroFilledPagesReadAsZerosUpToThePageSize) {
   const Bytes file = tests::writeLxModule(spreadIcon(realIcon()));
   auto module = readLxModule(file);
   ASSERT_TRUE(module) << module.error();
-  auto bytes = cutLxResource(file, *module, module->resources[1], 1 << 20);
+  LxUnpacking unpacking(1 << 20);
+  auto bytes = cutLxResource(file, *module, module->resources[1], 1 << 20, unpacking);
   ASSERT_TRUE(bytes) << bytes.error();
   Bytes expected(100, 'r');
   expected.resize(2 * kPage, 0);
@@ -270,6 +271,45 @@ TEST(LxModules, ResourcesBeyondTheFilesShareOfMemoryAreRefused) {
             "it would unpack to 262144 bytes, more than the reader allows for this file");
   // Those within the limit are read (and being zeros, are no icons).
   EXPECT_EQ(icons->front().fault, "not an OS/2 icon or pointer file");
+}
+
+// A compressed page of 64 KiB from a few hundred bytes of runs.
+LxPageSpec fullCompressedPage(std::uint8_t value) {
+  LxPageSpec page{5, {}};
+  for (std::size_t written = 0; written < 0x10000; written += 255) {
+    const std::size_t n = std::min<std::size_t>(255, 0x10000 - written);
+    page.data.insert(page.data.end(), {0, static_cast<std::uint8_t>(n), value});
+  }
+  page.data.insert(page.data.end(), {0, 0});
+  return page;
+}
+
+TEST(LxModules, UnpackingPagesOverAndOverIsBoundedByTheFilesSize) {
+  // Each resource is one byte; what costs is unpacking the 64 KiB page it lies in.
+  LxModuleSpec spec;
+  spec.pageSize = 0x10000;
+  spec.objects = {{{fullCompressedPage('a'), fullCompressedPage('b')}}};
+  for (std::uint16_t id = 1; id <= 400; ++id) {
+    spec.resources.push_back({1, id, 1, (id % 2) * spec.pageSize, 1});
+  }
+  // Resources taking turns between the two pages unpack one each, until the budget is spent.
+  const Bytes file = tests::writeLxModule(spec);
+  auto icons = readModuleIcons(file);
+  ASSERT_TRUE(icons) << icons.error();
+  ASSERT_EQ(icons->size(), 400u);
+  EXPECT_EQ(icons->front().bytes, Bytes{'b'});
+  EXPECT_EQ(icons->back().fault,
+            "unpacking page 1 would take more than the reader allows for "
+            "this file");
+  const std::size_t affordable = iconBytesLimit(file.size()) / spec.pageSize;
+  ASSERT_LT(affordable, 100u);
+  for (std::size_t i = 0; i < affordable; ++i) EXPECT_EQ((*icons)[i].bytes.size(), 1u) << i;
+  EXPECT_EQ((*icons)[affordable].kind, FoundIconKind::Damaged);
+  // The same page read again and again is unpacked once.
+  for (LxResourceSpec& resource : spec.resources) resource.offset = 7;
+  icons = readModuleIcons(tests::writeLxModule(spec));
+  ASSERT_TRUE(icons) << icons.error();
+  for (const FoundIcon& icon : *icons) EXPECT_EQ(icon.bytes, Bytes{'a'}) << icon.fault;
 }
 
 TEST(LxModules, DamagedTablesMakeTheWholeModuleUnreadable) {

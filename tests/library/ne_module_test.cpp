@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,26 @@ TEST(NeModules, ASegmentOutsideTheFileSpoilsOnlyItsResource) {
   EXPECT_EQ((*icons)[0].bytes, disk);
   EXPECT_EQ((*icons)[1].fault, "segment 3 lies outside the file");
   EXPECT_EQ((*icons)[2].fault, "segment 4 has no data in the file");
+}
+
+TEST(NeModules, SegmentsNamedOverAndOverAreRefusedBeyondTheFilesShareOfMemory) {
+  NeModuleSpec spec;
+  spec.codeSegments = 1;
+  spec.resources.push_back({1, 1, Bytes(60000, 'i')});
+  for (std::uint16_t id = 2; id <= 300; ++id) spec.resources.push_back({1, id, Bytes(1, 's')});
+  Bytes file = tests::writeNeModule(spec);
+  // Every resource segment names the first one's 60000 bytes.
+  const std::uint8_t* first = file.data() + tests::kNeSegmentTableOffset + 8;
+  for (std::size_t segment = 2; segment < 301; ++segment) {
+    std::copy(first, first + 4, file.data() + tests::kNeSegmentTableOffset + 8 * segment);
+  }
+  auto icons = readModuleIcons(file);
+  ASSERT_TRUE(icons) << icons.error();
+  ASSERT_EQ(icons->size(), 300u);
+  std::size_t held = 0;
+  for (const FoundIcon& icon : *icons) held += icon.bytes.size();
+  EXPECT_EQ(held, iconBytesLimit(file.size()) / 60000 * 60000);
+  EXPECT_EQ(icons->back().fault, "its 60000 bytes are more than the reader allows for this file");
 }
 
 TEST(NeModules, ModulesForOtherSystemsAndDamagedTablesGiveNoIcons) {

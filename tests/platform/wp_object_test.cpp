@@ -7,6 +7,7 @@
 #include "platform/wpshadow.h"
 #include "tests/platform/wp_test_fixture.h"
 #include "tests/support/shell_testing.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,45 @@ TEST_F(ShellObject, AnIconFileObjectHandsOutItsFile) {
   EXPECT_FALSE(_somIsA(data, WPIconClassData.classObject));
   EXPECT_TRUE(_somIsA(data, WPDataFileClassData.classObject));
   EXPECT_EQ(shell::createFileObject(dir("nothing-here.ico"), desktop()), nullptr);
+}
+
+// The desktop shows a program's or DLL's first icon resource for its file. The book's DLL keeps
+// it on plain pages: resource 300 is 5362 bytes of the file from 4608 on (from a hex dump).
+TEST_F(ShellObject, AFileObjectOfAnOs2ProgramShowsItsFirstIcon) {
+  const std::vector<BYTE> dll =
+      tessaly::tests::readBytes(tessaly::tests::realProgramPath("wpsbook-chap13-MIE02.DLL"));
+  ASSERT_EQ(dll.size(), 16291u);
+  const std::vector<BYTE> first(dll.begin() + 4608, dll.begin() + 4608 + 5362);
+  const std::string path = writeFile("MIE02.DLL", dll);
+  WPObject* file = shell::createFileObject(path, desktop());
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(_somIsA(file, WPDataFileClassData.classObject));
+  EXPECT_EQ(_wpQueryIconData(file, nullptr), sizeof(ICONINFO) + first.size());
+  ICONINFO info{};
+  info.cb = sizeof info;
+  _wpQueryIconData(file, &info);
+  EXPECT_EQ(info.fFormat, static_cast<ULONG>(ICON_DATA));
+  EXPECT_EQ(info.cbIconData, first.size());
+  EXPECT_EQ(shell::iconBytesOf(file), first);
+  EXPECT_NE(shell::iconPointerOf(file), NULLHANDLE);
+
+  // An icon given to the object comes first; files that are no OS/2 module show the class's.
+  PICONINFO own = nullptr;
+  auto memory = iconBlock(realIcon("fm2/app.ico"), &own);
+  ASSERT_TRUE(_wpSetIconData(file, own));
+  EXPECT_EQ(shell::iconBytesOf(file), realIcon("fm2/app.ico"));
+  WPObject* text = shell::createFileObject(writeFile("notes.txt", {'h', 'i'}), desktop());
+  ASSERT_NE(text, nullptr);
+  const std::vector<BYTE> classIcon = shell::iconBytesOf(text);
+  // A DOS program, the DLL cut short before its header, before its icon's pages.
+  const std::vector<std::vector<BYTE>> others{
+      {'M', 'Z'}, {dll.begin(), dll.begin() + 0x40}, {dll.begin(), dll.begin() + 4608}};
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    WPObject* data = shell::createFileObject(
+        writeFile("OTHER" + std::to_string(i) + ".DLL", others[i]), desktop());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(shell::iconBytesOf(data), classIcon) << i;
+  }
 }
 
 TEST_F(ShellObject, ScanningASetupStringFindsOneKeyword) {

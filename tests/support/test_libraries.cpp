@@ -6,6 +6,7 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessaly::tests {
 namespace {
@@ -61,31 +62,53 @@ Bytes libraryBytes(const std::string& libraryName, const std::vector<LibraryReco
   return out;
 }
 
-bool RecordView::live() const { return signature == LiveEntrySignature; }
+bool StoredRecord::live() const { return signature == LiveEntrySignature; }
 
+namespace {
+
+int get16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8);
+}
+int getSigned16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::int16_t>(get16(bytes, at));
+}
+
+}  // namespace
+
+// Read field by field from the format's description, without the library's readers, so that a
+// fault in those shows here.
 LibraryView viewLibrary(std::span<const std::uint8_t> bytes) {
   LibraryView view;
-  const auto header = LibraryHeader::parse(bytes);
-  if (!header) return view;
+  if (bytes.size() < 140) return view;
   view.hasHeader = true;
-  view.libraryName = header.value.name();
-  view.recordCount = header.value.recordCount;
-  view.signature = header.value.signature;
-  std::size_t at = LibraryHeader::Size;
+  view.signature = static_cast<std::uint16_t>(get16(bytes, 0));
+  view.recordCount = static_cast<std::int16_t>(getSigned16(bytes, 8));
+  const auto* name = reinterpret_cast<const char*>(bytes.data() + 10);
+  view.libraryName.assign(name, strnlen(name, 130));
+  std::size_t at = 140;
   view.endOfRecords = at;
-  while (at < bytes.size()) {
-    const auto entry = IconEntry::parse(bytes.subspan(at));
-    if (!entry) break;
-    RecordView record;
+  while (bytes.size() - at >= 10) {
+    const int packedSize = getSigned16(bytes, at + 2);
+    const int iconSize = getSigned16(bytes, at + 4);
+    const int nameLength = getSigned16(bytes, at + 8);
+    if (packedSize < 0 || packedSize > 28126 || iconSize < 1 || iconSize > 25000 ||
+        nameLength < 0 || nameLength > 129) {
+      break;
+    }
+    const std::size_t size = 10 + static_cast<std::size_t>(nameLength + packedSize);
+    if (bytes.size() - at < size) break;
+    StoredRecord record;
     record.offset = at;
-    record.signature = entry.value.signature;
-    record.name = entry.value.name;
-    record.iconSize = entry.value.iconSize;
-    const auto expanded =
-        expandIcon(entry.value.packedData, static_cast<std::size_t>(entry.value.iconSize));
+    record.signature = static_cast<std::uint16_t>(get16(bytes, at));
+    record.name.assign(reinterpret_cast<const char*>(bytes.data() + at + 10),
+                       static_cast<std::size_t>(nameLength));
+    record.iconSize = iconSize;
+    const auto packed = bytes.subspan(at + 10 + static_cast<std::size_t>(nameLength),
+                                      static_cast<std::size_t>(packedSize));
+    const auto expanded = expandIcon(packed, static_cast<std::size_t>(iconSize));
     if (expanded.ok()) record.icon = expanded.bytes;
     view.records.push_back(record);
-    at += entry.size;
+    at += size;
     view.endOfRecords = at;
   }
   return view;
@@ -95,7 +118,7 @@ LibraryView viewLibrary(const std::filesystem::path& path) { return viewLibrary(
 
 std::vector<std::string> liveNames(const LibraryView& view) {
   std::vector<std::string> names;
-  for (const RecordView& record : view.records) {
+  for (const StoredRecord& record : view.records) {
     if (record.live()) names.push_back(record.name);
   }
   return names;

@@ -35,7 +35,7 @@ Bytes rawRecord(std::uint16_t signature, int iconSize, const std::string& name,
 
 // What a library file holds: the header, and every record from the end of the header to the end
 // of the file (reading stops at a fault).
-struct RecordView {
+struct StoredRecord {
   std::size_t offset = 0;
   std::uint16_t signature = 0;
   std::string name;
@@ -48,7 +48,7 @@ struct LibraryView {
   std::string libraryName;
   std::int16_t recordCount = 0;
   std::uint16_t signature = 0;
-  std::vector<RecordView> records;
+  std::vector<StoredRecord> records;
   std::size_t endOfRecords = 0;  // where the last whole record ends
 };
 LibraryView viewLibrary(std::span<const std::uint8_t> bytes);

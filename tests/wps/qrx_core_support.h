@@ -54,7 +54,7 @@ using tessaly::tests::recordBytes;
 // What a library file holds, read independently of the code under test.
 using tessaly::tests::LibraryView;
 using tessaly::tests::liveNames;
-using tessaly::tests::RecordView;
+using tessaly::tests::StoredRecord;
 using tessaly::tests::viewLibrary;
 
 // Runs a program (no shell) in `directory` (or here); its exit status (-1 when it could not run

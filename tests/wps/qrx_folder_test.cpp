@@ -77,7 +77,7 @@ TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) 
   const std::size_t recordOf[] = {0, 2, 3};
   for (std::size_t i = 0; i < icons.size(); ++i) {
     SCOPED_TRACE(i);
-    const RecordView& record = view.records[recordOf[i]];
+    const StoredRecord& record = view.records[recordOf[i]];
     EXPECT_EQ(shell::iconBytesOf(icons[i]), record.icon);
     QRXTransIconData* data = dataOfIcon(icons[i]);
     EXPECT_EQ(data->ulEntryOffset, record.offset);
@@ -93,7 +93,7 @@ TEST_F(QrxFolder, ShowsOneObjectPerLiveRecordInFileOrderAndReadsTheLibraryOnce) 
   // A record added behind the folder's back is not read again while the folder is filled.
   IconBlock block(skull());
   PICONINFO info = block.header();
-  ASSERT_NE(qrx::appendIcon(path.c_str(), "Later", info), 0u);
+  ASSERT_TRUE(qrx::appendIcon(path.c_str(), "Later", info));
   _wpPopulate(folder, 0, nullptr, FALSE);
   EXPECT_EQ(titles(qrxui::iconObjects(folder)),
             (std::vector<std::string>{"Skull", "Note", "Floppy"}));

@@ -25,8 +25,8 @@ struct Received {
 std::vector<Received> readAll(const fs::path& path, bool* answer = nullptr,
                               const char* title = "Title") {
   std::vector<Received> got;
-  const bool ok =
-      qrx::readLibrary(path.c_str(), title, [&](const char* name, PICONINFO block, ULONG offset) {
+  const bool ok = qrx::readLibrary(
+      path.c_str(), title, [&](const qrx::RecordIdentity& record, PICONINFO block) {
         // Every block handed over is a proper icon block: data right behind the header.
         EXPECT_EQ(block->fFormat, static_cast<ULONG>(ICON_DATA));
         EXPECT_EQ(block->cb, block->cbIconData + sizeof(ICONINFO));
@@ -34,7 +34,7 @@ std::vector<Received> readAll(const fs::path& path, bool* answer = nullptr,
         EXPECT_EQ(block->pszFileName, nullptr);
         EXPECT_EQ(block->hmod, NULLHANDLE);
         const auto* data = static_cast<const std::uint8_t*>(block->pIconData);
-        got.push_back({name, Bytes(data, data + block->cbIconData), offset});
+        got.push_back({record.name, Bytes(data, data + block->cbIconData), record.offset});
       });
   if (answer != nullptr) *answer = ok;
   return got;
@@ -108,7 +108,7 @@ TEST(QrxReadLibrary, HandsOverLiveRecordsInFileOrderWhateverTheRecordCount) {
     const std::vector<Received> got = readAll(path, &answer);
     EXPECT_TRUE(answer);
     std::vector<Received> expected;
-    for (const RecordView& r : view.records) {
+    for (const StoredRecord& r : view.records) {
       if (r.signature == tessaly::LiveEntrySignature)
         expected.push_back({r.name, r.icon, static_cast<ULONG>(r.offset)});
     }
@@ -207,8 +207,11 @@ TEST(QrxAppendIcon, AppendsAtTheEndAndRaisesTheCount) {
 
   IconBlock first(note());
   IconBlock second(floppy());
-  const ULONG offset1 = qrx::appendIcon(path.c_str(), "Note", first.header());
-  const ULONG offset2 = qrx::appendIcon(path.c_str(), "Note", second.header());
+  const auto added1 = qrx::appendIcon(path.c_str(), "Note", first.header());
+  const auto added2 = qrx::appendIcon(path.c_str(), "Note", second.header());
+  ASSERT_TRUE(added1 && added2);
+  const ULONG offset1 = added1->offset;
+  const ULONG offset2 = added2->offset;
   EXPECT_EQ(offset1, oldSize);
   EXPECT_GT(offset2, offset1);
 
@@ -230,7 +233,7 @@ TEST(QrxAppendIcon, CutsNamesTo129Characters) {
   writeFile(path, libraryBytes("Lib", {}));
   IconBlock block(skull());
   const std::string longName(255, 'n');
-  ASSERT_NE(qrx::appendIcon(path.c_str(), longName.c_str(), block.header()), 0u);
+  ASSERT_TRUE(qrx::appendIcon(path.c_str(), longName.c_str(), block.header()));
   const LibraryView view = viewLibrary(path);
   ASSERT_EQ(view.records.size(), 1u);
   EXPECT_EQ(view.records[0].name, longName.substr(0, 129));
@@ -264,7 +267,7 @@ TEST(QrxAppendIcon, RefusesWithoutChangingTheFile) {
     const fs::path path = dir / "lib.qrx";
     if (c.file) writeFile(path, *c.file);
     IconBlock block(c.icon);
-    EXPECT_EQ(qrx::appendIcon(path.c_str(), "Name", block.header()), 0u);
+    EXPECT_FALSE(qrx::appendIcon(path.c_str(), "Name", block.header()));
     if (c.file) {
       EXPECT_EQ(readFile(path), *c.file);
     } else {
@@ -294,13 +297,15 @@ TEST(QrxAppendIcon, AFailedWriteLeavesTheLibraryAsItWas) {
           limit.rlim_cur = library.size() + room;
           setrlimit(RLIMIT_FSIZE, &limit);
           IconBlock block(floppy());
-          std::exit(qrx::appendIcon(path.c_str(), "Floppy", block.header()) == 0 ? 0 : 1);
+          std::exit(qrx::appendIcon(path.c_str(), "Floppy", block.header()) ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile(path), library);
     // Without the limit the same append goes through.
     IconBlock block(floppy());
-    EXPECT_EQ(qrx::appendIcon(path.c_str(), "Floppy", block.header()), library.size());
+    const auto added = qrx::appendIcon(path.c_str(), "Floppy", block.header());
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->offset, library.size());
   }
   fs::remove_all(dir);
 }
@@ -474,7 +479,7 @@ TEST(QrxLoadIconBlock, AnUnknownFormatHoldsNothingToStore) {
   TestDirectory dir;
   const fs::path path = dir / "lib.qrx";
   writeFile(path, libraryBytes("Lib", {}));
-  EXPECT_EQ(qrx::appendIcon(path.c_str(), "Nothing", block.header()), 0u);
+  EXPECT_FALSE(qrx::appendIcon(path.c_str(), "Nothing", block.header()));
   EXPECT_EQ(fs::file_size(path), 140u);
 }
 

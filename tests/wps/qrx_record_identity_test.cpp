@@ -25,7 +25,7 @@ void runGlyphbox(const fs::path& library, const std::string& option) {
 }
 
 std::size_t offsetOf(const LibraryView& view, const std::string& name, std::uint16_t signature) {
-  for (const RecordView& record : view.records) {
+  for (const StoredRecord& record : view.records) {
     if (record.name == name && record.signature == signature) return record.offset;
   }
   ADD_FAILURE() << "no record " << name;
@@ -53,9 +53,9 @@ class QrxRecordIdentity : public ::testing::Test {
 TEST_F(QrxRecordIdentity, TheDirectoryReadNamesEachRecordAsItLies) {
   const fs::path path = library();
   std::vector<RecordIdentity> read;
-  ASSERT_TRUE(qrx::readLibraryRecords(
-      path.c_str(), "Lib",
-      [&](const RecordIdentity& record, PICONINFO) { read.push_back(record); }));
+  ASSERT_TRUE(qrx::readLibrary(path.c_str(), "Lib", [&](const RecordIdentity& record, PICONINFO) {
+    read.push_back(record);
+  }));
   ASSERT_EQ(read.size(), 3u);
   for (const RecordIdentity& record : read) {
     SCOPED_TRACE(record.name);
@@ -70,7 +70,7 @@ TEST_F(QrxRecordIdentity, TheDirectoryReadNamesEachRecordAsItLies) {
       << "no record starts inside another";
 
   const std::optional<RecordIdentity> added =
-      qrx::appendRecord(path.c_str(), "Again", IconBlock(note()).header());
+      qrx::appendIcon(path.c_str(), "Again", IconBlock(note()).header());
   ASSERT_TRUE(added.has_value());
   EXPECT_EQ(added->offset, readFile(path).size() - (10 + 5 + added->packed.size()));
   const std::optional<RecordIdentity> there = qrx::readRecordAt(path.c_str(), added->offset);

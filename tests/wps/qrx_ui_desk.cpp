@@ -176,7 +176,7 @@ fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& ico
 
 std::vector<LibraryRecord> libraryRecords(const fs::path& library) {
   std::vector<LibraryRecord> records;
-  for (const tessaly::tests::RecordView& record : tessaly::tests::viewLibrary(library).records) {
+  for (const tessaly::tests::StoredRecord& record : tessaly::tests::viewLibrary(library).records) {
     records.push_back({static_cast<ULONG>(record.offset), record.live(), record.name,
                        static_cast<ULONG>(record.iconSize)});
   }

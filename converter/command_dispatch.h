@@ -1,6 +1,7 @@
 #pragma once
-// os2icon's command line: the commands info, topng, frompng, sheet and edit, their options, and
-// every message they print. os2icon.1 describes them for the user.
+// os2icon's command line: the command named first is looked up in the command table, its
+// options read against its row, and its function called; "help", "--help" and "--version" are
+// answered here. os2icon.1 describes the commands for the user.
 //
 // Exit status: 0 when the command did all it was asked (info: every icon sound); 1 when an
 // input was bad, damaged or could not be read, an output could not be written, or the editor
@@ -10,11 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace tessaly::converter {
+#include "converter/command_support.h"
 
-inline constexpr int ExitDone = 0;
-inline constexpr int ExitFailed = 1;
-inline constexpr int ExitUsage = 2;
+namespace tessaly::converter {
 
 int runOs2Icon(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 

@@ -1,0 +1,97 @@
+#include "converter/command_support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "library/terminal_text.h"
+
+namespace tessaly::converter {
+
+Result<Options, std::string> parseOptions(const std::string& command,
+                                          std::span<const std::string> arguments,
+                                          std::span<const OptionSpec> taken) {
+  const auto find = [taken](const std::string& name) -> const OptionSpec* {
+    for (const OptionSpec& spec : taken) {
+      if (name == spec.name) return &spec;
+    }
+    return nullptr;
+  };
+  Options options;
+  bool onlyOperands = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (onlyOperands || arg.size() < 2 || arg[0] != '-') {
+      options.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyOperands = true;
+      continue;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    }
+    const OptionSpec* spec = find(name);
+    if (spec != nullptr && spec->value == nullptr && !value) {
+      options.flags.insert(name);
+    } else if (spec != nullptr && spec->value != nullptr) {
+      if (!value) {
+        if (i + 1 >= arguments.size()) return name + " needs a value";
+        value = arguments[++i];
+      }
+      options.values[name] = *value;
+    } else {
+      return "unknown option " + printable(arg) + " for " + command;
+    }
+  }
+  return options;
+}
+
+std::optional<int> numberIn(const std::string& text, int min, int max) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+std::string directoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string joined(const std::string& directory, const std::string& name) {
+  return directory == "." ? name : (directory == "/" ? "/" : directory + "/") + name;
+}
+
+int Command::usage(const std::string& problem) {
+  err_ << "os2icon: " << problem << "\n" << usage_;
+  return ExitUsage;
+}
+
+void Command::problem(const std::string& file, const std::string& what) {
+  err_ << "os2icon: " << printable(file) << ": " << what << "\n";
+  failed_ = true;
+}
+
+bool Command::writeFile(const std::string& path, const ContentProducer& contents) {
+  errno = 0;
+  if (replaceFile(path, contents, FileOutput::system())) return true;
+  problem(path, std::string("cannot be written") +
+                    (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  return false;
+}
+
+bool Command::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  return writeFile(path, [&bytes](ContentSink& sink) { return sink.put(bytes); });
+}
+
+}  // namespace tessaly::converter

@@ -1,0 +1,54 @@
+#include "converter/command_table.h"
+
+namespace tessaly::converter {
+
+std::span<const CommandEntry> commandTable() {
+  static const std::vector<CommandEntry> table{
+      {"info",
+       "info FILE...",
+       "Says what each icon file or library entry holds, member by member, and whether it is "
+       "sound.",
+       {},
+       runInfo},
+      {"topng",
+       "topng FILE... [-o OUT] [--size N | --member K | --all]",
+       "Writes a member of each icon as an RGBA PNG: by default the one a desktop shows at\n"
+       "32 by 32 pixels.",
+       {{"-o", "OUT",
+         "the picture's file; for a library or --all, the directory of the "
+         "pictures"},
+        {"--size", "N", "the member a desktop shows at N by N pixels (1 to 1024)"},
+        {"--member", "K", "member K, as info numbers them"},
+        {"--all", nullptr, "every member, each as NAME-WxH-Bbpp.png"}},
+       runToPng},
+      {"frompng",
+       "frompng PICTURE.png... -o OUT.ico [--sizes N,N...] [--dither] [--no-limit]",
+       "Makes an OS/2 icon with the members real icons carry from one or more pictures.",
+       {{"-o", "OUT.ico", "the icon file to write"},
+        {"--sizes", "N,N...",
+         "the sides of the members, 1 to 256 (default 16,20,32,40; 32 is "
+         "always among them)"},
+        {"--dither", nullptr,
+         "spread the error of the nearest colours instead of taking them "
+         "plain"},
+        {"--no-limit", nullptr, "keep every member, even beyond what a library takes"}},
+       runFromPng},
+      {"sheet",
+       "sheet LIBRARY.qrx|FILE... -o SHEET.png [--columns N] [--size 32|40|64]\n[--scale N]",
+       "Draws every icon of the libraries and files given, with its name, into one PNG.",
+       {{"-o", "SHEET.png", "the sheet to write"},
+        {"--columns", "N", "the number of columns (1 to 1000)"},
+        {"--size", "N", "the member a desktop shows at N by N pixels: 32, 40 or 64"},
+        {"--scale", "N", "every pixel as N by N pixels (1 to 16)"}},
+       runSheet},
+      {"edit",
+       "edit FILE [--editor COMMAND] [--dither]",
+       "Opens the icon in an image editor and writes back what was saved there.",
+       {{"--editor", "COMMAND", "the editor to start (else OS2ICON_EDITOR, else GIMP)"},
+        {"--dither", nullptr, "spread the error of the nearest colours when reducing them"}},
+       runEdit},
+  };
+  return table;
+}
+
+}  // namespace tessaly::converter

@@ -1,0 +1,152 @@
+// os2icon topng: members of icons as PNG pictures, one file or a directory of them.
+#include <unistd.h>
+#include <ostream>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "converter/command_table.h"
+#include "converter/icon_pictures.h"
+#include "converter/icon_sources.h"
+#include "converter/png_file.h"
+#include "library/safe_file_name.h"
+#include "library/terminal_text.h"
+
+namespace tessaly::converter {
+namespace {
+
+// What topng makes of each icon.
+struct PictureChoice {
+  std::optional<int> side;    // --size
+  std::optional<int> member;  // --member, from 1
+  bool all = false;           // --all
+};
+
+// The pictures of one icon: (file name part, picture) for each one asked for, or a problem.
+Result<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesOf(
+    std::span<const std::uint8_t> icon, const std::string& name, const PictureChoice& choice) {
+  const auto members = listOs2IconMembers(icon);
+  if (!members) return std::string("not an icon (") + describe(members.error()) + ")";
+  std::vector<const Os2IconMember*> chosen;
+  if (choice.all) {
+    for (const Os2IconMember& m : members.value()) chosen.push_back(&m);
+  } else if (choice.member) {
+    if (static_cast<std::size_t>(*choice.member) > members->size()) {
+      return "has " + std::to_string(members->size()) +
+             (members->size() == 1 ? " member" : " members") + ", not " +
+             std::to_string(*choice.member);
+    }
+    chosen.push_back(&(*members)[static_cast<std::size_t>(*choice.member - 1)]);
+  } else {
+    chosen.push_back(shownOs2IconMember(members.value(), choice.side.value_or(32)));
+  }
+  std::vector<std::pair<std::string, Os2IconImage>> pictures;
+  for (const Os2IconMember* member : chosen) {
+    auto image = decodeOs2IconMember(icon, *member);
+    if (!image) return std::string(describe(image.error()));
+    pictures.emplace_back(choice.all ? memberPictureName(name, *member) : name + ".png",
+                          std::move(image).value());
+  }
+  return pictures;
+}
+
+}  // namespace
+
+int runToPng(Command& command, const Options& options) {
+  if (options.operands.empty()) return command.usage("topng needs an icon file or a library");
+  PictureChoice choice;
+  choice.all = options.has("--all");
+  if (options.has("--size")) {
+    choice.side = numberIn(options.values.at("--size"), 1, 1024);
+    if (!choice.side) return command.usage("--size takes a side of 1 to 1024 pixels");
+  }
+  if (options.has("--member")) {
+    choice.member = numberIn(options.values.at("--member"), 1, 100000);
+    if (!choice.member) return command.usage("--member takes a member number, from 1");
+  }
+  if (int(choice.all) + int(choice.side.has_value()) + int(choice.member.has_value()) > 1) {
+    return command.usage(
+        "--size, --member and --all choose the picture in different ways; "
+        "give one of them");
+  }
+  const bool named = options.has("-o");
+  if (named && options.operands.size() > 1) {
+    return command.usage("-o names the output of one file; give one file with it");
+  }
+
+  for (const std::string& path : options.operands) {
+    auto opened = openIconSource(path);
+    if (!opened) {
+      command.problem(path, opened.error());
+      continue;
+    }
+    const IconSource& source = opened.value();
+    const bool oneFile = !source.library && !choice.all;
+    // Where the pictures go: a file for one picture, a directory for several.
+    std::string target;
+    if (named) {
+      target = options.values.at("-o");
+    } else if (oneFile) {
+      target = joined(directoryOf(path), iconNameOf(path) + ".png");
+    } else if (source.library) {
+      std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
+      for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      target = ending == ".qrx" ? path.substr(0, path.size() - 4) : path + ".pictures";
+    } else {
+      target = directoryOf(path);
+    }
+    if (oneFile) {
+      auto bytes = iconBytes(source.icons.at(0));
+      auto pictures = picturesOf(bytes.value(), "", choice);
+      if (!pictures) {
+        command.problem(path, pictures.error());
+        continue;
+      }
+      command.writeBytes(target, pngBytes(pictures->at(0).second));
+      continue;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    if (error || !std::filesystem::is_directory(target)) {
+      command.problem(
+          target, "cannot be made a directory" + (error ? ": " + error.message() : std::string()));
+      continue;
+    }
+    std::set<std::string> taken;
+    std::size_t written = 0;
+    for (const IconInput& icon : source.icons) {
+      const std::string where =
+          source.library ? path + ", entry \"" + printable(icon.name) + "\"" : path;
+      auto bytes = iconBytes(icon);
+      if (!bytes) {
+        command.problem(where, bytes.error());
+        continue;
+      }
+      auto pictures = picturesOf(bytes.value(), safeFileNameFor(icon.name), choice);
+      if (!pictures) {
+        command.problem(where, pictures.error());
+        continue;
+      }
+      for (const auto& [name, picture] : pictures.value()) {
+        const std::string file = joined(target, uniqueFileName(name, taken));
+        bool created = false;
+        if (!writeNewFile(file, pngBytes(picture), created, FileOutput::system())) {
+          if (created) ::unlink(file.c_str());
+          command.problem(file, std::string("cannot be written: ") + std::strerror(errno));
+          continue;
+        }
+        ++written;
+      }
+    }
+    if (!source.fault.empty()) command.problem(path, "damaged library: " + source.fault);
+    command.out() << printable(path) << ": " << written
+                  << (written == 1 ? " picture in " : " pictures in ") << printable(target) << "\n";
+  }
+  return command.status();
+}
+
+}  // namespace tessaly::converter
