@@ -32,5 +32,7 @@ int runToPng(Command& command, const Options& options);
 int runFromPng(Command& command, const Options& options);
 int runSheet(Command& command, const Options& options);
 int runEdit(Command& command, const Options& options);
+int runToIco(Command& command, const Options& options);
+int runThumbnail(Command& command, const Options& options);
 
 }  // namespace tessaly::converter

@@ -7,14 +7,24 @@
 #
 # desktop_checks DEB RELEASE-BUILD: uses test.sh's check, passes, fails, scratch and root.
 
-# same_pixels A B: two pictures with the same pixels, alpha included (ImageMagick).
+# same_pixels A B: two pictures of the same size with the same pixels, alpha included, as
+# ImageMagick reads them; transparent pixels are alike whatever colour they carry.
 same_pixels() {
-  local differ
-  differ=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [ "$differ" = 0 ] || {
-    echo "$1 and $2 differ in ${differ:-?} pixels"
-    return 1
-  }
+  /usr/bin/python3 - "$1" "$2" <<'PYTHON'
+import subprocess
+import sys
+def shown(path):
+    size = subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True,
+                          check=True).stdout
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True,
+                         check=True).stdout
+    return size, [raw[i:i + 4] if raw[i + 3] else b"\0\0\0\0" for i in range(0, len(raw), 4)]
+(size_a, a), (size_b, b) = shown(sys.argv[1]), shown(sys.argv[2])
+if size_a != size_b or a != b:
+    differ = sum(1 for p, q in zip(a, b) if p != q)
+    sys.exit(f"{sys.argv[1]} ({size_a.decode()}) and {sys.argv[2]} ({size_b.decode()}) differ in "
+             f"{differ} pixels")
+PYTHON
 }
 
 desktop_checks() {
@@ -24,8 +34,8 @@ desktop_checks() {
   local icons=$root/tests/data/os2-icons
   cp "$icons/fm2/app.ico" "$icons/fm2/stick1.ico" "$icons/lucide/Lucide.ico" \
     "$icons/sysload/cpu.ico" "$root/samples/icons/disk.ico" "$work"/
-  cp "$root/tests/data/expected-libraries/mylib.qrx" "$root/tests/data/os2-programs/xworkplace-icons.dll" \
-    "$work"/
+  cp "$root/tests/data/expected-libraries/mylib.qrx" "$root/tests/data/expected-libraries/packed.qrx" \
+    "$root/tests/data/os2-programs/xworkplace-icons.dll" "$work"/
   # A colour pointer: the same headers as a colour icon but for the type of both members.
   cp "$icons/fm2/stick1.ico" "$work/pointer.ptr"
   printf 'CP' | dd of="$work/pointer.ptr" conv=notrunc status=none
@@ -64,6 +74,11 @@ desktop_checks() {
     check "a Qt $qt program opens OS/2 icons with the shown member's pixels, and every member" \
       qt_pixels "$work" "$os2icon" "$root/$build/tests/integration/qt${qt}_image_probe"
   done
+
+  check "the thumbnailer's command line, run as a file manager runs it, draws icons, libraries and programs" \
+    thumbnailer_runs "$work"
+  check "toico's Windows icons are read by icotool, Qt 6, Qt 5 and GdkPixbuf with the members' pixels" \
+    windows_icon_readers "$work" "$root/$build/tests/integration"
 
   if [ "$installed_before" -eq 0 ]; then
     if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 remove -y -qq \
@@ -166,4 +181,81 @@ qt_pixels() {
       return 1
     }
   done
+}
+
+# The Exec line of the installed .thumbnailer file with its codes filled in, split into words and
+# run without a shell, as file managers (tumbler, Nautilus' thumbnailer) do.
+thumbnailer_runs() {
+  local work=$1 entry=/usr/share/thumbnailers/tessaly.thumbnailer exec types file
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  types=$(sed -n 's/^MimeType=//p' "$entry")
+  command -v "$(sed -n 's/^TryExec=//p' "$entry")" >/dev/null || {
+    echo "the thumbnailer's TryExec is not on PATH"
+    return 1
+  }
+  for file in app.ico stick1.ico pointer.ptr packed.qrx xworkplace-icons.dll; do
+    # The file manager picks the thumbnailer by the file's type.
+    [[ ";$types" == *";$(xdg-mime query filetype "$work/$file");"* ]] || {
+      echo "$file: its type is not among the thumbnailer's ($types)"
+      return 1
+    }
+    local out=$work/$file.thumbnail.png words=() word
+    read -r -a words <<<"$exec"
+    for word in "${!words[@]}"; do
+      case ${words[$word]} in
+      %i) words[$word]=$work/$file ;;
+      %u) words[$word]=file://$work/$file ;;
+      %o) words[$word]=$out ;;
+      %s) words[$word]=128 ;;
+      esac
+    done
+    "${words[@]}" || return 1
+    pngcheck -q "$out" >/dev/null || return 1
+    local size
+    size=$(identify -format '%w %h' "$out")
+    read -r w h <<<"$size"
+    [ "$w" -le 128 ] && [ "$h" -le 128 ] && [ "$w" -ge 64 ] || {
+      echo "$file: a thumbnail of $size for 128"
+      return 1
+    }
+  done
+}
+
+windows_icon_readers() {
+  local work=$1 probes=$2 qt
+  /usr/bin/os2icon toico "$work/app.ico" -o "$work/app-win.ico" >/dev/null || return 1
+  [ "$(xdg-mime query filetype "$work/app-win.ico")" = image/vnd.microsoft.icon ] || return 1
+  # One entry per size of the OS/2 icon (16, 20, 32, 40), and icotool takes each out as it was.
+  [ "$(icotool -l "$work/app-win.ico" | grep -o -- '--width=[0-9]*' | tr '\n' ' ')" = \
+    "--width=16 --width=20 --width=32 --width=40 " ] || {
+    icotool -l "$work/app-win.ico"
+    return 1
+  }
+  local side
+  for side in 16 32 40; do
+    /usr/bin/os2icon topng "$work/app.ico" --size "$side" -o "$work/app-$side.png" >/dev/null &&
+      icotool -x -w "$side" "$work/app-win.ico" -o "$work/app-win-$side.png" &&
+      same_pixels "$work/app-$side.png" "$work/app-win-$side.png" || return 1
+  done
+  # Qt's own reader of Windows icons: entry 2 is the 32-pixel one.
+  for qt in 6 5; do
+    "$probes/qt${qt}_image_probe" "$work/app-win.ico" "$work/app-win-qt$qt.png" 2 >/dev/null &&
+      same_pixels "$work/app-32.png" "$work/app-win-qt$qt.png" || return 1
+  done
+  # gdk-pixbuf's reader of Windows icons takes the largest entry.
+  /usr/bin/python3 - "$work/app-win.ico" "$work/app-40.png" <<'PYTHON'
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+def shown(pixbuf):
+    """The RGBA pixels, transparent ones all alike whatever colour they carry."""
+    p = pixbuf.get_pixels()
+    return [p[i:i + 4] if p[i + 3] else b"\0\0\0\0" for i in range(0, len(p), 4)]
+icon = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+png = GdkPixbuf.Pixbuf.new_from_file(sys.argv[2])
+if (icon.get_width(), icon.get_height(), icon.get_rowstride()) != (40, 40, png.get_rowstride()) \
+        or shown(icon) != shown(png):
+    sys.exit("GdkPixbuf's picture of the Windows icon is not the 40-pixel member's")
+PYTHON
 }

@@ -2,15 +2,17 @@
 // points it at OS/2 icons and at os2icon's Windows icons, with the installed plug-ins. It prints
 // what QImageReader offers and writes the image it reads first as a PNG.
 //
-//   qt_image_probe FILE [OUT.png]
+//   qt_image_probe FILE [OUT.png [K]]
 //
 // prints "format F", "images N", "current K" and one line "K: WxH" for every image it can jump
-// to; exit status 0 when the first image was read (and written), 1 otherwise.
+// to, and writes the first image read (or image K) to OUT.png; exit status 0 when it was read
+// and written, 1 otherwise.
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
@@ -30,11 +32,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qt_image_probe: %s\n", qPrintable(reader.errorString()));
     return 1;
   }
-  if (argc > 2 && !first.save(QString::fromLocal8Bit(argv[2]), "PNG")) return 1;
+  const int wanted = argc > 3 ? std::atoi(argv[3]) : -1;
+  QImage saved = first;
   for (int i = 0; i < reader.imageCount(); ++i) {
     if (!reader.jumpToImage(i)) break;
     const QImage image = reader.read();
     std::printf("%d: %dx%d\n", i, image.width(), image.height());
+    if (i == wanted) saved = image;
+  }
+  if (argc > 2 && (saved.isNull() || !saved.save(QString::fromLocal8Bit(argv[2]), "PNG"))) {
+    return 1;
   }
   // QImage given only the name, as most programs open a file.
   const QImage byName(path);
