@@ -84,14 +84,14 @@ int runOs2Icon(const std::vector<std::string>& arguments, std::ostream& out, std
       const CommandEntry* entry = findCommand(arguments[1]);
       if (entry == nullptr) return command.usage("unknown command " + printable(arguments[1]));
       out << commandHelp(*entry);
-      return ExitDone;
+      return kExitDone;
     }
     out << usageText();
-    return ExitDone;
+    return kExitDone;
   }
   if (name == "--version") {
     out << "os2icon " << OS2ICON_VERSION << "\n";
-    return ExitDone;
+    return kExitDone;
   }
   const CommandEntry* entry = findCommand(name);
   if (entry == nullptr) return command.usage("unknown command " + printable(name));
@@ -99,10 +99,11 @@ int runOs2Icon(const std::vector<std::string>& arguments, std::ostream& out, std
   const auto endOfOptions = std::find(rest.begin(), rest.end(), "--");
   if (std::any_of(rest.begin(), endOfOptions, asksForHelp)) {
     out << commandHelp(*entry);
-    return ExitDone;
+    return kExitDone;
   }
   auto parsed = parseOptions(name, rest, entry->options);
   if (!parsed) return command.usage(parsed.error());
+  command.noteInputs(parsed->operands);
   return entry->run(command, parsed.value());
 }
 

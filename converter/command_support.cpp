@@ -1,5 +1,7 @@
 #include "converter/command_support.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -62,19 +64,13 @@ std::optional<int> numberIn(const std::string& text, int min, int max) {
   return value;
 }
 
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string joined(const std::string& directory, const std::string& name) {
   return directory == "." ? name : (directory == "/" ? "/" : directory + "/") + name;
 }
 
 int Command::usage(const std::string& problem) {
   err_ << "os2icon: " << problem << "\n" << usage_;
-  return ExitUsage;
+  return kExitUsage;
 }
 
 void Command::problem(const std::string& file, const std::string& what) {
@@ -82,7 +78,24 @@ void Command::problem(const std::string& file, const std::string& what) {
   failed_ = true;
 }
 
+void Command::noteInputs(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) inputs_.emplace(std::pair{st.st_dev, st.st_ino}, path);
+  }
+}
+
+bool Command::refuseOverInput(const std::string& output) {
+  struct stat st {};
+  if (::stat(output.c_str(), &st) != 0) return false;
+  const auto found = inputs_.find(std::pair{st.st_dev, st.st_ino});
+  if (found == inputs_.end()) return false;
+  problem(output, "is the input " + printable(found->second) + "; give another output");
+  return true;
+}
+
 bool Command::writeFile(const std::string& path, const ContentProducer& contents) {
+  if (refuseOverInput(path)) return false;
   errno = 0;
   if (replaceFile(path, contents, FileOutput::system())) return true;
   problem(path, std::string("cannot be written") +

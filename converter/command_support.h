@@ -16,9 +16,9 @@
 
 namespace tessaly::converter {
 
-inline constexpr int ExitDone = 0;
-inline constexpr int ExitFailed = 1;
-inline constexpr int ExitUsage = 2;
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
 
 // One option a command takes: "--size", with a value named "N" (none for a flag), and what it
 // does, for the command's --help.
@@ -47,8 +47,7 @@ Result<Options, std::string> parseOptions(const std::string& command,
 // A whole number from min to max; nothing for any other text, whose message the caller words.
 std::optional<int> numberIn(const std::string& text, int min, int max);
 
-// The directory part of a path ("." for none), and a name in a directory.
-std::string directoryOf(const std::string& path);
+// A name in a directory (the directory of a path is files/file_paths.h's directoryOf).
 std::string joined(const std::string& directory, const std::string& name);
 
 // The state of one run: where messages go, and whether anything failed.
@@ -61,9 +60,15 @@ class Command {
   void setUsage(std::string usage) { usage_ = std::move(usage); }
   // A message about one file; the command goes on, and ends with status 1.
   void problem(const std::string& file, const std::string& what);
-  int status() const { return failed_ ? ExitFailed : ExitDone; }
+  int status() const { return failed_ ? kExitFailed : kExitDone; }
   std::ostream& out() { return out_; }
   std::ostream& err() { return err_; }
+
+  // The files the command reads, so that no output of it lands on one of them (through a link
+  // or under another name too).
+  void noteInputs(const std::vector<std::string>& paths);
+  // True, with the message, when writing `output` would overwrite an input.
+  bool refuseOverInput(const std::string& output);
 
   // Replaces the file at `path` (a new file renamed over the old, so a failed write leaves the
   // old one); reports a failure.
@@ -75,6 +80,8 @@ class Command {
   std::ostream& err_;
   std::string usage_;
   bool failed_ = false;
+  // (device, inode) of each input, and the name it was given by.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::string> inputs_;
 };
 
 }  // namespace tessaly::converter

@@ -31,9 +31,10 @@ int runFromPng(Command& command, const Options& options) {
       start = end + 1;
     }
   }
+  if (command.refuseOverInput(options.values.at("-o"))) return command.status();
   std::vector<Picture> pictures;
   for (const std::string& path : options.operands) {
-    auto bytes = readWholeFile(path, MaxInputSize);
+    auto bytes = readWholeFile(path, kMaxInputSize);
     if (!bytes) {
       command.problem(path, bytes.error());
       continue;
@@ -56,7 +57,7 @@ int runFromPng(Command& command, const Options& options) {
     pictures.push_back(std::move(picture).value());
   }
   const std::string& out = options.values.at("-o");
-  if (command.status() != ExitDone) {
+  if (command.status() != kExitDone) {
     command.err() << "os2icon: " << printable(out) << " is not written\n";
     return command.status();
   }
@@ -70,7 +71,7 @@ int runFromPng(Command& command, const Options& options) {
   command.out() << printable(out) << ": " << result.members.size() << " members, "
                 << result.bytes.size() << " bytes";
   if (!result.dropped.empty()) {
-    command.out() << "; left out to stay within " << LibraryIconLimit << " bytes:";
+    command.out() << "; left out to stay within " << kLibraryIconLimit << " bytes:";
     for (const MemberTarget& m : result.dropped) {
       command.out() << " " << m.width << "x" << m.height << "x" << m.bitsPerPixel;
     }

@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "converter/colour_reduction.h"
-#include "converter/picture_scaling.h"
 #include "library/display_palette.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
 namespace {
@@ -65,7 +65,7 @@ Result<Os2IconDrawing, std::string> drawMember(const Picture& picture,
 
 std::vector<MemberTarget> iconTargets(const std::vector<int>& sides) {
   std::vector<int> all = sides;
-  all.push_back(FirstSide);
+  all.push_back(kFirstSide);
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
   std::vector<MemberTarget> targets;
@@ -77,10 +77,10 @@ std::vector<MemberTarget> iconTargets(const std::vector<int>& sides) {
     t.hotspotX = t.hotspotY = side / 2;
     return t;
   };
-  targets.push_back(target(FirstSide, FirstDepth));
+  targets.push_back(target(kFirstSide, kFirstDepth));
   for (int side : all) {
-    for (int depth : MemberDepths) {
-      if (side != FirstSide || depth != FirstDepth) targets.push_back(target(side, depth));
+    for (int depth : kMemberDepths) {
+      if (side != kFirstSide || depth != kFirstDepth) targets.push_back(target(side, depth));
     }
   }
   return targets;
@@ -113,7 +113,7 @@ Result<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
   while (true) {
     auto file = encodeOs2Icon(drawings);
     if (!file) return std::string(describe(file.error()));
-    if (!options.keepWithinLimit || file->size() <= LibraryIconLimit || drawings.size() == 1) {
+    if (!options.keepWithinLimit || file->size() <= kLibraryIconLimit || drawings.size() == 1) {
       built.bytes = std::move(file).value();
       return built;
     }

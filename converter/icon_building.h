@@ -15,14 +15,14 @@
 namespace tessaly::converter {
 
 // The sides of the members a new icon gets by default, and their depths.
-inline constexpr int DefaultSides[] = {16, 20, 32, 40};
-inline constexpr int MemberDepths[] = {4, 8, 24};
+inline constexpr int kDefaultSides[] = {16, 20, 32, 40};
+inline constexpr int kMemberDepths[] = {4, 8, 24};
 // The first member of every new icon: what a 16-colour screen and glyphbox's console display
 // show exactly.
-inline constexpr int FirstSide = 32;
-inline constexpr int FirstDepth = 4;
+inline constexpr int kFirstSide = 32;
+inline constexpr int kFirstDepth = 4;
 // The largest icon file a library takes.
-inline constexpr std::size_t LibraryIconLimit = MaxIconSize;
+inline constexpr std::size_t kLibraryIconLimit = MaxIconSize;
 
 // What one member should be.
 struct MemberTarget {
@@ -45,9 +45,9 @@ Result<Os2IconDrawing, std::string> drawMember(const Picture& picture,
                                                const MemberTarget& target, bool dither);
 
 struct IconOptions {
-  std::vector<int> sides{std::begin(DefaultSides), std::end(DefaultSides)};
+  std::vector<int> sides{std::begin(kDefaultSides), std::end(kDefaultSides)};
   bool dither = false;
-  bool keepWithinLimit = true;  // drop members until the file fits LibraryIconLimit
+  bool keepWithinLimit = true;  // drop members until the file fits kLibraryIconLimit
 };
 
 struct BuiltIcon {

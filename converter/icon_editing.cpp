@@ -17,10 +17,13 @@
 #include "converter/icon_pictures.h"
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
-#include "converter/picture_scaling.h"
 #include "converter/png_file.h"
+#include "files/file_paths.h"
 #include "files/file_replace.h"
+#include "library/command_words.h"
+#include "library/entry_names.h"
 #include "library/os2_icon_encoder.h"
+#include "library/picture_scaling.h"
 #include "library/terminal_text.h"
 
 extern char** environ;
@@ -33,20 +36,6 @@ namespace fs = std::filesystem;
 // The editor may take hours; a finished PNG of this size is far beyond any icon's picture.
 constexpr std::size_t kMaxEditedPng = std::size_t{64} << 20;
 constexpr int kWideInfoSize = 64;
-
-std::optional<std::string> onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string dir = dirs.substr(start, end - start);
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
 
 // The editor's process while it runs, so that a request to end os2icon ends the editor first
 // and the temporary folder is still removed.
@@ -149,67 +138,28 @@ bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> commandWords(const std::string& command) {
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false;
-  char quote = 0;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    const char c = command[i];
-    if (quote == '\'') {
-      if (c == '\'') {
-        quote = 0;
-      } else {
-        word.push_back(c);
-      }
-    } else if (c == '\\' && i + 1 < command.size()) {
-      word.push_back(command[++i]);
-      inWord = true;
-    } else if (quote == '"') {
-      if (c == '"') {
-        quote = 0;
-      } else {
-        word.push_back(c);
-      }
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      inWord = true;
-    } else if (c == ' ' || c == '\t' || c == '\n') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word.push_back(c);
-      inWord = true;
-    }
-  }
-  if (quote != 0) return std::nullopt;
-  if (inWord) words.push_back(word);
-  return words;
-}
-
 Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options) {
   std::string command;
   std::string from;
-  const char* variable = std::getenv(EditorVariable);
+  const char* variable = std::getenv(kEditorVariable);
   if (options.editor) {
     command = *options.editor;
     from = "--editor";
   } else if (variable != nullptr && *variable != '\0') {
     command = variable;
-    from = EditorVariable;
-  } else if (onPath("gimp")) {
+    from = kEditorVariable;
+  } else if (findOnPath("gimp")) {
     // A GIMP already running would take the file and end this one at once.
     return std::vector<std::string>{"gimp", "--new-instance"};
   } else {
-    return std::string("no image editor: give --editor COMMAND or set ") + EditorVariable +
+    return std::string("no image editor: give --editor COMMAND or set ") + kEditorVariable +
            " (GIMP is used when it is installed)";
   }
   auto words = commandWords(command);
   if (!words || words->empty()) {
     return "the editor command of " + from + " is " + (words ? "empty" : "missing a quote");
   }
-  return std::move(*words);
+  return std::move(words).value();
 }
 
 Result<std::vector<std::uint8_t>, std::string> rebuildIcon(std::span<const std::uint8_t> original,
@@ -259,7 +209,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
     err << "os2icon: " << shown << ": " << why << "; the icon is left as it was\n";
     return 1;
   };
-  auto read = readWholeFile(path, MaxInputSize);
+  auto read = readWholeFile(path, kMaxInputSize);
   if (!read) {
     err << "os2icon: " << shown << ": " << read.error() << "\n";
     return 1;
@@ -283,7 +233,7 @@ int editIcon(const std::string& path, const EditOptions& options, std::ostream& 
   if (folder.path().empty()) {
     return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
   }
-  const std::string picturePath = folder.path() + "/" + iconNameOf(path) + ".png";
+  const std::string picturePath = folder.path() + "/" + iconNameFromPath(path) + ".png";
   const std::vector<std::uint8_t> before = pngBytes(image.value());
   if (before.empty() || !writeBytes(picturePath, before)) {
     return fail("cannot write the picture " + picturePath);

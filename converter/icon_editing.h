@@ -15,7 +15,7 @@
 
 namespace tessaly::converter {
 
-inline constexpr const char* EditorVariable = "OS2ICON_EDITOR";
+inline constexpr const char* kEditorVariable = "OS2ICON_EDITOR";
 
 struct EditOptions {
   std::optional<std::string> editor;  // --editor
@@ -23,13 +23,9 @@ struct EditOptions {
 };
 
 // The editor's command: --editor, else OS2ICON_EDITOR, else GIMP when it is on the PATH. Split
-// into words as a shell would split them (blanks, quotes, backslashes), but never run by one.
+// into words by library/command_words.h (as a shell splits them), but never run by one.
 // When no editor is known: what to set, or what is wrong with the command.
 Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options);
-
-// Splits a command into words: blanks separate; "..." and '...' group; a backslash takes the
-// next character as it is (outside single quotes). Nothing for an unfinished quote.
-std::optional<std::vector<std::string>> commandWords(const std::string& command);
 
 // The file's icon rebuilt from an edited picture: every member the file has keeps its kind,
 // size, depth, colour table, hot spot and screen, and takes its pixels from the picture (fitted

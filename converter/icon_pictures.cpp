@@ -1,6 +1,7 @@
 #include "converter/icon_pictures.h"
 
-#include "converter/picture_scaling.h"
+#include "converter/icon_report.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
 
@@ -24,6 +25,12 @@ std::string uniqueFileName(const std::string& fileName, std::set<std::string>& t
 Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side) {
   const auto members = listOs2IconMembers(icon);
   if (!members) return std::string(describe(members.error()));
+  // A damaged member may be the one a desktop would show: a cross, not another member.
+  if (const auto problems = unsoundness(icon); !problems.empty()) {
+    std::string why = problems.front();
+    for (std::size_t i = 1; i < problems.size(); ++i) why += "; " + problems[i];
+    return why;
+  }
   const Os2IconMember* member = shownOs2IconMember(members.value(), side);
   auto image = decodeOs2IconMember(icon, *member);
   if (!image) return std::string(describe(image.error()));

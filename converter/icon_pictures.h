@@ -29,7 +29,7 @@ struct SheetPicture {
 };
 
 // The picture a sheet shows for an icon file at side x side: the shown member, scaled when it
-// has another size; or why the bytes hold no icon.
+// has another size; or why there is none: the bytes hold no icon, or it is not sound.
 Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side);
 
 }  // namespace tessaly::converter

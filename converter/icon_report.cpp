@@ -36,14 +36,25 @@ bool reportIcon(std::span<const std::uint8_t> bytes, const std::string& heading,
     }
     out << "\n";
   }
-  for (const Os2IconProblem& problem : scan.problems) {
-    out << "  not sound: at byte " << problem.offset << ": " << describe(problem.error) << "\n";
-  }
+  for (const std::string& line : unsoundness(scan)) out << "  " << line << "\n";
   if (scan.sound()) out << "  sound\n";
   return scan.sound();
 }
 
 }  // namespace
+
+std::vector<std::string> unsoundness(const Os2IconScan& scan) {
+  std::vector<std::string> lines;
+  for (const Os2IconProblem& problem : scan.problems) {
+    lines.push_back("not sound: at byte " + std::to_string(problem.offset) + ": " +
+                    describe(problem.error));
+  }
+  return lines;
+}
+
+std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon) {
+  return unsoundness(scanOs2Icon(icon));
+}
 
 const char* kindName(Os2IconKind kind) {
   switch (kind) {

@@ -7,7 +7,11 @@
 //     member K: colour icon, WxH, D bits per pixel, first header form, hot spot X,Y[, for WxH
 //     screens] sound  |  not sound: at byte N: WHY   (one line for each problem)
 
+#include <cstdint>
 #include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "converter/icon_sources.h"
 #include "library/os2_icon.h"
@@ -17,6 +21,11 @@ namespace tessaly::converter {
 // Writes the report of every icon of the source; true when every one is sound (and a library's
 // records all read).
 bool reportIconSource(const IconSource& source, std::ostream& out);
+
+// Why an icon file is not sound, one line each as the report gives them ("not sound: at byte N:
+// WHY"); empty for a sound icon. topng and sheet say the same of the icons they take.
+std::vector<std::string> unsoundness(const Os2IconScan& scan);
+std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon);
 
 // What a member is, as the report and the PNG names call it: "colour icon", "mono pointer" ...
 const char* kindName(Os2IconKind kind);

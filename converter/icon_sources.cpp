@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "library/entry_names.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
 
@@ -14,7 +15,9 @@ namespace tessaly::converter {
 
 Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,
                                                              std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for ever; for a regular
+  // file the flag changes nothing.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::string(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -49,19 +52,8 @@ Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& 
   return bytes;
 }
 
-std::string iconNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.size() > 4) {
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ending == ".ico") name.resize(name.size() - 4);
-  }
-  return name;
-}
-
 Result<IconSource, std::string> openIconSource(const std::string& path) {
-  auto read = readWholeFile(path, MaxInputSize);
+  auto read = readWholeFile(path, kMaxInputSize);
   if (!read) return read.error();
   IconSource source;
   source.path = path;
@@ -70,7 +62,7 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
 
   if (!startsWithLibrarySignature(file)) {
     IconInput icon;
-    icon.name = iconNameOf(path);
+    icon.name = iconNameFromPath(path);
     icon.stored = file;
     icon.iconSize = file.size();
     source.icons.push_back(icon);

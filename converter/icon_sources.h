@@ -13,7 +13,7 @@
 namespace tessaly::converter {
 
 // The most bytes read from one file: the largest library there can be is below 1 GiB.
-inline constexpr std::size_t MaxInputSize = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxInputSize = std::size_t{1} << 30;
 
 struct IconInput {
   std::string name;              // the entry's name, or the file name without directory and ".ico"
@@ -49,9 +49,6 @@ Result<IconSource, std::string> openIconSource(const std::string& path);
 // The bytes of an icon file, expanded from its library entry if need be; or why its packed data
 // is damaged.
 Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon);
-
-// The file name without its directory and without an ending ".ico" in any case.
-std::string iconNameOf(const std::string& path);
 
 // Reads a whole file of at most `limit` bytes; the text of the error otherwise.
 Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& path,

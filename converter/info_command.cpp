@@ -16,7 +16,7 @@ int runInfo(Command& command, const Options& options) {
     }
     sound = reportIconSource(source.value(), command.out()) && sound;
   }
-  return sound ? command.status() : ExitFailed;
+  return sound ? command.status() : kExitFailed;
 }
 
 }  // namespace tessaly::converter

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const int status = tessaly::converter::runOs2Icon(arguments, std::cout, std::cerr);
   std::cout.flush();
-  return std::cout ? status : tessaly::converter::ExitFailed;
+  return std::cout ? status : tessaly::converter::kExitFailed;
 }

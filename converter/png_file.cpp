@@ -63,7 +63,7 @@ void flushNothing(png_structp) {}
 bool decode(png_structp png, png_infop info, ReadState& state) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &state, readFromBytes);
-  png_set_user_limits(png, MaxPngSide, MaxPngSide);
+  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
   png_set_chunk_malloc_max(png, kChunkLimit);
   png_read_info(png, info);
 
@@ -118,10 +118,10 @@ PngRead readPng(std::span<const std::uint8_t> bytes) {
     };
     const std::uint32_t width = big32(16);
     const std::uint32_t height = big32(20);
-    if (width > MaxPngSide || height > MaxPngSide) {
+    if (width > kMaxPngSide || height > kMaxPngSide) {
       return "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
-             " pixels, larger than the " + std::to_string(MaxPngSide) + "x" +
-             std::to_string(MaxPngSide) + " that os2icon reads";
+             " pixels, larger than the " + std::to_string(kMaxPngSide) + "x" +
+             std::to_string(kMaxPngSide) + " that os2icon reads";
     }
   }
   ReadState state;

@@ -16,7 +16,7 @@ namespace tessaly::converter {
 
 // The largest picture read, a side: far above any icon, and small enough that its pixels fit
 // in memory comfortably (4096 x 4096 x 4 bytes = 64 MiB).
-inline constexpr int MaxPngSide = 4096;
+inline constexpr int kMaxPngSide = 4096;
 
 // A picture, or why the bytes are not one (a sentence without the file name).
 using PngRead = Result<Picture, std::string>;

@@ -13,25 +13,26 @@ int runSheet(Command& command, const Options& options) {
   if (!options.has("-o")) return command.usage("sheet needs -o SHEET.png");
   SheetOptions sheet;
   if (options.has("--columns")) {
-    const auto columns = numberIn(options.values.at("--columns"), 1, MaxSheetColumns);
+    const auto columns = numberIn(options.values.at("--columns"), 1, kMaxSheetColumns);
     if (!columns) {
-      return command.usage("--columns takes 1 to " + std::to_string(MaxSheetColumns));
+      return command.usage("--columns takes 1 to " + std::to_string(kMaxSheetColumns));
     }
     sheet.columns = *columns;
   }
   if (options.has("--size")) {
     const std::string& side = options.values.at("--size");
-    if (side != "32" && side != "40" && side != "64") {
-      return command.usage("--size takes 32, 40 or 64");
+    if (side != "16" && side != "20" && side != "32" && side != "40" && side != "64") {
+      return command.usage("--size takes 16, 20, 32, 40 or 64");
     }
     sheet.side = std::stoi(side);
   }
   if (options.has("--scale")) {
-    const auto scale = numberIn(options.values.at("--scale"), 1, MaxSheetScale);
-    if (!scale) return command.usage("--scale takes 1 to " + std::to_string(MaxSheetScale));
+    const auto scale = numberIn(options.values.at("--scale"), 1, kMaxSheetScale);
+    if (!scale) return command.usage("--scale takes 1 to " + std::to_string(kMaxSheetScale));
     sheet.scale = *scale;
   }
 
+  if (command.refuseOverInput(options.values.at("-o"))) return command.status();
   std::vector<IconSource> sources;
   for (const std::string& path : options.operands) {
     auto opened = openIconSource(path);
@@ -60,12 +61,17 @@ int runSheet(Command& command, const Options& options) {
     command.problem(out, "not written: no icons to show");
     return command.status();
   }
-  auto drawer = TextDrawer::open(SheetFontSize * sheet.scale);
+  auto drawer = TextDrawer::open(kSheetFontSize * sheet.scale);
   if (!drawer) {
     command.problem(out, "not written: " + drawer.error());
     return command.status();
   }
   TextDrawer& text = *drawer.value();
+  const SheetLayout layout = layoutSheet(icons.size(), sheet, text.lineHeight());
+  if (const std::string tooLarge = sheetSizeProblem(layout); !tooLarge.empty()) {
+    command.problem(out, "not written: " + tooLarge);
+    return command.status();
+  }
   std::vector<std::string> problems;
   const bool written = command.writeFile(out, [&](ContentSink& sink) {
     return writeSheet(
@@ -76,7 +82,6 @@ int runSheet(Command& command, const Options& options) {
     command.problem(out, "shows no picture for " + printable(p));
   }
   if (written) {
-    const SheetLayout layout = layoutSheet(icons.size(), sheet, text.lineHeight());
     command.out() << printable(out) << ": " << icons.size()
                   << (icons.size() == 1 ? " icon, " : " icons, ") << layout.width << "x"
                   << layout.height << " pixels\n";

@@ -42,7 +42,7 @@ std::optional<std::u32string> decoded(std::string_view text, const char* encodin
 std::string fontconfigFile() {
   if (!FcInit()) return {};
   std::string found;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(NameFontFamily));
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kNameFontFamily));
   if (pattern == nullptr) {
     FcFini();
     return {};
@@ -98,7 +98,7 @@ Result<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize)
   if (FT_Init_FreeType(&lib.library) != 0) return std::string("FreeType could not start");
 
   std::vector<std::string> candidates;
-  const char* chosen = std::getenv(FontVariable);
+  const char* chosen = std::getenv(kFontVariable);
   if (chosen != nullptr && *chosen != '\0') {
     candidates.push_back(chosen);
   } else {
@@ -117,10 +117,10 @@ Result<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize)
   }
   if (lib.face == nullptr) {
     if (chosen != nullptr && *chosen != '\0') {
-      return std::string("the font ") + chosen + " named by " + FontVariable + " cannot be read";
+      return std::string("the font ") + chosen + " named by " + kFontVariable + " cannot be read";
     }
     return std::string("no font for the names: install the fonts-dejavu-core package, or set ") +
-           FontVariable + " to a TrueType font file";
+           kFontVariable + " to a TrueType font file";
   }
   const FT_Size_Metrics& metrics = lib.face->size->metrics;
   drawer->ascent_ = static_cast<int>((metrics.ascender + 63) >> 6);
@@ -179,9 +179,11 @@ void TextDrawer::draw(std::u32string_view text, int left, int baseline, Rgba col
   int pen = left;
   for (char32_t c : text) {
     const Glyph& g = glyph(c);
-    for (int gy = 0; gy < g.rows; ++gy) {
+    // Only the glyph's rows inside the band: a sheet draws its names one row at a time.
+    const int firstRow = std::max(0, band.top - (baseline - g.top));
+    const int endRow = std::min(g.rows, band.top + band.rows - (baseline - g.top));
+    for (int gy = firstRow; gy < endRow; ++gy) {
       const int y = baseline - g.top + gy;
-      if (y < band.top || y >= band.top + band.rows) continue;
       for (int gx = 0; gx < g.width; ++gx) {
         const int x = pen + g.left + gx;
         if (x < 0 || x >= band.width) continue;

@@ -16,8 +16,8 @@ namespace tessaly::converter {
 
 // The font asked for first, through fontconfig; OS2ICON_FONT, when set, names a font file that
 // is used instead.
-inline constexpr const char* NameFontFamily = "DejaVu Sans";
-inline constexpr const char* FontVariable = "OS2ICON_FONT";
+inline constexpr const char* kNameFontFamily = "DejaVu Sans";
+inline constexpr const char* kFontVariable = "OS2ICON_FONT";
 
 // The characters of an entry name: UTF-8 when the bytes are valid UTF-8, else the OS/2 code
 // page 850 in which older libraries were written; control characters as "?".

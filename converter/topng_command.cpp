@@ -11,8 +11,11 @@
 
 #include "converter/command_table.h"
 #include "converter/icon_pictures.h"
+#include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
+#include "files/file_paths.h"
+#include "library/entry_names.h"
 #include "library/safe_file_name.h"
 #include "library/terminal_text.h"
 
@@ -78,6 +81,7 @@ int runToPng(Command& command, const Options& options) {
     return command.usage("-o names the output of one file; give one file with it");
   }
 
+  if (named && command.refuseOverInput(options.values.at("-o"))) return command.status();
   for (const std::string& path : options.operands) {
     auto opened = openIconSource(path);
     if (!opened) {
@@ -91,7 +95,7 @@ int runToPng(Command& command, const Options& options) {
     if (named) {
       target = options.values.at("-o");
     } else if (oneFile) {
-      target = joined(directoryOf(path), iconNameOf(path) + ".png");
+      target = joined(directoryOf(path), iconNameFromPath(path) + ".png");
     } else if (source.library) {
       std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
       for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -100,12 +104,14 @@ int runToPng(Command& command, const Options& options) {
       target = directoryOf(path);
     }
     if (oneFile) {
-      auto bytes = iconBytes(source.icons.at(0));
-      auto pictures = picturesOf(bytes.value(), "", choice);
+      const std::span<const std::uint8_t> bytes = source.icons.at(0).stored;
+      auto pictures = picturesOf(bytes, "", choice);
       if (!pictures) {
         command.problem(path, pictures.error());
         continue;
       }
+      // The sound members still give their pictures; the damage is not passed over.
+      for (const std::string& line : unsoundness(bytes)) command.problem(path, line);
       command.writeBytes(target, pngBytes(pictures->at(0).second));
       continue;
     }
@@ -131,8 +137,10 @@ int runToPng(Command& command, const Options& options) {
         command.problem(where, pictures.error());
         continue;
       }
+      for (const std::string& line : unsoundness(bytes.value())) command.problem(where, line);
       for (const auto& [name, picture] : pictures.value()) {
         const std::string file = joined(target, uniqueFileName(name, taken));
+        if (command.refuseOverInput(file)) continue;
         bool created = false;
         if (!writeNewFile(file, pngBytes(picture), created, FileOutput::system())) {
           if (created) ::unlink(file.c_str());

@@ -233,16 +233,12 @@ Command parseSet(Cursor& in) {
   const std::string what = in.text("version, tmp, profile or program");
   if (what == "version") {
     const std::string text = in.text("MAJOR.MINOR");
-    const std::size_t dot = text.find('.');
-    const auto major = wordNumber(std::string_view(text).substr(0, dot));
-    const auto minor = dot == std::string::npos
-                           ? std::nullopt
-                           : wordNumber(std::string_view(text).substr(dot + 1));
-    if (!major || !minor || *major > 255 || *minor > 255) {
+    const std::optional<Version> version = versionNumber(text);
+    if (!version) {
       in.fail("'" + text + "' is not a version such as 20.45");
       return commands::SetVersion{};
     }
-    return commands::SetVersion{static_cast<int>(*major), static_cast<int>(*minor)};
+    return commands::SetVersion{version->major, version->minor};
   }
   if (what == "tmp") {
     const Word& dir = in.take("directory or none");

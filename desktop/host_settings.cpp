@@ -1,13 +1,14 @@
 #include "desktop/host_settings.h"
 
 #include "desktop/quoted_words.h"
+#include "files/file_paths.h"
 #include "files/file_replace.h"
+#include "library/command_words.h"
 #include "platform/pm_host.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,16 +17,6 @@ namespace tessaly::desktop {
 namespace {
 
 constexpr const char* kTmp = "TMP";
-
-// "20.45": two numbers of at most 255 each.
-std::optional<std::pair<int, int>> versionFrom(const std::string& text) {
-  const std::size_t dot = text.find('.');
-  if (dot == std::string::npos) return std::nullopt;
-  const auto major = wordNumber(std::string_view(text).substr(0, dot));
-  const auto minor = wordNumber(std::string_view(text).substr(dot + 1));
-  if (!major || !minor || *major > 255 || *minor > 255) return std::nullopt;
-  return std::pair<int, int>(static_cast<int>(*major), static_cast<int>(*minor));
-}
 
 // One line of the file into the settings: nothing when it was a setting (or nothing at all).
 std::optional<std::string> readLine(const std::string& line, HostSettings& settings) {
@@ -38,10 +29,10 @@ std::optional<std::string> readLine(const std::string& line, HostSettings& setti
   if (words[0].quoted() || words[0].text != "set") return notASetting;
   const std::string& what = words[1].text;
   if (what == "version" && words.size() == 3) {
-    const auto version = versionFrom(words[2].text);
+    const auto version = versionNumber(words[2].text);
     if (!version) return "'" + words[2].text + "' is not a version such as 20.45";
-    settings.versionMajor = version->first;
-    settings.versionMinor = version->second;
+    settings.versionMajor = version->major;
+    settings.versionMinor = version->minor;
   } else if (what == "tmp" && words.size() == 3) {
     const bool none = !words[2].quoted() && words[2].text == "none";
     settings.tmp = none ? HostSettings::Tmp::Unset : HostSettings::Tmp::Directory;
@@ -54,14 +45,6 @@ std::optional<std::string> readLine(const std::string& line, HostSettings& setti
   return std::nullopt;
 }
 
-std::vector<std::string> commandWords(const std::string& command) {
-  std::vector<std::string> words;
-  SplitWords split = splitWords(command);
-  if (!split) return words;  // unterminated quoted text: no command at all
-  for (Word& word : split.value()) words.push_back(std::move(word.text));
-  return words;
-}
-
 // The shell's icon editor. When the desktop names no program for it, os2icon's editor round trip
 // plays it, so that "Open > Icon Editor" works out of the box: os2icon found beside this
 // program, in the build tree beside it, or on the PATH, as the class library is found.
@@ -70,19 +53,13 @@ constexpr const char* kIconEditor = "iconedit.exe";
 std::vector<std::string> defaultIconEditor() {
   namespace fs = std::filesystem;
   std::vector<fs::path> candidates;
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    candidates.push_back(self.parent_path() / "os2icon");
-    candidates.push_back(self.parent_path().parent_path() / "converter" / "os2icon");
+  if (const std::optional<fs::path> here = runningProgramDirectory()) {
+    candidates.push_back(*here / "os2icon");
+    candidates.push_back(here->parent_path() / "converter" / "os2icon");
   }
-  if (const char* path = std::getenv("PATH"); path != nullptr) {
-    std::stringstream dirs(path);
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-      if (!dir.empty()) candidates.push_back(fs::path(dir) / "os2icon");
-    }
-  }
+  if (std::optional<fs::path> onPath = findOnPath("os2icon")) candidates.push_back(*onPath);
   for (const fs::path& candidate : candidates) {
+    std::error_code error;
     if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
       return {candidate.string(), "edit"};
     }
@@ -153,7 +130,9 @@ void HostSettingsFile::applyTmp() const {
 
 // Without a command, the icon editor is os2icon's.
 void HostSettingsFile::mapProgram(const std::string& name, const std::string& command) {
-  std::vector<std::string> words = commandWords(command);
+  // A command with an unclosed quote stands for no program at all.
+  auto split = commandWords(command);
+  std::vector<std::string> words = split ? std::move(split).value() : std::vector<std::string>{};
   if (words.empty() && isIconEditor(name)) words = defaultIconEditor();
   pm::setProgram(name, std::move(words));
 }

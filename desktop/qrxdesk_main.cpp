@@ -7,6 +7,7 @@
 #include "desktop/desktop_model.h"
 #include "desktop/half_block.h"
 #include "desktop/notice_printer.h"
+#include "files/file_paths.h"
 #ifdef QRXDESK_GUI
 #include "desktop/gui/graphical_desktop.h"
 #endif
@@ -52,13 +53,11 @@ int terminalColumns() {
 // an installed copy never loads the module of the build that made it.
 std::vector<std::string> defaultModulePath() {
   std::vector<std::string> path;
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    path.push_back(self.parent_path().string());
-    path.push_back((self.parent_path().parent_path() / "wps").string());
+  if (const std::optional<std::filesystem::path> here = tessaly::runningProgramDirectory()) {
+    path.push_back(here->string());
+    path.push_back((here->parent_path() / "wps").string());
 #ifdef QRXDESK_INSTALLED_MODULE_DIR
-    path.push_back((self.parent_path() / QRXDESK_INSTALLED_MODULE_DIR).lexically_normal().string());
+    path.push_back((*here / QRXDESK_INSTALLED_MODULE_DIR).lexically_normal().string());
 #endif
   }
   return path;

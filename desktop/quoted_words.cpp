@@ -63,6 +63,15 @@ std::optional<std::uint32_t> wordNumber(std::string_view text) {
   return value;
 }
 
+std::optional<Version> versionNumber(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const auto major = wordNumber(text.substr(0, dot));
+  const auto minor = wordNumber(text.substr(dot + 1));
+  if (!major || !minor || *major > 255 || *minor > 255) return std::nullopt;
+  return Version{static_cast<int>(*major), static_cast<int>(*minor)};
+}
+
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {

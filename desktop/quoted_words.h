@@ -1,7 +1,7 @@
 #pragma once
 // Text split into words the way the desktop's files and commands write them: the lines of the
-// host's settings file, the programs that stand for executables, and the lines of a desktop
-// script.
+// host's settings file and the lines of a desktop script. (The command that stands for an
+// executable is split as every command the programs run is: library/command_words.h.)
 //
 // Words are separated by blanks (spaces and tabs). Text in double quotes is one word or part of
 // one, blanks included; inside quotes \" stands for a quote and \\ for a backslash, and any other
@@ -35,6 +35,14 @@ SplitWords splitWords(std::string_view line);
 
 // A number as the desktop's files and commands write it: decimal, or hexadecimal after "0x".
 std::optional<std::uint32_t> wordNumber(std::string_view text);
+
+// A system version as the desktop's files and commands write it: MAJOR.MINOR ("20.45"), two
+// numbers of at most 255 each.
+struct Version {
+  int major = 0;
+  int minor = 0;
+};
+std::optional<Version> versionNumber(std::string_view text);
 
 // The text in quotes, so that splitting gives it back unchanged as one word.
 std::string quoted(const std::string& text);

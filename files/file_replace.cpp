@@ -1,5 +1,7 @@
 #include "files/file_replace.h"
 
+#include "files/file_paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +30,6 @@ FileOutput& FileOutput::system() {
 }
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool writeAll(FileOutput& io, int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
@@ -69,12 +64,12 @@ namespace {
 // the kernel where it can.
 class FileSink : public ContentSink {
  public:
-  FileSink(FileOutput& io, int fd) : io_(io), fd_(fd) { buffer_.reserve(BufferSize); }
+  FileSink(FileOutput& io, int fd) : io_(io), fd_(fd) { buffer_.reserve(kBufferSize); }
 
   bool put(std::span<const std::uint8_t> piece) override {
     if (failed_) return false;
-    if (buffer_.size() + piece.size() > BufferSize && !flush()) return false;
-    if (piece.size() >= BufferSize) return written(writeAll(io_, fd_, piece), piece.size());
+    if (buffer_.size() + piece.size() > kBufferSize && !flush()) return false;
+    if (piece.size() >= kBufferSize) return written(writeAll(io_, fd_, piece), piece.size());
     buffer_.insert(buffer_.end(), piece.begin(), piece.end());
     return true;
   }
@@ -82,12 +77,12 @@ class FileSink : public ContentSink {
   bool copy(int from, std::uint64_t at, std::uint64_t size) override {
     if (failed_) return false;
     // A short range costs less through the buffer than a call of its own.
-    if (size < KernelCopyMinimum || !kernelCopies_) return copyThroughBuffer(from, at, size);
+    if (size < kKernelCopyMinimum || !kernelCopies_) return copyThroughBuffer(from, at, size);
     if (!flush()) return false;
     auto offset = static_cast<off_t>(at);
     while (size > 0) {
       const std::size_t step =
-          static_cast<std::size_t>(std::min<std::uint64_t>(size, WritebackStep));
+          static_cast<std::size_t>(std::min<std::uint64_t>(size, kWritebackStep));
       const ssize_t n = io_.copyRange(from, &offset, fd_, step);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
@@ -113,15 +108,15 @@ class FileSink : public ContentSink {
   int error() const { return error_; }
 
  private:
-  static constexpr std::size_t BufferSize = 256 * 1024;
-  static constexpr std::uint64_t KernelCopyMinimum = 64 * 1024;
-  static constexpr std::uint64_t WritebackStep = 8 * 1024 * 1024;
+  static constexpr std::size_t kBufferSize = 256 * 1024;
+  static constexpr std::uint64_t kKernelCopyMinimum = 64 * 1024;
+  static constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
 
   bool copyThroughBuffer(int from, std::uint64_t at, std::uint64_t size) {
     while (size > 0) {
-      if (buffer_.size() == BufferSize && !flush()) return false;
+      if (buffer_.size() == kBufferSize && !flush()) return false;
       const std::size_t step =
-          static_cast<std::size_t>(std::min<std::uint64_t>(size, BufferSize - buffer_.size()));
+          static_cast<std::size_t>(std::min<std::uint64_t>(size, kBufferSize - buffer_.size()));
       const std::size_t end = buffer_.size();
       buffer_.resize(end + step);
       if (!readExactlyAt(from, at, std::span(buffer_).subspan(end))) {
@@ -139,7 +134,7 @@ class FileSink : public ContentSink {
   bool written(bool ok, std::size_t count) {
     if (!ok) return fail();
     position_ += count;
-    if (position_ - writtenBackTo_ >= WritebackStep) {
+    if (position_ - writtenBackTo_ >= kWritebackStep) {
       ::sync_file_range(fd_, static_cast<off_t>(writtenBackTo_),
                         static_cast<off_t>(position_ - writtenBackTo_), SYNC_FILE_RANGE_WRITE);
       writtenBackTo_ = position_;

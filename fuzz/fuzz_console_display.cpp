@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tessaly::console::MemoryConsole screen;
   tessaly::drawIcon(entry, screen, 2, 3);
   if (screen.cellWrites() > 512) __builtin_trap();
-  for (int row = 0; row < tessaly::console::ScreenRows; ++row) {
-    for (int column = 0; column < tessaly::console::ScreenColumns; ++column) {
+  for (int row = 0; row < tessaly::console::kScreenRows; ++row) {
+    for (int column = 0; column < tessaly::console::kScreenColumns; ++column) {
       const bool inIcon = row >= 2 && row < 18 && column >= 3 && column < 35;
       if (!inIcon && !(screen.cell(row, column) == tessaly::console::Cell{})) __builtin_trap();
     }

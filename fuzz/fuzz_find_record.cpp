@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> expected(file, file + fileSize);
   if (done && marked.offset < expected.size() &&
       expected[marked.offset] == (tessaly::LiveEntrySignature & 0xFF)) {
-    expected[marked.offset] = tessaly::DeletedMarkByte;
+    expected[marked.offset] = tessaly::kDeletedMarkByte;
   }
   if (after != expected) std::abort();
   unlink(path.c_str());

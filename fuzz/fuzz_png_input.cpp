@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PngRead read = readPng(std::span<const std::uint8_t>(data, size));
   if (!read) return 0;
   const Picture* picture = &read.value();
-  if (picture->width < 1 || picture->height < 1 || picture->width > MaxPngSide ||
-      picture->height > MaxPngSide ||
+  if (picture->width < 1 || picture->height < 1 || picture->width > kMaxPngSide ||
+      picture->height > kMaxPngSide ||
       picture->pixels.size() != static_cast<std::size_t>(picture->width) * picture->height) {
     std::abort();
   }

@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ULONG lastOffset = 0;
   qrx::readLibrary(path.c_str(), "Fuzz", [&](const qrx::RecordIdentity& record, PICONINFO block) {
     const ULONG offset = record.offset;
-    const bool sound = record.name.size() <= static_cast<std::size_t>(tessaly::MaxNameLength) &&
+    const bool sound = record.name.size() <= static_cast<std::size_t>(tessaly::kMaxNameLength) &&
                        block->fFormat == ICON_DATA && block->cbIconData >= 1 &&
                        block->cbIconData <= tessaly::MaxIconSize &&
                        block->cb == block->cbIconData + sizeof(ICONINFO) &&
-                       offset >= tessaly::LibraryHeader::Size && offset < size &&
+                       offset >= tessaly::LibraryHeader::kSize && offset < size &&
                        offset > lastOffset;
     if (!sound) std::abort();
     lastOffset = offset;

@@ -42,9 +42,9 @@ class BytesInPieces final : public LibraryBytes {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> file(data, size);
   const auto header = LibraryHeader::parse(file);
-  require(header.ok() == (size >= LibraryHeader::Size));
+  require(header.ok() == (size >= LibraryHeader::kSize));
   if (!header.ok()) return 0;
-  require(std::equal(file.begin(), file.begin() + LibraryHeader::Size, header->toBytes().begin()));
+  require(std::equal(file.begin(), file.begin() + LibraryHeader::kSize, header->toBytes().begin()));
 
   LibraryBytesInMemory whole(file);
   BytesInPieces pieces(file);

@@ -42,7 +42,7 @@ void* BulkMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
 }
 
 void BulkMemory::newPiece(std::size_t atLeast) {
-  if (atLeast < OrdinaryPart / 8 && taken_ + atLeast <= OrdinaryPart) {
+  if (atLeast < kOrdinaryPart / 8 && taken_ + atLeast <= kOrdinaryPart) {
     // Pieces that double, up to the ordinary part.
     const std::size_t size = std::max(atLeast, std::max<std::size_t>(taken_, 16 * 1024));
     void* const start = ::operator new(size);
@@ -53,14 +53,14 @@ void BulkMemory::newPiece(std::size_t atLeast) {
     return;
   }
   // A huge page must start at a multiple of its size: map one more and trim the ends.
-  const std::size_t size = roundUp(atLeast, HugePage);
+  const std::size_t size = roundUp(atLeast, kHugePage);
   void* const mapped =
-      ::mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto at = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t aligned = roundUp(at, HugePage);
+  const std::uintptr_t aligned = roundUp(at, kHugePage);
   if (aligned > at) ::munmap(mapped, aligned - at);
-  if (const std::size_t tail = HugePage - (aligned - at); tail > 0)
+  if (const std::size_t tail = kHugePage - (aligned - at); tail > 0)
     ::munmap(reinterpret_cast<void*>(aligned + size), tail);
   void* const start = reinterpret_cast<void*>(aligned);
   // Only advice: without huge pages the piece is ordinary memory.

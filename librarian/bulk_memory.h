@@ -29,10 +29,10 @@ class BulkMemory : public std::pmr::memory_resource {
   void release();
 
  private:
-  static constexpr std::size_t HugePage = 2 * 1024 * 1024;
+  static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
   // Below this much in all, and for requests of less than an eighth of it, memory comes in
   // ordinary pieces: a small run should not pay for clearing a whole huge page.
-  static constexpr std::size_t OrdinaryPart = 512 * 1024;
+  static constexpr std::size_t kOrdinaryPart = 512 * 1024;
 
   struct Piece {
     void* start;

@@ -14,7 +14,7 @@
 
 namespace tessaly {
 
-const char* const UsageLines[14] = {
+const char* const kUsageLines[14] = {
     "Usage: glyphbox <libfile> <options> <iconfiles>",
     "Options: -nname sets library name (in wps)",
     "         -s     sorts library alphabetically",
@@ -31,8 +31,8 @@ const char* const UsageLines[14] = {
     "         -u     undelete deleted icons",
 };
 
-RunSettings firstPass(const std::vector<std::string>& arguments) {
-  RunSettings settings;
+GlyphboxSettings firstPass(const std::vector<std::string>& arguments) {
+  GlyphboxSettings settings;
   for (const std::string& argument : arguments) {
     if (argument == "-i" || argument == "-f") settings.ignoreHeader = true;
     if (argument == "-u") settings.undelete = true;
@@ -54,13 +54,13 @@ long long parseCodeWidth(std::string_view operand) {
 
 namespace {
 
-void setCodeWidth(std::string_view operand, RunSettings& settings, std::ostream& out) {
+void setCodeWidth(std::string_view operand, GlyphboxSettings& settings, std::ostream& out) {
   const long long width = parseCodeWidth(operand);
-  if (width > CodeStream::StoredCodeWidth) {
+  if (width > CodeStream::kStoredCodeWidth) {
     // Wider codes would make entries that nothing can expand again.
-    out << "Code width " << width << " is not supported, using " << CodeStream::StoredCodeWidth
+    out << "Code width " << width << " is not supported, using " << CodeStream::kStoredCodeWidth
         << "\n";
-    settings.requestedCodeWidth = CodeStream::StoredCodeWidth;
+    settings.requestedCodeWidth = CodeStream::kStoredCodeWidth;
     return;
   }
   settings.requestedCodeWidth = static_cast<std::int32_t>(width);
@@ -68,7 +68,7 @@ void setCodeWidth(std::string_view operand, RunSettings& settings, std::ostream&
 
 }  // namespace
 
-void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings,
+void runSwitch(LibraryDocument& document, const std::string& argument, GlyphboxSettings& settings,
                std::ostream& out) {
   const char action = argument.size() > 1 ? argument[1] : '\0';
   const std::string_view operand =
@@ -106,21 +106,21 @@ int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out) {
   out << "Tessaly Librarian 1.13\n"
       << "Made by the Tessaly project\n";
   if (arguments.empty()) {
-    for (const char* line : UsageLines) out << line << "\n";
-    return ExitUsage;
+    for (const char* line : kUsageLines) out << line << "\n";
+    return kExitUsage;
   }
 
-  RunSettings settings = firstPass(arguments);
+  GlyphboxSettings settings = firstPass(arguments);
   LibraryDocument document;
   const OpenOutcome opened =
       document.open(arguments[0], OpenOptions{settings.ignoreHeader, settings.undelete}, out);
-  if (opened != OpenOutcome::Loaded && opened != OpenOutcome::Created) return ExitUsage;
+  if (opened != OpenOutcome::Loaded && opened != OpenOutcome::Created) return kExitUsage;
 
   // A library file cut short by another program, or one the disk fails to deliver, ends the run
   // where that shows, and nothing is saved.
   auto lost = [&] {
     if (!document.libraryLost()) return false;
-    out << LibraryLostMessage << "\n";
+    out << kLibraryLostMessage << "\n";
     out.flush();
     return true;
   };
@@ -128,7 +128,7 @@ int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out) {
     out << "Display all icons\n";
     out.flush();
     displayIcons(document);
-    if (lost()) return ExitUsage;
+    if (lost()) return kExitUsage;
   } else {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
       const std::string& argument = arguments[i];
@@ -136,13 +136,13 @@ int runGlyphbox(const std::vector<std::string>& arguments, std::ostream& out) {
         runSwitch(document, argument, settings, out);
       else
         addIconFile(document, argument, settings, out);
-      if (lost()) return ExitUsage;
+      if (lost()) return kExitUsage;
     }
   }
   const bool saved = document.close(out);
-  if (lost()) return ExitUsage;
+  if (lost()) return kExitUsage;
   out.flush();
-  return saved ? ExitOk : ExitSaveFailed;
+  return saved ? kExitOk : kExitSaveFailed;
 }
 
 }  // namespace tessaly

@@ -12,20 +12,20 @@
 #include <string_view>
 #include <vector>
 
+#include "librarian/glyphbox_settings.h"
 #include "librarian/library_document.h"
-#include "librarian/run_settings.h"
 
 namespace tessaly {
 
-inline constexpr int ExitOk = 0;
-inline constexpr int ExitSaveFailed = 1;  // the library could not be written back
-inline constexpr int ExitUsage = 9;       // no arguments, or a library that cannot be used
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSaveFailed = 1;  // the library could not be written back
+inline constexpr int kExitUsage = 9;       // no arguments, or a library that cannot be used
 
 // The fourteen lines printed when glyphbox is started without arguments.
-extern const char* const UsageLines[14];
+extern const char* const kUsageLines[14];
 
 // The first pass: "-i" or "-f" (exactly) ask for the recovery load, "-u" (exactly) for undeleting.
-RunSettings firstPass(const std::vector<std::string>& arguments);
+GlyphboxSettings firstPass(const std::vector<std::string>& arguments);
 
 // Parses the number of a -b switch's operand like the C library's atoi: leading white space, an
 // optional sign, then digits up to the first non-digit; no digits give 0. Saturates rather than
@@ -33,7 +33,7 @@ RunSettings firstPass(const std::vector<std::string>& arguments);
 long long parseCodeWidth(std::string_view operand);
 
 // Carries out one switch argument (it starts with "-") on the open document.
-void runSwitch(LibraryDocument& document, const std::string& argument, RunSettings& settings,
+void runSwitch(LibraryDocument& document, const std::string& argument, GlyphboxSettings& settings,
                std::ostream& out);
 
 // The whole run over `arguments` (the program name not included); returns the exit status.

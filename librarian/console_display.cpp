@@ -21,33 +21,34 @@ namespace {
 using console::Cell;
 using console::Screen;
 
-constexpr int IconSide = 32;
+constexpr int kIconSide = 32;
 // What a 16-colour screen shows best: an icon drawn for it has this as its first member.
-constexpr Os2IconRequest DrawnForThisScreen{IconSide, IconSide, 4};
+constexpr Os2IconRequest kDrawnForThisScreen{kIconSide, kIconSide, 4};
 
 void paintCell(Screen& screen, int row, int column, std::uint8_t upper, std::uint8_t lower) {
-  screen.writeCell(row, column, Cell{HalfBlock, console::attributeOf(lower, upper)});
+  screen.writeCell(row, column, Cell{kHalfBlock, console::attributeOf(lower, upper)});
 }
 
 // Each pixel in the text colour of its own table colour, the mask not looked at, as on such a
 // screen. Cells of a damaged icon whose pixels or colours lie outside its bytes are left as they
 // are.
 void paintExact(const Os2IconIndices& icon, Screen& screen, int top, int left) {
-  constexpr int Unknown = -1;
+  constexpr int kUnknown = -1;
   std::vector<int> colours;
-  for (const auto& entry : icon.table) colours.push_back(entry ? exactTextColour(*entry) : Unknown);
+  for (const auto& entry : icon.table)
+    colours.push_back(entry ? exactTextColour(*entry) : kUnknown);
   paintHalfBlocks(
-      IconSide, IconSide,
+      kIconSide, kIconSide,
       [&](int x, int y) {
-        const int index = icon.indices[static_cast<std::size_t>(y) * IconSide + x];
-        if (index == Os2IconIndices::NoIndex) return Unknown;
+        const int index = icon.indices[static_cast<std::size_t>(y) * kIconSide + x];
+        if (index == Os2IconIndices::kNoIndex) return kUnknown;
         // An index beyond a short colour table shows black, as the decoded picture does.
         return static_cast<std::size_t>(index) < colours.size()
                    ? colours[static_cast<std::size_t>(index)]
                    : int{exactTextColour(PaletteColour{})};
       },
       [&](int row, int column, int upper, int lower) {
-        if (upper == Unknown || lower == Unknown) return;
+        if (upper == kUnknown || lower == kUnknown) return;
         paintCell(screen, top + row, left + column, static_cast<std::uint8_t>(upper),
                   static_cast<std::uint8_t>(lower));
       });
@@ -55,11 +56,11 @@ void paintExact(const Os2IconIndices& icon, Screen& screen, int top, int left) {
 
 // Paints a decoded picture, scaled to 32 by 32 when it is another size.
 void paintNearest(const Os2IconImage& decoded, Screen& screen, int top, int left) {
-  const Os2IconImage image = (decoded.width == IconSide && decoded.height == IconSide)
+  const Os2IconImage image = (decoded.width == kIconSide && decoded.height == kIconSide)
                                  ? decoded
-                                 : scaleNearest(decoded, IconSide, IconSide);
+                                 : scaleNearest(decoded, kIconSide, kIconSide);
   paintHalfBlocks(
-      IconSide, IconSide, [&](int x, int y) { return nearestTextColour(image.at(x, y)); },
+      kIconSide, kIconSide, [&](int x, int y) { return nearestTextColour(image.at(x, y)); },
       [&](int row, int column, std::uint8_t upper, std::uint8_t lower) {
         paintCell(screen, top + row, left + column, upper, lower);
       });
@@ -74,7 +75,7 @@ std::uint8_t exactTextColour(PaletteColour colour) {
       return static_cast<std::uint8_t>(i);
     }
   }
-  return FallbackColour;
+  return kFallbackColour;
 }
 
 std::uint8_t nearestTextColour(Rgba pixel) {
@@ -100,11 +101,11 @@ void drawIcon(const IconEntry& entry, Screen& screen, int topRow, int leftColumn
   const ExpandedIcon expanded =
       expandIcon(entry.packedData, static_cast<std::size_t>(entry.iconSize), entry.coding >> 1);
   const std::span<const std::uint8_t> icon(expanded.bytes);
-  if (const auto drawn = readOs2IconIndices(icon, DrawnForThisScreen)) {
+  if (const auto drawn = readOs2IconIndices(icon, kDrawnForThisScreen)) {
     paintExact(drawn.value(), screen, topRow, leftColumn);
     return;
   }
-  const auto decoded = decodeOs2Icon(icon, DrawnForThisScreen);
+  const auto decoded = decodeOs2Icon(icon, kDrawnForThisScreen);
   if (decoded) paintNearest(decoded.value(), screen, topRow, leftColumn);
 }
 
@@ -166,7 +167,7 @@ void drawIconName(const IconEntry& entry, Screen& screen, int row, int column) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) c = '?';
   }
-  screen.writeString(row, column, shown, NameAttribute);
+  screen.writeString(row, column, shown, kNameAttribute);
 }
 
 void displayIcons(const LibraryDocument& library, Screen& screen, console::Keyboard& keyboard) {
@@ -174,10 +175,10 @@ void displayIcons(const LibraryDocument& library, Screen& screen, console::Keybo
   for (int i = 0; i < library.entryCount(); ++i) {
     const IconEntry entry = library.entry(i);
     screen.blank();
-    drawIcon(entry, screen, IconTopRow, IconLeftColumn);
-    drawIconName(entry, screen, NameRow, NameColumn);
+    drawIcon(entry, screen, kIconTopRow, kIconLeftColumn);
+    drawIconName(entry, screen, kNameRow, kNameColumn);
     const int key = keyboard.readChar();
-    if (key == console::FunctionKeyPrefix || key == console::ExtendedKeyPrefix) {
+    if (key == console::kFunctionKeyPrefix || key == console::kExtendedKeyPrefix) {
       keyboard.readChar();  // the scan code: one press, one icon
     }
   }

@@ -20,20 +20,20 @@ class LibraryDocument;
 struct IconEntry;
 
 // The text colour for an icon colour shown exactly: the first palette row equal in all three
-// bytes, or FallbackColour.
-inline constexpr std::uint8_t FallbackColour = 8;
+// bytes, or kFallbackColour.
+inline constexpr std::uint8_t kFallbackColour = 8;
 std::uint8_t exactTextColour(PaletteColour colour);
 
 // The text colour closest to a decoded pixel; a transparent pixel shows the black screen.
 std::uint8_t nearestTextColour(Rgba pixel);
 
 // Where the display puts things.
-inline constexpr int IconTopRow = 0;
-inline constexpr int IconLeftColumn = 0;
-inline constexpr int NameRow = 18;
-inline constexpr int NameColumn = 0;
-inline constexpr std::uint8_t NameAttribute = 0x0F;  // white on black
-inline constexpr std::uint8_t HalfBlock = 0xDC;      // the lower half block
+inline constexpr int kIconTopRow = 0;
+inline constexpr int kIconLeftColumn = 0;
+inline constexpr int kNameRow = 18;
+inline constexpr int kNameColumn = 0;
+inline constexpr std::uint8_t kNameAttribute = 0x0F;  // white on black
+inline constexpr std::uint8_t kHalfBlock = 0xDC;      // the lower half block
 
 // Shows every live entry in directory order on the terminal glyphbox runs in.
 void displayIcons(const LibraryDocument& library);
@@ -46,7 +46,7 @@ void displayIcons(const LibraryDocument& library, console::Screen& screen,
 // icon's bytes cannot fill are left as they are.
 void drawIcon(const IconEntry& entry, console::Screen& screen, int topRow, int leftColumn);
 
-// Writes the entry's name in NameAttribute, each control character shown as "?".
+// Writes the entry's name in kNameAttribute, each control character shown as "?".
 void drawIconName(const IconEntry& entry, console::Screen& screen, int row, int column);
 
 }  // namespace tessaly

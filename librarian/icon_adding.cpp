@@ -9,29 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "library/entry_names.h"
 #include "library/icon_compressor.h"
 #include "library/terminal_text.h"
 
 namespace tessaly {
-
-std::string deriveEntryName(std::string_view argument) {
-  // Arguments may be written with either separator (an OS/2 path, or a path on this system).
-  const auto separator = argument.find_last_of("/\\");
-  std::string_view name =
-      separator == std::string_view::npos ? argument : argument.substr(separator + 1);
-  name = name.substr(0, name.find('.'));
-  if (name.size() > static_cast<std::size_t>(MaxNameLength)) name = name.substr(0, MaxNameLength);
-
-  std::string derived(name);
-  const bool hasLowerCase =
-      derived.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
-  if (!hasLowerCase) {
-    for (std::size_t i = 1; i < derived.size(); ++i)
-      if (derived[i] >= 'A' && derived[i] <= 'Z')
-        derived[i] = static_cast<char>(derived[i] - 'A' + 'a');
-  }
-  return derived;
-}
 
 LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth) {
   LoadedIcon loaded;
@@ -92,15 +74,15 @@ LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth) {
 
   loaded.entry.signature = LiveEntrySignature;
   loaded.entry.iconSize = static_cast<std::int16_t>(length);
-  loaded.entry.coding = EntryCoding;
+  loaded.entry.coding = kEntryCoding;
   loaded.entry.packedData = compressIcon(input, requestedCodeWidth);
-  loaded.entry.name = deriveEntryName(argument);
+  loaded.entry.name = entryNameFromFileName(argument);
   loaded.result = LoadedIcon::Result::Loaded;
   return loaded;
 }
 
-void addIconFile(LibraryDocument& document, std::string_view argument, const RunSettings& settings,
-                 std::ostream& out) {
+void addIconFile(LibraryDocument& document, std::string_view argument,
+                 const GlyphboxSettings& settings, std::ostream& out) {
   const std::string shown = printable(argument);
   LoadedIcon loaded = loadIconFile(argument, settings.requestedCodeWidth);
   switch (loaded.result) {
@@ -122,8 +104,8 @@ void addIconFile(LibraryDocument& document, std::string_view argument, const Run
     case LoadedIcon::Result::Loaded: break;
   }
   const bool replacing = document.findIcon(loaded.entry.name) >= 0;
-  if (!replacing && document.entryCount() >= LibraryDocument::MaxEntries) {
-    out << "Icon " << shown << " not added: the library is full (" << LibraryDocument::MaxEntries
+  if (!replacing && document.entryCount() >= LibraryDocument::kMaxEntries) {
+    out << "Icon " << shown << " not added: the library is full (" << LibraryDocument::kMaxEntries
         << " icons)\n";
     return;
   }

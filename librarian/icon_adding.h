@@ -6,17 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "librarian/glyphbox_settings.h"
 #include "librarian/library_document.h"
-#include "librarian/run_settings.h"
 #include "library/library_format.h"
 
 namespace tessaly {
-
-// The entry name for an icon-file argument: the part after the last "/" or "\", cut at its first
-// "."; when that has no lower-case letter a to z, every letter A to Z but the first character is
-// made lower case. At most 129 characters are kept. C:\ICONS\FOLDER.ICO and icons/FOLDER.ICO give
-// Folder; icons/MyDisk.ico keeps MyDisk; a.b.ico gives a.
-std::string deriveEntryName(std::string_view argument);
 
 // What reading one icon file gave.
 struct LoadedIcon {
@@ -39,7 +33,7 @@ LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth);
 
 // The whole sequence for one icon-file argument, with its messages: load, then "Adding icon A" or
 // "Replacing icon A", then into the document.
-void addIconFile(LibraryDocument& document, std::string_view argument, const RunSettings& settings,
-                 std::ostream& out);
+void addIconFile(LibraryDocument& document, std::string_view argument,
+                 const GlyphboxSettings& settings, std::ostream& out);
 
 }  // namespace tessaly

@@ -13,7 +13,7 @@ namespace {
 
 // Extracts the entry found for `name` into `fileName` (or a numbered fallback).
 void extractInto(const LibraryDocument& document, std::string_view name,
-                 const std::string& fileName, RunSettings& settings, std::ostream& out) {
+                 const std::string& fileName, GlyphboxSettings& settings, std::ostream& out) {
   const int place = document.findIcon(name);
   if (place < 0) {
     out << "Icon " << printable(name) << " not found in library\n";
@@ -52,12 +52,12 @@ void extractInto(const LibraryDocument& document, std::string_view name,
 
 }  // namespace
 
-void extractIcon(const LibraryDocument& document, std::string_view name, RunSettings& settings,
+void extractIcon(const LibraryDocument& document, std::string_view name, GlyphboxSettings& settings,
                  std::ostream& out) {
   extractInto(document, name, std::string(name) + ".ICO", settings, out);
 }
 
-void extractAll(const LibraryDocument& document, RunSettings& settings, std::ostream& out) {
+void extractAll(const LibraryDocument& document, GlyphboxSettings& settings, std::ostream& out) {
   for (int i = 0; i < document.entryCount(); ++i) {
     const std::string name(document.entryView(i).name);
     extractInto(document, name, safeFileNameFor(name) + ".ICO", settings, out);

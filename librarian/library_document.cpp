@@ -100,7 +100,7 @@ OpenOutcome LibraryDocument::load(OpenOptions options, std::ostream& out) {
     recoverRecords(options);
   } else {
     const Result<LibraryHeader, FormatError> parsed =
-        LibraryHeader::parse(file_->bytesAt(0, LibraryHeader::Size));
+        LibraryHeader::parse(file_->bytesAt(0, LibraryHeader::kSize));
     if (!file_->lost() && (!parsed || !parsed->hasLibrarySignature())) {
       out << "Invalid library header, exiting\n";
       return OpenOutcome::InvalidHeader;
@@ -113,7 +113,7 @@ OpenOutcome LibraryDocument::load(OpenOptions options, std::ostream& out) {
   }
   if (file_->lost()) {
     // Not a damaged library: one that could not be read. Nothing of it may be written back.
-    out << LibraryLostMessage << "\n";
+    out << kLibraryLostMessage << "\n";
     entries_.clear();
     return OpenOutcome::Unreadable;
   }
@@ -171,7 +171,7 @@ void LibraryDocument::recoverRecords(OpenOptions options) {
 
 void LibraryDocument::keepRecord(const RecordView& record, OpenOptions options) {
   const bool restored = options.undelete && record.isDeleted();
-  if ((!record.isLive() && !restored) || entryCount() >= MaxEntries) {
+  if ((!record.isLive() && !restored) || entryCount() >= kMaxEntries) {
     modified_ = true;  // the file is rewritten without it
     return;
   }
@@ -211,7 +211,7 @@ IconEntry LibraryDocument::entry(int index) const {
 
 void LibraryDocument::initialiseRepairedHeader() {
   header_ = LibraryHeader{};
-  header_.setName(RepairedLibraryName);
+  header_.setName(kRepairedLibraryName);
   header_.recordCount = static_cast<std::int16_t>(entryCount());
 }
 
@@ -238,7 +238,7 @@ int LibraryDocument::scanFor(std::string_view name) const {
 
 int LibraryDocument::findIcon(std::string_view name) const {
   if (!indexValid_) {
-    if (++lookupsWithoutIndex_ <= LookupsBeforeIndex) return scanFor(name);
+    if (++lookupsWithoutIndex_ <= kLookupsBeforeIndex) return scanFor(name);
     rebuildIndex();
   }
   const auto found = nameIndex_.find(foldName(name));
@@ -246,7 +246,7 @@ int LibraryDocument::findIcon(std::string_view name) const {
 }
 
 void LibraryDocument::setName(Entry& entry, std::string_view name) {
-  name = name.substr(0, MaxNameLength);
+  name = name.substr(0, kMaxNameLength);
   // A name that fits where the old one was goes there: lower-casing never lengthens a name.
   if (name.size() > entry.nameLength) {
     entry.nameAt = static_cast<std::uint32_t>(names_.size());
@@ -266,7 +266,7 @@ LibraryDocument::Entry LibraryDocument::heldEntry(IconEntry icon) {
   // whose record no reader would accept.
   entry.packedSize = static_cast<std::uint16_t>(
       std::min<std::size_t>(icon.packedData.size(), std::numeric_limits<std::uint16_t>::max()));
-  entry.place = Entry::Held | held_.size();
+  entry.place = Entry::kHeld | held_.size();
   held_.emplace_back(icon.packedData.begin(), icon.packedData.end());
   return entry;
 }
@@ -279,7 +279,7 @@ bool LibraryDocument::addOrReplace(IconEntry icon) {
     if (!replaced.inFile()) held_[replaced.heldAt()].clear();
     replaced = heldEntry(std::move(icon));
   } else {
-    if (entryCount() >= MaxEntries) return false;
+    if (entryCount() >= kMaxEntries) return false;
     if (indexValid_) nameIndex_.emplace(foldName(icon.name), entryCount());
     entries_.push_back(heldEntry(std::move(icon)));
   }
@@ -296,7 +296,7 @@ void LibraryDocument::changed() {
 }
 
 bool LibraryDocument::appendEntry(IconEntry icon) {
-  if (entryCount() >= MaxEntries) return false;
+  if (entryCount() >= kMaxEntries) return false;
   entries_.push_back(heldEntry(std::move(icon)));
   changed();
   return true;
@@ -393,7 +393,7 @@ bool LibraryDocument::writeRecords(ContentSink& sink) const {
     fields.nameLength = static_cast<std::int16_t>(name.size());
     // Every entry got here through a checked load or a checked add; one that is not writable
     // would make the record count wrong, so the save fails instead.
-    if (entry.packedSize > static_cast<std::size_t>(MaxPackedSize) ||
+    if (entry.packedSize > static_cast<std::size_t>(kMaxPackedSize) ||
         fields.check() != FormatError::None)
       return false;
     const auto* nameBytes = reinterpret_cast<const std::uint8_t*>(name.data());

@@ -30,7 +30,7 @@ namespace tessaly {
 
 // What glyphbox prints before it ends (with exit status 9) when the library file could not be read,
 // or was cut short by another program, while it was in use.
-inline constexpr std::string_view LibraryLostMessage =
+inline constexpr std::string_view kLibraryLostMessage =
     "The library file changed or could not be read while in use, exiting";
 
 // The run settings that change how a library is loaded.
@@ -53,7 +53,7 @@ enum class OpenOutcome {
 struct EntryView {
   std::string_view name;
   std::int16_t iconSize = 0;
-  std::int16_t coding = EntryCoding;
+  std::int16_t coding = kEntryCoding;
   std::uint16_t packedBytes = 0;
 
   std::int16_t packedSize() const { return static_cast<std::int16_t>(packedBytes); }
@@ -68,9 +68,9 @@ class LibraryDocument {
   // The most records a recovery load examines.
   static constexpr int RecoveryRecordLimit = 30000;
   // The most entries a library can hold (the width of its record count).
-  static constexpr int MaxEntries = 32767;
+  static constexpr int kMaxEntries = 32767;
   // The name a repaired (or recovered) header gets.
-  static constexpr std::string_view RepairedLibraryName = "Fixed library";
+  static constexpr std::string_view kRepairedLibraryName = "Fixed library";
 
   LibraryDocument();
   ~LibraryDocument();
@@ -146,24 +146,24 @@ class LibraryDocument {
   // from the file keeps its packed data there, where it is read again when it is wanted and from
   // where a save copies it; an added entry's packed data is held in memory.
   struct Entry {
-    static constexpr std::uint64_t Held = std::uint64_t{1} << 63;
+    static constexpr std::uint64_t kHeld = std::uint64_t{1} << 63;
 
-    // The offset of the entry's record in the file, or Held + the place of its packed data in
+    // The offset of the entry's record in the file, or kHeld + the place of its packed data in
     // held_.
     std::uint64_t place = 0;
     std::uint32_t nameAt = 0;  // in names_
     std::uint16_t packedSize = 0;
     std::int16_t iconSize = 0;
-    std::int16_t coding = EntryCoding;
+    std::int16_t coding = kEntryCoding;
     std::uint8_t nameLength = 0;
     std::uint8_t recordNameLength = 0;  // the name length of the record in the file
     // The record in the file is exactly what a save writes for this entry (it is live, and the
     // name has not changed), so a save can copy it whole.
     bool recordAsSaved = false;
 
-    bool inFile() const { return (place & Held) == 0; }
-    std::size_t heldAt() const { return static_cast<std::size_t>(place & ~Held); }
-    std::uint64_t packedAt() const { return place + EntryFields::Size + recordNameLength; }
+    bool inFile() const { return (place & kHeld) == 0; }
+    std::size_t heldAt() const { return static_cast<std::size_t>(place & ~kHeld); }
+    std::uint64_t packedAt() const { return place + EntryFields::kSize + recordNameLength; }
     std::uint64_t recordEnd() const { return packedAt() + packedSize; }
   };
 
@@ -201,7 +201,7 @@ class LibraryDocument {
   // Folded name -> index of the first entry with that name. Built once a few lookups have walked
   // the directory since it last changed, so that adding many icons does not walk it once per
   // icon, while a run that looks up one name does not pay for an index.
-  static constexpr int LookupsBeforeIndex = 4;
+  static constexpr int kLookupsBeforeIndex = 4;
   mutable std::unordered_map<std::string, int> nameIndex_;
   mutable bool indexValid_ = false;
   mutable int lookupsWithoutIndex_ = 0;

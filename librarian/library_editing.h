@@ -29,14 +29,14 @@ int compareContents(std::span<const std::uint8_t> a, std::span<const std::uint8_
 
 // The most bytes of expanded icons that the content sort holds at once (beyond one icon for each
 // part of the directory it merges).
-inline constexpr std::size_t ContentSortMemory = 32 * 1024 * 1024;
+inline constexpr std::size_t kContentSortMemory = 32 * 1024 * 1024;
 
 // The places of the directory in the order of the expanded icons' bytes; equal icons keep their
 // order. Icons that together expand to more than `memory` bytes are sorted in consecutive parts
 // that fit, which are then merged, so that each icon is expanded twice instead of all being held
 // at once.
 std::vector<std::size_t> contentOrder(const LibraryDocument& document,
-                                      std::size_t memory = ContentSortMemory);
+                                      std::size_t memory = kContentSortMemory);
 
 // Prints "Sorting library" (and "Binary sort" for the content sort) and sorts the directory by
 // name, or by the bytes of the expanded icons (contentOrder). Every stored icon has 9-bit codes,

@@ -61,8 +61,8 @@ std::span<const std::uint8_t> LibraryFile::bytesAt(std::uint64_t at, std::size_t
   if (fd_ >= 0 && (at < blockAt_ || at + want > blockEnd)) {
     // Reading on from the block takes a whole block; a place elsewhere (an icon looked up by
     // name) only what is wanted there.
-    const bool onwards = at >= blockAt_ && at <= blockEnd + BlockSize;
-    fill(at, onwards ? std::max(want, BlockSize) : want);
+    const bool onwards = at >= blockAt_ && at <= blockEnd + kBlockSize;
+    fill(at, onwards ? std::max(want, kBlockSize) : want);
   }
   if (at < blockAt_ || at >= blockAt_ + blockSize_) return {};
   const auto from = static_cast<std::size_t>(at - blockAt_);
@@ -71,7 +71,7 @@ std::span<const std::uint8_t> LibraryFile::bytesAt(std::uint64_t at, std::size_t
 
 bool LibraryFile::fill(std::uint64_t at, std::size_t count) {
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - at));
-  if (block_.size() < count) block_.resize(std::max(count, BlockSize));
+  if (block_.size() < count) block_.resize(std::max(count, kBlockSize));
   blockAt_ = at;
   blockSize_ = 0;
   while (blockSize_ < count) {

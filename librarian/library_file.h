@@ -35,7 +35,7 @@ class LibraryFile final : public LibraryBytes {
   };
 
   // Most bytes a single read takes in.
-  static constexpr std::size_t BlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 256 * 1024;
 
   // The block that holds the bytes read comes from `memory`.
   explicit LibraryFile(std::pmr::memory_resource* memory) : block_(memory) {}

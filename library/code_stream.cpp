@@ -7,7 +7,7 @@ namespace tessaly {
 CodeStream::CodeStream(int /*requestedWidth*/)
     // Every request becomes 9: narrower codes cannot hold the dictionary's codes, and wider
     // ones would make a stream that no reader of the format can expand.
-    : codeWidth(StoredCodeWidth), slotCount(1 << (StoredCodeWidth - 1)) {}
+    : codeWidth(kStoredCodeWidth), slotCount(1 << (kStoredCodeWidth - 1)) {}
 
 void CodeStream::startWriting(std::span<std::uint8_t> output) {
   nextByte = output.data();
@@ -21,7 +21,7 @@ void CodeStream::startReading(std::span<const std::uint8_t> input) {
 }
 
 void CodeStream::finishReading(std::span<const std::uint8_t> input, std::size_t codesRead) {
-  const std::size_t bits = codesRead * StoredCodeWidth;
+  const std::size_t bits = codesRead * kStoredCodeWidth;
   const std::size_t taken = (bits + 7) / 8;
   const std::size_t kept = taken * 8 - bits;  // bits taken in but not yet returned, 0 to 7
   nextByte = const_cast<std::uint8_t*>(input.data()) + std::min(taken, input.size());
@@ -40,12 +40,12 @@ int CodeStream::findEntryByScan(int prefixCode, std::uint8_t byte) const {
 }
 
 void CodeStream::startNewFill() {
-  fillTag_ += 1u << FillShift;
+  fillTag_ += 1u << kFillShift;
   // After 32767 fills the tag would wrap and old slots would look current again: start over
   // from a cleared index instead.
   if (fillTag_ == 0) {
     indexKeys_.fill(0);
-    fillTag_ = 1u << FillShift;
+    fillTag_ = 1u << kFillShift;
   }
 }
 

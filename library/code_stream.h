@@ -32,12 +32,12 @@ namespace tessaly {
 class CodeStream {
  public:
   // The only code width of the stored format.
-  static constexpr int StoredCodeWidth = 9;
-  static constexpr int SlotCount = 1 << (StoredCodeWidth - 1);
+  static constexpr int kStoredCodeWidth = 9;
+  static constexpr int kSlotCount = 1 << (kStoredCodeWidth - 1);
 
   // A requested width below 9 is raised to 9, and one above 9 is lowered to 9: no reader could
   // expand a stream of wider codes, so none is ever produced.
-  explicit CodeStream(int requestedWidth = StoredCodeWidth);
+  explicit CodeStream(int requestedWidth = kStoredCodeWidth);
 
   CodeStream(const CodeStream&) = delete;
   CodeStream& operator=(const CodeStream&) = delete;
@@ -82,7 +82,7 @@ class CodeStream {
   // through the window: code number `index` of `input` (its bits 9 * index to 9 * index + 8), bytes
   // past the end read as zero. The same code as the (index + 1)th readCode of a run over `input`.
   static int codeAt(std::span<const std::uint8_t> input, std::size_t index) {
-    const std::size_t bit = index * StoredCodeWidth;
+    const std::size_t bit = index * kStoredCodeWidth;
     const std::size_t at = bit >> 3;
     unsigned window = 0;
     if (at + 1 < input.size()) {
@@ -90,13 +90,13 @@ class CodeStream {
     } else if (at < input.size()) {
       window = static_cast<unsigned>(input[at]) << 8;
     }
-    return static_cast<int>((window >> (16 - StoredCodeWidth - (bit & 7))) & (2 * SlotCount - 1));
+    return static_cast<int>((window >> (16 - kStoredCodeWidth - (bit & 7))) & (2 * kSlotCount - 1));
   }
 
   // How many calls of readCode over `size` input bytes it takes until byteCount is no longer above
   // 0: each call takes bytes into the window only until it holds a whole code.
   static std::size_t codesUntilEnd(std::size_t size) {
-    return size == 0 ? 0 : 8 * (size - 1) / StoredCodeWidth + 1;
+    return size == 0 ? 0 : 8 * (size - 1) / kStoredCodeWidth + 1;
   }
 
   // Leaves the reading state (nextByte, byteCount, freeBitCount, pendingBits) as `codesRead` calls
@@ -113,12 +113,12 @@ class CodeStream {
   // when no entry in use holds it: the code the pair would get if it were stored next.
   // Answers exactly what findEntryByScan answers, through an index that addEntry keeps.
   int findEntry(int prefixCode, std::uint8_t byte) const {
-    if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) {
+    if (static_cast<std::uint32_t>(prefixCode) > kMaxIndexedCode) {
       return findEntryByScan(prefixCode, byte);
     }
     const std::uint32_t key = pairKey(prefixCode, byte);
     const std::uint32_t wanted = fillTag_ | key;
-    for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
+    for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (kIndexSize - 1)) {
       const std::uint32_t held = indexKeys_[slot];
       if (held == wanted) return slotCount + indexEntries_[slot];
       if (held < fillTag_) return slotCount + entryCount;
@@ -144,8 +144,8 @@ class CodeStream {
 
   // The stream's state, open to the compressor, the decompressor and their tests.
   std::int32_t codeWidth;
-  std::array<std::int32_t, SlotCount> prefixTable{};  // entry i: the code that it extends
-  std::array<std::uint8_t, SlotCount> suffixTable{};  // entry i: the byte that it appends
+  std::array<std::int32_t, kSlotCount> prefixTable{};  // entry i: the code that it extends
+  std::array<std::uint8_t, kSlotCount> suffixTable{};  // entry i: the byte that it appends
   // Compression: bytes written so far. Decompression: input bytes not yet taken into the
   // window; it counts down, below 0 once zero bytes are taken past the end.
   std::int32_t byteCount = 0;
@@ -162,9 +162,9 @@ class CodeStream {
   // below the current tag and counts as empty, so emptying the dictionary is one addition.
   // At most 255 of 1024 slots are in use, which keeps probes short. Pairs whose prefix is no
   // code at all never occur in a stream; they are left to the scan.
-  static constexpr std::uint32_t IndexSize = 1024;
-  static constexpr std::uint32_t MaxIndexedCode = 511;
-  static constexpr int FillShift = 17;
+  static constexpr std::uint32_t kIndexSize = 1024;
+  static constexpr std::uint32_t kMaxIndexedCode = 511;
+  static constexpr int kFillShift = 17;
 
   static std::uint32_t pairKey(int prefixCode, std::uint8_t byte) {
     return (static_cast<std::uint32_t>(prefixCode) << 8) | byte;
@@ -173,10 +173,10 @@ class CodeStream {
 
   void indexEntry(int entry) {
     const int prefixCode = prefixTable[entry];
-    if (static_cast<std::uint32_t>(prefixCode) > MaxIndexedCode) return;
+    if (static_cast<std::uint32_t>(prefixCode) > kMaxIndexedCode) return;
     const std::uint32_t key = pairKey(prefixCode, suffixTable[entry]);
     const std::uint32_t wanted = fillTag_ | key;
-    for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (IndexSize - 1)) {
+    for (std::uint32_t slot = indexSlot(key);; slot = (slot + 1) & (kIndexSize - 1)) {
       const std::uint32_t held = indexKeys_[slot];
       if (held < fillTag_) {
         indexKeys_[slot] = wanted;
@@ -189,9 +189,9 @@ class CodeStream {
   }
   void startNewFill();
 
-  std::array<std::uint32_t, IndexSize> indexKeys_{};
-  std::array<std::uint8_t, IndexSize> indexEntries_{};
-  std::uint32_t fillTag_ = 1u << FillShift;
+  std::array<std::uint32_t, kIndexSize> indexKeys_{};
+  std::array<std::uint8_t, kIndexSize> indexEntries_{};
+  std::uint32_t fillTag_ = 1u << kFillShift;
 };
 
 }  // namespace tessaly

@@ -36,6 +36,6 @@ std::size_t compressIcon(CodeStream& stream, std::span<const std::uint8_t> input
 // Packs `input` on a stream of the requested width (always 9 in effect) and answers exactly the
 // packed bytes; empty for input that is not compressible.
 std::vector<std::uint8_t> compressIcon(std::span<const std::uint8_t> input,
-                                       int requestedWidth = CodeStream::StoredCodeWidth);
+                                       int requestedWidth = CodeStream::kStoredCodeWidth);
 
 }  // namespace tessaly

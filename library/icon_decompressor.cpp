@@ -23,22 +23,22 @@ const char* describe(DecompressStatus status) {
 
 namespace {
 
-constexpr int SlotCount = CodeStream::SlotCount;
-constexpr int CodeCount = 2 * SlotCount;
-constexpr int LastStoredEntry = SlotCount - 2;  // slot 255 is never filled
+constexpr int kSlotCount = CodeStream::kSlotCount;
+constexpr int kCodeCount = 2 * kSlotCount;
+constexpr int kLastStoredEntry = kSlotCount - 2;  // slot 255 is never filled
 
 // Strings are copied in blocks of this many bytes, which may run past a string's end into room the
 // expansion area keeps for it. One block covers most strings, with no branch on their length.
-constexpr std::size_t Block = 16;
+constexpr std::size_t kBlock = 16;
 
 // The expansion area: the 256 one-byte strings of the literals, room for a block read from the
 // last of them, the output, and room for a block written at its end. A literal and a dictionary
 // entry are then alike, a place and a length in the area.
-constexpr std::size_t OutputAt = SlotCount + Block;
-constexpr std::size_t areaSize(std::size_t capacity) { return OutputAt + capacity + Block; }
+constexpr std::size_t kOutputAt = kSlotCount + kBlock;
+constexpr std::size_t areaSize(std::size_t capacity) { return kOutputAt + capacity + kBlock; }
 
 constexpr auto kLiteralBytes = [] {
-  std::array<std::uint8_t, SlotCount> bytes{};
+  std::array<std::uint8_t, kSlotCount> bytes{};
   for (std::size_t c = 0; c < bytes.size(); ++c) bytes[c] = static_cast<std::uint8_t>(c);
   return bytes;
 }();
@@ -52,7 +52,7 @@ struct Piece {
 
 template <typename Offset>
 constexpr auto kLiteralPieces = [] {
-  std::array<Piece<Offset>, SlotCount> pieces{};
+  std::array<Piece<Offset>, kSlotCount> pieces{};
   for (std::size_t c = 0; c < pieces.size(); ++c) pieces[c] = {static_cast<Offset>(c), 1};
   return pieces;
 }();
@@ -61,12 +61,12 @@ constexpr auto kLiteralPieces = [] {
 // as every string copied from earlier output does; each block is read before it is written, so
 // bytes read past the source's end never matter.
 inline void copyBlocks(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
-  std::uint8_t block[Block];
-  std::memcpy(block, from, Block);
-  std::memcpy(to, block, Block);
-  for (std::size_t done = Block; done < length; done += Block) {
-    std::memcpy(block, from + done, Block);
-    std::memcpy(to + done, block, Block);
+  std::uint8_t block[kBlock];
+  std::memcpy(block, from, kBlock);
+  std::memcpy(to, block, kBlock);
+  for (std::size_t done = kBlock; done < length; done += kBlock) {
+    std::memcpy(block, from + done, kBlock);
+    std::memcpy(to + done, block, kBlock);
   }
 }
 
@@ -77,7 +77,7 @@ struct Run {
   int entryCount = 0;
 };
 
-// Expands `packed` into area[OutputAt...], at most `capacity` bytes; `Offset` holds any place in
+// Expands `packed` into area[kOutputAt...], at most `capacity` bytes; `Offset` holds any place in
 // the area.
 //
 // The decoder keeps the compressor's dictionary as places in its own output: an entry's string is
@@ -89,13 +89,13 @@ struct Run {
 // string's first byte, where the next string overwrites it unless it needs it.
 template <typename Offset>
 Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset capacity) {
-  std::uint8_t* const out = area + OutputAt;
+  std::uint8_t* const out = area + kOutputAt;
   std::uint8_t* const outEnd = out + capacity;
   std::uint8_t* to = out;  // where the next string goes
-  int nextCode = SlotCount;
+  int nextCode = kSlotCount;
   std::size_t codesRead = 0;
   auto stop = [&](DecompressStatus status) {
-    return Run{{static_cast<std::size_t>(to - out), status}, codesRead, nextCode - SlotCount};
+    return Run{{static_cast<std::size_t>(to - out), status}, codesRead, nextCode - kSlotCount};
   };
 
   int code = CodeStream::codeAt(packed, codesRead++);
@@ -106,15 +106,15 @@ Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset 
     if (length < prefix->bytes.size()) return stop(DecompressStatus::OutputFull);
     code = CodeStream::codeAt(packed, codesRead++);
   }
-  if (code >= SlotCount) return stop(DecompressStatus::DamagedStream);
+  if (code >= kSlotCount) return stop(DecompressStatus::DamagedStream);
   if (to == outEnd) return stop(DecompressStatus::OutputFull);
   to[0] = static_cast<std::uint8_t>(code);
   to[1] = static_cast<std::uint8_t>(code);
 
   std::memcpy(area, kLiteralBytes.data(), kLiteralBytes.size());
-  std::array<Piece<Offset>, CodeCount> pieces;
+  std::array<Piece<Offset>, kCodeCount> pieces;
   std::copy(kLiteralPieces<Offset>.begin(), kLiteralPieces<Offset>.end(), pieces.begin());
-  pieces[SlotCount] = {static_cast<Offset>(to - area), 2};
+  pieces[kSlotCount] = {static_cast<Offset>(to - area), 2};
   ++to;
   // The compressor never writes a code beyond the entry it has just made, none for slot 255, and
   // right after emptying its dictionary it makes its first entry from a literal. Any other code
@@ -146,14 +146,14 @@ Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset 
 
     // The entry the compressor made one code earlier is now complete, or the dictionary is
     // emptied at the same step as the compressor's.
-    if (nextCode < SlotCount + LastStoredEntry) {
+    if (nextCode < kSlotCount + kLastStoredEntry) {
       highest = ++nextCode;
-    } else if (nextCode == SlotCount + LastStoredEntry) {
+    } else if (nextCode == kSlotCount + kLastStoredEntry) {
       ++nextCode;
-      highest = CodeCount - 2;
+      highest = kCodeCount - 2;
     } else {
-      nextCode = SlotCount;
-      highest = code < SlotCount ? nextCode : -1;
+      nextCode = kSlotCount;
+      highest = code < kSlotCount ? nextCode : -1;
     }
     pieces[static_cast<std::size_t>(nextCode)] = {at, static_cast<Offset>(piece.length + 1)};
     ++codesRead;
@@ -166,21 +166,21 @@ Run expandInto(std::span<const std::uint8_t> packed, std::uint8_t* area, Offset 
   while (codesRead < end && codesRead % 8 != 0) {
     if (!expand(CodeStream::codeAt(packed, codesRead))) return stop(status);
   }
-  constexpr std::size_t GroupBytes = CodeStream::StoredCodeWidth;
+  constexpr std::size_t kGroupBytes = CodeStream::kStoredCodeWidth;
   // Counted in bytes, not pointers: an empty stream may have no data pointer at all.
-  for (std::size_t at = codesRead / 8 * GroupBytes; at + GroupBytes <= packed.size();
-       at += GroupBytes) {
+  for (std::size_t at = codesRead / 8 * kGroupBytes; at + kGroupBytes <= packed.size();
+       at += kGroupBytes) {
     const std::uint8_t* const group = packed.data() + at;
     std::uint64_t bits = 0;
     for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | group[i];
-    constexpr std::uint64_t Mask = CodeCount - 1;
-    if (!expand(static_cast<int>(bits >> 55)) || !expand(static_cast<int>((bits >> 46) & Mask)) ||
-        !expand(static_cast<int>((bits >> 37) & Mask)) ||
-        !expand(static_cast<int>((bits >> 28) & Mask)) ||
-        !expand(static_cast<int>((bits >> 19) & Mask)) ||
-        !expand(static_cast<int>((bits >> 10) & Mask)) ||
-        !expand(static_cast<int>((bits >> 1) & Mask)) ||
-        !expand(static_cast<int>(((bits << 8) | group[8]) & Mask))) {
+    constexpr std::uint64_t kMask = kCodeCount - 1;
+    if (!expand(static_cast<int>(bits >> 55)) || !expand(static_cast<int>((bits >> 46) & kMask)) ||
+        !expand(static_cast<int>((bits >> 37) & kMask)) ||
+        !expand(static_cast<int>((bits >> 28) & kMask)) ||
+        !expand(static_cast<int>((bits >> 19) & kMask)) ||
+        !expand(static_cast<int>((bits >> 10) & kMask)) ||
+        !expand(static_cast<int>((bits >> 1) & kMask)) ||
+        !expand(static_cast<int>(((bits << 8) | group[8]) & kMask))) {
       return stop(status);
     }
   }
@@ -199,11 +199,11 @@ Run expandThroughArea(std::span<const std::uint8_t> packed, std::span<std::uint8
   if (areaSize(capacity) <= areaSize(MaxIconSize + 1)) {
     std::array<std::uint8_t, areaSize(MaxIconSize + 1)> area;
     run = expandInto<Offset>(packed, area.data(), static_cast<Offset>(capacity));
-    std::copy_n(area.data() + OutputAt, std::min(run.result.size, output.size()), output.data());
+    std::copy_n(area.data() + kOutputAt, std::min(run.result.size, output.size()), output.data());
   } else {
     const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(areaSize(capacity));
     run = expandInto<Offset>(packed, area.get(), static_cast<Offset>(capacity));
-    std::copy_n(area.get() + OutputAt, std::min(run.result.size, output.size()), output.data());
+    std::copy_n(area.get() + kOutputAt, std::min(run.result.size, output.size()), output.data());
   }
   return run;
 }
@@ -214,7 +214,7 @@ Run expandPacked(std::span<const std::uint8_t> packed, std::span<std::uint8_t> o
   // No stream expands to more than 256 bytes a code; a larger output area needs no more room.
   const std::size_t most =
       IconArrayTemplate.bytes.size() +
-      static_cast<std::size_t>(SlotCount) * (packed.size() * 8 / CodeStream::StoredCodeWidth + 2);
+      static_cast<std::size_t>(kSlotCount) * (packed.size() * 8 / CodeStream::kStoredCodeWidth + 2);
   capacity = std::min(capacity, most);
   // Places in the area fit 32 bits unless the stream is hundreds of megabytes long.
   return areaSize(capacity) <= std::numeric_limits<std::uint32_t>::max()

@@ -65,7 +65,7 @@ struct ExpandedIcon {
 // Expands a library entry's packed data to exactly its iconSize bytes, with the requested code
 // width (the entry's coding >> 1; always 9 in effect).
 ExpandedIcon expandIcon(std::span<const std::uint8_t> packed, std::size_t iconSize,
-                        int requestedWidth = CodeStream::StoredCodeWidth);
+                        int requestedWidth = CodeStream::kStoredCodeWidth);
 
 // The same into `icon`, which is the entry's iconSize bytes long.
 DecompressStatus expandIconInto(std::span<const std::uint8_t> packed, std::span<std::uint8_t> icon);

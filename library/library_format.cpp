@@ -29,30 +29,30 @@ std::string LibraryHeader::name() const {
 }
 
 void LibraryHeader::setName(std::string_view name) {
-  const std::size_t length = std::min<std::size_t>(name.size(), MaxNameLength);
+  const std::size_t length = std::min<std::size_t>(name.size(), kMaxNameLength);
   std::copy_n(name.begin(), length, libraryName.begin());
   libraryName[length] = '\0';
 }
 
 Result<LibraryHeader, FormatError> LibraryHeader::parse(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < Size) return FormatError::Truncated;
+  if (bytes.size() < kSize) return FormatError::Truncated;
   LibraryHeader header;
   const std::uint8_t* p = bytes.data();
-  header.signature = readLe16(p + SignatureOffset);
+  header.signature = readLe16(p + kSignatureOffset);
   header.version = readLe16(p + 2);
   header.reserved = readLe32(p + 4);
-  header.recordCount = readLeS16(p + RecordCountOffset);
-  std::memcpy(header.libraryName.data(), p + LibraryNameOffset, LibraryNameFieldSize);
+  header.recordCount = readLeS16(p + kRecordCountOffset);
+  std::memcpy(header.libraryName.data(), p + kLibraryNameOffset, kLibraryNameFieldSize);
   return header;
 }
 
-std::array<std::uint8_t, LibraryHeader::Size> LibraryHeader::toBytes() const {
-  std::array<std::uint8_t, Size> bytes{};
-  writeLe16(bytes.data() + SignatureOffset, signature);
+std::array<std::uint8_t, LibraryHeader::kSize> LibraryHeader::toBytes() const {
+  std::array<std::uint8_t, kSize> bytes{};
+  writeLe16(bytes.data() + kSignatureOffset, signature);
   writeLe16(bytes.data() + 2, version);
   writeLe32(bytes.data() + 4, reserved);
-  writeLeS16(bytes.data() + RecordCountOffset, recordCount);
-  std::memcpy(bytes.data() + LibraryNameOffset, libraryName.data(), LibraryNameFieldSize);
+  writeLeS16(bytes.data() + kRecordCountOffset, recordCount);
+  std::memcpy(bytes.data() + kLibraryNameOffset, libraryName.data(), kLibraryNameFieldSize);
   return bytes;
 }
 
@@ -64,21 +64,21 @@ void LibraryHeader::appendTo(std::vector<std::uint8_t>& out) const {
 // --- EntryFields ---------------------------------------------------------------------------
 
 FormatError EntryFields::check() const {
-  if (nameLength < 0 || nameLength > MaxNameLength) return FormatError::NameTooLong;
-  if (packedSize < 0 || packedSize > MaxPackedSize) return FormatError::PackedSizeOutOfRange;
+  if (nameLength < 0 || nameLength > kMaxNameLength) return FormatError::NameTooLong;
+  if (packedSize < 0 || packedSize > kMaxPackedSize) return FormatError::PackedSizeOutOfRange;
   if (iconSize < 1 || iconSize > MaxIconSize) return FormatError::IconSizeOutOfRange;
   return FormatError::None;
 }
 
 std::size_t EntryFields::recordSize() const {
-  return Size + static_cast<std::size_t>(std::max<int>(nameLength, 0)) +
+  return kSize + static_cast<std::size_t>(std::max<int>(nameLength, 0)) +
          static_cast<std::size_t>(std::max<int>(packedSize, 0));
 }
 
-EntryFields EntryFields::fromBytes(std::span<const std::uint8_t, Size> bytes) {
+EntryFields EntryFields::fromBytes(std::span<const std::uint8_t, kSize> bytes) {
   const std::uint8_t* p = bytes.data();
   EntryFields fields;
-  fields.signature = readLe16(p + SignatureOffset);
+  fields.signature = readLe16(p + kSignatureOffset);
   fields.packedSize = readLeS16(p + 2);
   fields.iconSize = readLeS16(p + 4);
   fields.coding = readLeS16(p + 6);
@@ -86,9 +86,9 @@ EntryFields EntryFields::fromBytes(std::span<const std::uint8_t, Size> bytes) {
   return fields;
 }
 
-std::array<std::uint8_t, EntryFields::Size> EntryFields::toBytes() const {
-  std::array<std::uint8_t, Size> bytes{};
-  writeLe16(bytes.data() + SignatureOffset, signature);
+std::array<std::uint8_t, EntryFields::kSize> EntryFields::toBytes() const {
+  std::array<std::uint8_t, kSize> bytes{};
+  writeLe16(bytes.data() + kSignatureOffset, signature);
   writeLeS16(bytes.data() + 2, packedSize);
   writeLeS16(bytes.data() + 4, iconSize);
   writeLeS16(bytes.data() + 6, coding);
@@ -110,8 +110,8 @@ EntryFields IconEntry::fields() const {
 
 FormatError IconEntry::check() const {
   // The lengths are checked before they are narrowed to the record's 16-bit fields.
-  if (name.size() > static_cast<std::size_t>(MaxNameLength)) return FormatError::NameTooLong;
-  if (packedData.size() > static_cast<std::size_t>(MaxPackedSize)) {
+  if (name.size() > static_cast<std::size_t>(kMaxNameLength)) return FormatError::NameTooLong;
+  if (packedData.size() > static_cast<std::size_t>(kMaxPackedSize)) {
     return FormatError::PackedSizeOutOfRange;
   }
   return fields().check();
@@ -154,7 +154,7 @@ LibraryContents readLibraryContents(std::span<const std::uint8_t> file) {
   }
   if (header->recordCount < 0) {
     contents.error = FormatError::BadRecordCount;
-    contents.errorOffset = LibraryHeader::RecordCountOffset;
+    contents.errorOffset = LibraryHeader::kRecordCountOffset;
     return contents;
   }
   LibraryBytesInMemory bytes(file);
@@ -181,8 +181,8 @@ bool startsWithLibrarySignature(std::span<const std::uint8_t> bytes) {
 
 std::size_t findEntrySignature(std::span<const std::uint8_t> bytes, std::size_t from) {
   for (std::size_t i = from; i + 1 < bytes.size(); ++i) {
-    if ((bytes[i] == (LiveEntrySignature & 0xFF) || bytes[i] == DeletedMarkByte) &&
-        bytes[i + 1] == EntrySignatureHighByte) {
+    if ((bytes[i] == (LiveEntrySignature & 0xFF) || bytes[i] == kDeletedMarkByte) &&
+        bytes[i + 1] == kEntrySignatureHighByte) {
       return i;
     }
   }

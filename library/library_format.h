@@ -47,22 +47,22 @@ namespace tessaly {
 inline constexpr std::uint16_t LibrarySignature = 0x494C;
 inline constexpr std::uint16_t LiveEntrySignature = 0x6963;
 inline constexpr std::uint16_t DeletedEntrySignature = 0x69FF;
-inline constexpr std::uint16_t LibraryVersion = 0x0100;
+inline constexpr std::uint16_t kLibraryVersion = 0x0100;
 
 // The first byte of a record's signature; writing it over a live record deletes it in place.
-inline constexpr std::uint8_t DeletedMarkByte = 0xFF;
+inline constexpr std::uint8_t kDeletedMarkByte = 0xFF;
 // The second byte that both entry signatures share.
-inline constexpr std::uint8_t EntrySignatureHighByte = 0x69;
+inline constexpr std::uint8_t kEntrySignatureHighByte = 0x69;
 
 // The largest icon file a library holds.
 inline constexpr int MaxIconSize = 25000;
 // The largest packed form of an icon: the compressor's bound for MaxIconSize bytes,
 // 9 * (25000 + 1) / 8.
-inline constexpr int MaxPackedSize = 28126;
+inline constexpr int kMaxPackedSize = 28126;
 // The longest entry or library name: a 130-byte field that keeps its zero terminator.
-inline constexpr int MaxNameLength = 129;
+inline constexpr int kMaxNameLength = 129;
 // The value every writer puts into an entry's `coding` field.
-inline constexpr std::int16_t EntryCoding = 1;
+inline constexpr std::int16_t kEntryCoding = 1;
 
 enum class FormatError : std::uint8_t {
   None,
@@ -78,17 +78,17 @@ enum class FormatError : std::uint8_t {
 const char* describe(FormatError error);
 
 struct LibraryHeader {
-  static constexpr std::size_t Size = 140;
-  static constexpr std::size_t SignatureOffset = 0;
-  static constexpr std::size_t RecordCountOffset = 8;
-  static constexpr std::size_t LibraryNameOffset = 10;
-  static constexpr std::size_t LibraryNameFieldSize = 130;
+  static constexpr std::size_t kSize = 140;
+  static constexpr std::size_t kSignatureOffset = 0;
+  static constexpr std::size_t kRecordCountOffset = 8;
+  static constexpr std::size_t kLibraryNameOffset = 10;
+  static constexpr std::size_t kLibraryNameFieldSize = 130;
 
   std::uint16_t signature = LibrarySignature;
-  std::uint16_t version = LibraryVersion;
+  std::uint16_t version = kLibraryVersion;
   std::uint32_t reserved = 0;
   std::int16_t recordCount = 0;
-  std::array<char, LibraryNameFieldSize> libraryName{};
+  std::array<char, kLibraryNameFieldSize> libraryName{};
 
   // True when the signature says this is a library header.
   bool hasLibrarySignature() const { return signature == LibrarySignature; }
@@ -102,19 +102,19 @@ struct LibraryHeader {
   // Reads the first 140 bytes. Only a short input is an error: the signature is for the caller
   // to judge (hasLibrarySignature), since a damaged header still has to be repairable.
   static Result<LibraryHeader, FormatError> parse(std::span<const std::uint8_t> bytes);
-  std::array<std::uint8_t, Size> toBytes() const;
+  std::array<std::uint8_t, kSize> toBytes() const;
   void appendTo(std::vector<std::uint8_t>& out) const;
 };
 
 // The 10-byte fixed part of an entry record, as it stands on disk.
 struct EntryFields {
-  static constexpr std::size_t Size = 10;
-  static constexpr std::size_t SignatureOffset = 0;
+  static constexpr std::size_t kSize = 10;
+  static constexpr std::size_t kSignatureOffset = 0;
 
   std::uint16_t signature = LiveEntrySignature;
   std::int16_t packedSize = 0;
   std::int16_t iconSize = 0;
-  std::int16_t coding = EntryCoding;
+  std::int16_t coding = kEntryCoding;
   std::int16_t nameLength = 0;
 
   // The first range fault of nameLength, packedSize, iconSize (in that order), or None.
@@ -124,14 +124,14 @@ struct EntryFields {
 
   // The fields as the 10 bytes hold them, unchecked: whether they make a record is for check()
   // and the record cursor (record_cursor.h) to say.
-  static EntryFields fromBytes(std::span<const std::uint8_t, Size> bytes);
-  std::array<std::uint8_t, Size> toBytes() const;
+  static EntryFields fromBytes(std::span<const std::uint8_t, kSize> bytes);
+  std::array<std::uint8_t, kSize> toBytes() const;
 };
 
 // The longest record: the fixed part, the longest name and the largest packed data.
-inline constexpr std::size_t MaxRecordSize = EntryFields::Size +
-                                             static_cast<std::size_t>(MaxNameLength) +
-                                             static_cast<std::size_t>(MaxPackedSize);
+inline constexpr std::size_t kMaxRecordSize = EntryFields::kSize +
+                                              static_cast<std::size_t>(kMaxNameLength) +
+                                              static_cast<std::size_t>(kMaxPackedSize);
 
 // One icon of a library: the fixed fields, the name and the packed data it owns. nameLength
 // and packedSize are not stored apart: they are the lengths of `name` and `packedData`, so they
@@ -139,7 +139,7 @@ inline constexpr std::size_t MaxRecordSize = EntryFields::Size +
 struct IconEntry {
   std::uint16_t signature = LiveEntrySignature;
   std::int16_t iconSize = 0;
-  std::int16_t coding = EntryCoding;
+  std::int16_t coding = kEntryCoding;
   std::string name;
   std::vector<std::uint8_t> packedData;
 
@@ -149,7 +149,7 @@ struct IconEntry {
   // The lengths as the record stores them (only meaningful when check() is None).
   std::int16_t nameLength() const { return static_cast<std::int16_t>(name.size()); }
   std::int16_t packedSize() const { return static_cast<std::int16_t>(packedData.size()); }
-  std::size_t recordSize() const { return EntryFields::Size + name.size() + packedData.size(); }
+  std::size_t recordSize() const { return EntryFields::kSize + name.size() + packedData.size(); }
   EntryFields fields() const;
 
   // The first fault that would keep a reader from accepting this entry's record, or None.

@@ -365,7 +365,7 @@ Os2IconResult<Os2IconIndices> readOs2IconIndices(Bytes file, const Os2IconReques
             ? std::optional(PaletteColour{file[entry], file[entry + 1], file[entry + 2]})
             : std::nullopt);
   }
-  result.indices.resize(std::size_t{bitmap.width} * bitmap.height, Os2IconIndices::NoIndex);
+  result.indices.resize(std::size_t{bitmap.width} * bitmap.height, Os2IconIndices::kNoIndex);
   for (std::uint32_t y = 0; y < bitmap.height; ++y) {
     const std::uint64_t row =
         bitmap.bitsOffset + std::uint64_t{bitmap.height - 1 - y} * bitmap.stride;

@@ -155,11 +155,15 @@ Os2IconResult<std::vector<Os2IconMember>> listOs2IconMembers(std::span<const std
 const Os2IconMember* chooseOs2IconMember(std::span<const Os2IconMember> members,
                                          const Os2IconRequest& request);
 
+// The side of the icons a desktop shows on a standard screen: the system icon size.
+inline constexpr int kDesktopIconSide = 32;
+
 // The member a desktop shows for an icon at side x side pixels: the choice above for a
 // true-colour screen (colour before mono, the closest size, the deepest, one for any display).
-// os2icon's pictures and sheets, the thumbnails, the image viewers' plug-ins and the desktop's
-// icon views all show this one. nullptr for no members.
-const Os2IconMember* shownOs2IconMember(std::span<const Os2IconMember> members, int side = 32);
+// os2icon's pictures and sheets, the thumbnails, the image viewers' plug-ins, the platform's
+// pointers and the desktop's icon views all show this one. nullptr for no members.
+const Os2IconMember* shownOs2IconMember(std::span<const Os2IconMember> members,
+                                        int side = kDesktopIconSide);
 
 // Decodes one member returned by listOs2IconMembers for the same bytes.
 Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> file,
@@ -171,10 +175,10 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> fi
 // inside the bytes; a damaged icon gives the entries and pixels that do. NotAnIcon when the file
 // has no such first member.
 struct Os2IconIndices {
-  static constexpr int NoIndex = -1;
+  static constexpr int kNoIndex = -1;
   Os2IconMember member;
   std::vector<std::optional<PaletteColour>> table;  // nothing for an entry outside the bytes
-  std::vector<int> indices;  // one per pixel, top row first; NoIndex where the bits are outside
+  std::vector<int> indices;  // one per pixel, top row first; kNoIndex where the bits are outside
 };
 Os2IconResult<Os2IconIndices> readOs2IconIndices(std::span<const std::uint8_t> file,
                                                  const Os2IconRequest& request);

@@ -10,20 +10,20 @@ std::span<const std::uint8_t> LibraryBytesInMemory::bytesAt(std::uint64_t at, st
 }
 
 Result<RecordView, FormatError> RecordCursor::next() {
-  std::span<const std::uint8_t> bytes = bytes_.bytesAt(at_, EntryFields::Size);
-  if (bytes.size() < EntryFields::Size) return FormatError::Truncated;
+  std::span<const std::uint8_t> bytes = bytes_.bytesAt(at_, EntryFields::kSize);
+  if (bytes.size() < EntryFields::kSize) return FormatError::Truncated;
   RecordView record;
   record.offset = at_;
-  record.fields = EntryFields::fromBytes(bytes.first<EntryFields::Size>());
+  record.fields = EntryFields::fromBytes(bytes.first<EntryFields::kSize>());
   if (const FormatError range = record.fields.check(); range != FormatError::None) return range;
   const std::size_t size = record.fields.recordSize();
   if (bytes.size() < size) bytes = bytes_.bytesAt(at_, size);
   if (bytes.size() < size) return FormatError::Truncated;
 
   const auto nameLength = static_cast<std::size_t>(record.fields.nameLength);
-  record.name =
-      std::string_view(reinterpret_cast<const char*>(bytes.data()) + EntryFields::Size, nameLength);
-  record.packedData = bytes.subspan(EntryFields::Size + nameLength,
+  record.name = std::string_view(reinterpret_cast<const char*>(bytes.data()) + EntryFields::kSize,
+                                 nameLength);
+  record.packedData = bytes.subspan(EntryFields::kSize + nameLength,
                                     static_cast<std::size_t>(record.fields.packedSize));
   at_ += size;
   return record;

@@ -41,7 +41,7 @@ class LibraryBytesInMemory final : public LibraryBytes {
 class RecordCursor {
  public:
   // At `at`; the first record lies right behind the header.
-  explicit RecordCursor(LibraryBytes& bytes, std::uint64_t at = LibraryHeader::Size)
+  explicit RecordCursor(LibraryBytes& bytes, std::uint64_t at = LibraryHeader::kSize)
       : bytes_(bytes), at_(at) {}
 
   std::uint64_t offset() const { return at_; }

@@ -1,4 +1,5 @@
 // Files: open with share modes, read, write, seek, close, path information and delete.
+#include "files/file_paths.h"
 #include "platform/dos_calls.h"
 #include "platform/win_internal.h"
 
@@ -53,15 +54,6 @@ bool compatible(ULONG access, ULONG share, const OpenFile& other) {
   return true;
 }
 
-std::string parentOf(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  std::size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return p.substr(0, slash);
-}
-
 // The error of a path that stat() could not find: the file is missing (its directory exists) or
 // the way to it is.
 APIRET missingError(const std::string& path, int error) {
@@ -69,7 +61,8 @@ APIRET missingError(const std::string& path, int error) {
   if (error == EACCES) return ERROR_ACCESS_DENIED;
   if (error == ENOTDIR) return ERROR_PATH_NOT_FOUND;
   struct stat st {};
-  if (stat(parentOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ERROR_FILE_NOT_FOUND;
+  if (stat(tessaly::directoryOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return ERROR_FILE_NOT_FOUND;
   return ERROR_PATH_NOT_FOUND;
 }
 

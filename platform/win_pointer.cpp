@@ -15,10 +15,6 @@ std::map<HPOINTER, tessaly::pm::PointerImage>& pointers() {
   return *table;
 }
 
-// Pointers are shown at the size of a standard icon; a file with several members gives the one
-// drawn closest to it.
-constexpr tessaly::Os2IconRequest kPointerSize{32, 32, 24};
-
 }  // namespace
 
 namespace tessaly::pm {
@@ -27,7 +23,13 @@ namespace internal {
 
 HPOINTER buildPointer(const void* bytes, ULONG count) {
   if (bytes == nullptr || count == 0) return NULLHANDLE;
-  auto decoded = decodeOs2Icon({static_cast<const std::uint8_t*>(bytes), count}, kPointerSize);
+  // A pointer shows the member a desktop shows at the system icon size.
+  const std::span<const std::uint8_t> file(static_cast<const std::uint8_t*>(bytes), count);
+  const auto members = listOs2IconMembers(file);
+  if (!members) return NULLHANDLE;
+  const Os2IconMember* shown = shownOs2IconMember(members.value());
+  if (shown == nullptr) return NULLHANDLE;
+  auto decoded = decodeOs2IconMember(file, *shown);
   if (!decoded) return NULLHANDLE;
   PointerImage image;
   image.width = decoded->width;

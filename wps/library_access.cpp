@@ -27,7 +27,7 @@ using tessaly::RecordView;
 constexpr std::size_t kBlockHeader = sizeof(ICONINFO);
 
 std::size_t storedNameLength(const char* name) {
-  return name == nullptr ? 0 : strnlen(name, tessaly::MaxNameLength);
+  return name == nullptr ? 0 : strnlen(name, tessaly::kMaxNameLength);
 }
 
 // Scratch memory of the system for the length of one operation.
@@ -65,7 +65,7 @@ class OpenStream {
 
 // Room for the largest record, rounded up so that what follows it is aligned.
 constexpr std::size_t kRecordArea =
-    (tessaly::MaxRecordSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
+    (tessaly::kMaxRecordSize + alignof(ICONINFO) - 1) / alignof(ICONINFO) * alignof(ICONINFO);
 
 // A library file as the record cursor reads it through the stream: the bytes of the record being
 // read are gathered in a work area of kRecordArea bytes. Records that follow each other are read
@@ -111,7 +111,7 @@ bool createLibrary(const char* path, const char* title) {
 // The header of a library, read whole from the stream's position; nothing when the file is
 // shorter than a header or is no library.
 std::optional<LibraryHeader> readHeader(FileStream* file) {
-  std::array<std::uint8_t, LibraryHeader::Size> bytes;
+  std::array<std::uint8_t, LibraryHeader::kSize> bytes;
   if (streamRead(bytes.data(), bytes.size(), 1, file) != 1) return std::nullopt;
   const tessaly::Result<LibraryHeader, FormatError> header = LibraryHeader::parse(bytes);
   if (!header || !header->hasLibrarySignature()) return std::nullopt;
@@ -150,7 +150,7 @@ RecordSearch findIn(FileStream* file, RecordIdentity& identity, unsigned char* a
   tessaly::RecordCursor cursor(bytes);
 
   // Nearly always the record is still where it was.
-  if (identity.offset >= LibraryHeader::Size) {
+  if (identity.offset >= LibraryHeader::kSize) {
     cursor.moveTo(identity.offset);
     const tessaly::Result<RecordView, FormatError> record = cursor.next();
     if (record && isSameRecord(identity, *record)) {
@@ -161,7 +161,7 @@ RecordSearch findIn(FileStream* file, RecordIdentity& identity, unsigned char* a
     }
   }
 
-  cursor.moveTo(LibraryHeader::Size);
+  cursor.moveTo(LibraryHeader::kSize);
   while (const tessaly::Result<RecordView, FormatError> record = cursor.next()) {
     if (record->isLive() && isSameRecord(identity, *record)) {
       identity.offset = static_cast<ULONG>(record->offset);
@@ -195,7 +195,7 @@ bool readLibrary(const char* path, const char* title, const RecordReceiver& rece
 
   // The header is not examined: its signature and record count are left alone.
   StreamBytes bytes(in.get(), work.bytes());
-  if (bytes.bytesAt(0, LibraryHeader::Size).size() < LibraryHeader::Size) return true;
+  if (bytes.bytesAt(0, LibraryHeader::kSize).size() < LibraryHeader::kSize) return true;
   tessaly::RecordCursor cursor(bytes);
   while (const tessaly::Result<RecordView, FormatError> record = cursor.next()) {
     if (!record->isLive()) continue;
@@ -239,7 +239,7 @@ std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* na
   tessaly::CodeStream stream;
   const std::size_t packedSize = tessaly::compressIcon(
       stream, input, std::span<std::uint8_t>(work.bytes(), tessaly::compressedBound(input.size())));
-  if (packedSize == 0 || packedSize > static_cast<std::size_t>(tessaly::MaxPackedSize)) {
+  if (packedSize == 0 || packedSize > static_cast<std::size_t>(tessaly::kMaxPackedSize)) {
     return std::nullopt;
   }
 
@@ -248,13 +248,13 @@ std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* na
   fields.signature = tessaly::LiveEntrySignature;
   fields.packedSize = static_cast<std::int16_t>(packedSize);
   fields.iconSize = static_cast<std::int16_t>(input.size());
-  fields.coding = tessaly::EntryCoding;
+  fields.coding = tessaly::kEntryCoding;
   fields.nameLength = static_cast<std::int16_t>(nameLength);
   const auto fixed = fields.toBytes();
 
   streamSeek(file.get(), 0, 2);
   const long end = streamTell(file.get());
-  if (end < static_cast<long>(LibraryHeader::Size)) return std::nullopt;
+  if (end < static_cast<long>(LibraryHeader::kSize)) return std::nullopt;
 
   // The record goes in first and the count is raised only once the record is whole, so a
   // failed write never leaves a header that counts a broken record.
@@ -281,7 +281,7 @@ std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* na
 }
 
 std::optional<RecordIdentity> readRecordAt(const char* libraryPath, ULONG offset) {
-  if (offset < LibraryHeader::Size) return std::nullopt;
+  if (offset < LibraryHeader::kSize) return std::nullopt;
   OpenStream file(libraryPath, "rb");
   if (!file) return std::nullopt;
   if (!readHeader(file.get())) return std::nullopt;
@@ -309,7 +309,7 @@ bool markRecordDeleted(RecordIdentity& record) {
   if (work.bytes() == nullptr) return false;
   switch (findIn(file.get(), record, work.bytes())) {
     case RecordSearch::Found: {
-      const unsigned char mark = tessaly::DeletedMarkByte;
+      const unsigned char mark = tessaly::kDeletedMarkByte;
       streamSeek(file.get(), static_cast<long>(record.offset), 0);
       return streamWrite(&mark, 1, 1, file.get()) == 1;
     }
@@ -332,7 +332,7 @@ std::optional<RecordIdentity> replaceRecord(const RecordIdentity& record, const 
 }
 
 void markIconDeleted(const char* path, ULONG offset) {
-  if (offset < LibraryHeader::Size) return;
+  if (offset < LibraryHeader::kSize) return;
   OpenStream file(path, "r+b");
   if (!file) return;
   // Only a live record's first byte is overwritten: an offset that went stale (the library was
@@ -341,7 +341,7 @@ void markIconDeleted(const char* path, ULONG offset) {
   streamSeek(file.get(), static_cast<long>(offset), 0);
   if (streamRead(signature.data(), 1, 2, file.get()) != 2) return;
   if (tessaly::readLe16(signature.data()) != tessaly::LiveEntrySignature) return;
-  const unsigned char mark = tessaly::DeletedMarkByte;
+  const unsigned char mark = tessaly::kDeletedMarkByte;
   streamSeek(file.get(), static_cast<long>(offset), 0);
   streamWrite(&mark, 1, 1, file.get());
 }

@@ -99,10 +99,6 @@ void deleteIconRecord(WPObject* folder, RecordIdentity record);
 // the icon of `block`; answers it, or null.
 QRXTransIcon* createIconObject(QRXFolder* folder, const RecordIdentity& record, PICONINFO block);
 
-// The name under which a dropped object's icon is stored: its title without a trailing ".ICO"
-// or ".ico", and an all-capitals name lower-cased after its first character.
-std::string entryNameFromTitle(const char* title);
-
 // Defined in qrx_library_page.cpp and qrx_product_info.cpp.
 MRESULT EXPENTRY qrxLibraryPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY qrxProductInfoProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -1,5 +1,6 @@
 // An Icon Folder's contents: filling the folder from its library (one icon object per live
 // record, in file order), making one icon object, and adding the icons of objects dropped on it.
+#include "library/entry_names.h"
 #include "platform/dos_calls.h"
 #include "platform/wpobject.h"
 #include "platform/wpshadow.h"
@@ -30,30 +31,7 @@ void makeDummyObject(SOMClass* iconClass) {
   dummyDone = true;
 }
 
-bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
-
 }  // namespace
-
-std::string entryNameFromTitle(const char* title) {
-  std::string name = title == nullptr ? std::string() : std::string(title);
-  const bool iconFileName = name.size() >= 4 && (name.ends_with(".ICO") || name.ends_with(".ico"));
-  if (iconFileName) {
-    name.resize(name.size() - 4);
-    bool hasLower = false;
-    for (char c : name) hasLower = hasLower || isLowerLetter(c);
-    if (!hasLower) {
-      for (std::size_t i = 1; i < name.size(); ++i) {
-        if (isUpperLetter(name[i])) name[i] = static_cast<char>(name[i] - 'A' + 'a');
-      }
-    }
-  }
-  // Titles may be longer than a library keeps names.
-  if (name.size() > static_cast<std::size_t>(tessaly::MaxNameLength)) {
-    name.resize(static_cast<std::size_t>(tessaly::MaxNameLength));
-  }
-  return name;
-}
 
 QRXTransIcon* createIconObject(QRXFolder* folder, const RecordIdentity& record, PICONINFO block) {
   SOMClass* iconClass = QRXTransIconNewClass(0, 0);
@@ -115,7 +93,7 @@ MRESULT QRXFolder_wpDrop(WPObject* somSelf, HWND, PDRAGINFO pDragInfo, PDRAGITEM
     }
     if (block->fFormat == ICON_DATA) block->cb = block->cbIconData + sizeof(ICONINFO);
 
-    const std::string name = entryNameFromTitle(_wpQueryTitle(source));
+    const std::string name = tessaly::entryNameFromTitle(_wpQueryTitle(source));
     auto* folder = static_cast<QRXFolder*>(somSelf);
     std::optional<RecordIdentity> record;
     if (loadIconBlock(block)) {

@@ -6,6 +6,7 @@
 #include "desktop/gui/modal_dialog.h"
 #include "desktop/gui/notebook_window.h"
 #include "desktop/gui/pictures.h"
+#include "desktop/gui/window_placement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -285,10 +286,12 @@ void Desk::notice(const Notice& notice) {
                    QPointer<ModalDialog> dialog = found->second;
                    modals_.erase(found);
                    if (!dialog) return;
-                   // The help window may have been shown over the dialog; it stays.
+                   // The help window may have been shown over the dialog; if it is still
+                   // open, it stays.
                    if (help_ && help_->parentWidget() == dialog) {
+                     const bool open = help_->isVisible();
                      help_->setParent(nullptr, Qt::Window);
-                     help_->show();
+                     if (open) help_->show();
                    }
                    dialog->hide();
                    dialog->deleteLater();
@@ -312,11 +315,12 @@ void Desk::showHelp(const notices::HelpPanel& help) {
   // from it.
   QWidget* over = modalDialog();
   if (help_->parentWidget() != over) help_->setParent(over, Qt::Window);
-  help_->showPanel(help);
+  help_->showPanel(help, over != nullptr ? over : dialogParent());
 }
 
 std::optional<std::string> Desk::chooseFile(const FileRequest& request) {
   QFileDialog dialog(dialogParent(), textOf(request.title));
+  frameAsDialog(&dialog);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.saveAs ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.saveAs ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -345,6 +349,7 @@ bool Desk::confirmDelete(const std::string& title, std::uint32_t) {
   if (quitting_) return false;
   QMessageBox box(QMessageBox::Question, tr("Delete"), tr("Delete \"%1\"?").arg(textOf(title)),
                   QMessageBox::NoButton, dialogParent());
+  frameAsDialog(&box);
   QPushButton* yes = box.addButton(tr("&Delete"), QMessageBox::AcceptRole);
   box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(yes);

@@ -1,6 +1,7 @@
 #include "desktop/gui/folder_chooser.h"
 
 #include "desktop/gui/pictures.h"
+#include "desktop/gui/window_placement.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,6 +15,7 @@ namespace tessaly::desktop::gui {
 
 FolderChooser::FolderChooser(const FolderRequest& request, QWidget* parent) : QDialog(parent) {
   setWindowTitle(textOf(request.action));
+  frameAsDialog(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(
       tr("%1 \"%2\" into the folder:").arg(textOf(request.action), textOf(request.objectTitle)),

@@ -1,6 +1,7 @@
 #include "desktop/gui/folder_model.h"
 
 #include "desktop/gui/desk.h"
+#include "desktop/gui/icon_delegate.h"
 #include "desktop/gui/pictures.h"
 
 #include <QApplication>
@@ -139,8 +140,12 @@ void FolderModel::fetchWanted() {
       CachedIcon cached;
       cached.open = kind == IconKind::Open;
       if (found.picture) {
-        cached.pixmap = pixmapOf(*found.picture, ratio);
-        cached.hotspot = QPoint(found.hotspotX, found.hotspotY);
+        // The cell holds an icon of the system icon size; a larger one is scaled down to it.
+        const Picture shown =
+            pictureWithin(*found.picture, static_cast<int>(IconDelegate::kIconBox * ratio));
+        cached.pixmap = pixmapOf(shown, ratio);
+        cached.hotspot = QPoint(found.hotspotX * shown.width / found.picture->width,
+                                found.hotspotY * shown.height / found.picture->height);
       } else {
         cached.pixmap = placeholder(found.handle);
         cached.hotspot = QPoint(cached.pixmap.width() / 2, cached.pixmap.height() / 2);

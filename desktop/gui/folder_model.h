@@ -26,10 +26,10 @@ class FolderModel : public QAbstractTableModel {
   enum Column { TitleColumn, ClassColumn, ColumnCount };
   enum Role {
     HandleRole = Qt::UserRole + 1,  // std::uint32_t as uint
-    IconRole,                       // QPixmap; null until fetched, or for an object without icon
-    HotspotRole,                    // QPoint: the icon's hot spot from its top left corner
-    TemplateRole,                   // bool
-    FolderRole,                     // bool
+    IconRole,      // QPixmap within the system icon size; null until fetched, or without an icon
+    HotspotRole,   // QPoint: the icon's hot spot from its top left corner
+    TemplateRole,  // bool
+    FolderRole,    // bool
   };
 
   FolderModel(Desk& desk, std::uint32_t folder, QObject* parent = nullptr);

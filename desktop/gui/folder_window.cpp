@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 
 namespace tessaly::desktop::gui {
@@ -37,9 +38,16 @@ QString viewSuffix(std::uint32_t view) {
 template <typename Base>
 class ObjectView : public Base {
  public:
-  explicit ObjectView(FolderWindow& window) : Base(&window), window_(window) {
+  ObjectView(FolderWindow& window, IconDelegate::Layout layout)
+      : Base(&window), window_(window), layout_(layout) {
     this->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    this->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // F2 renames; so does a slow click on a title (below), never a click on a picture.
+    this->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    renameTimer_.setSingleShot(true);
+    QObject::connect(&renameTimer_, &QTimer::timeout, this, [this] {
+      if (renaming_.isValid() && onlySelected(renaming_)) this->edit(renaming_);
+      renaming_ = QPersistentModelIndex();
+    });
     this->setDragEnabled(true);
     this->setAcceptDrops(true);
     this->viewport()->setAcceptDrops(true);
@@ -62,6 +70,44 @@ class ObjectView : public Base {
       if (index.column() == 0) handles.push_back(handleAt(index));
     }
     return handles;
+  }
+
+  bool onlySelected(const QModelIndex& index) const {
+    const std::vector<std::uint32_t> selected = selectedHandles();
+    return selected.size() == 1 && selected.front() == handleAt(index);
+  }
+
+  bool onTitle(const QModelIndex& index, const QPoint& at) const {
+    const QModelIndex title = index.siblingAtColumn(FolderModel::TitleColumn);
+    return IconDelegate::titleRect(this->visualRect(title), this->fontMetrics(), layout_)
+        .contains(at);
+  }
+
+  // As file managers do: a click on the title of the object that was already the one selected
+  // renames it, once no second click has made it a double click. The pause keeps an opening
+  // double click from renaming, and a click of a selection of many only selects.
+  void mousePressEvent(QMouseEvent* event) override {
+    renameTimer_.stop();
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = this->indexAt(at);
+    const bool rename = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+                        index.isValid() && onlySelected(index) && onTitle(index, at);
+    renaming_ = rename ? QPersistentModelIndex(index.siblingAtColumn(0)) : QPersistentModelIndex();
+    Base::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    Base::mouseReleaseEvent(event);
+    const QModelIndex index = this->indexAt(event->position().toPoint());
+    if (renaming_.isValid() && index.siblingAtColumn(0) == renaming_) {
+      renameTimer_.start(QApplication::doubleClickInterval());
+    } else {
+      renaming_ = QPersistentModelIndex();
+    }
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    renameTimer_.stop();
+    renaming_ = QPersistentModelIndex();
+    Base::mouseDoubleClickEvent(event);
   }
 
   void keyPressEvent(QKeyEvent* event) override {
@@ -129,11 +175,15 @@ class ObjectView : public Base {
 
  private:
   FolderWindow& window_;
+  IconDelegate::Layout layout_;
+  QTimer renameTimer_;
+  QPersistentModelIndex renaming_;  // what a slow click is about to rename
 };
 
 class IconView : public ObjectView<QListView> {
  public:
-  explicit IconView(FolderWindow& window) : ObjectView<QListView>(window) {
+  explicit IconView(FolderWindow& window)
+      : ObjectView<QListView>(window, IconDelegate::Layout::Icons) {
     setViewMode(QListView::IconMode);
     // Objects keep the places the folder's order gives them; the list view takes that as "no
     // dragging at all", so dragging is switched on again after it.
@@ -154,7 +204,8 @@ class IconView : public ObjectView<QListView> {
 
 class DetailsView : public ObjectView<QTreeView> {
  public:
-  explicit DetailsView(FolderWindow& window) : ObjectView<QTreeView>(window) {
+  explicit DetailsView(FolderWindow& window)
+      : ObjectView<QTreeView>(window, IconDelegate::Layout::Details) {
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);

@@ -52,12 +52,10 @@ QRect IconDelegate::iconRect(const QRect& cell, QSize size, Layout layout) {
   return {QPoint(left, top), size};
 }
 
-QRect IconDelegate::textRect(const QStyleOptionViewItem& option) const {
-  const QRect cell = option.rect;
-  if (layout_ == Layout::Details)
-    return cell.adjusted(kMargin + kIconBox + kMargin, 0, -kMargin, 0);
+QRect IconDelegate::titleRect(const QRect& cell, const QFontMetrics& metrics, Layout layout) {
+  if (layout == Layout::Details) return cell.adjusted(kMargin + kIconBox + kMargin, 0, -kMargin, 0);
   return {cell.left() + 2, cell.top() + kMargin + kIconBox + kMargin, cell.width() - 4,
-          kTitleLines * option.fontMetrics.lineSpacing()};
+          kTitleLines * metrics.lineSpacing()};
 }
 
 void IconDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -84,7 +82,7 @@ void IconDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
   }
 
-  const QRect text = textRect(option);
+  const QRect text = titleRect(option.rect, option.fontMetrics, layout_);
   const QString title = index.data(Qt::DisplayRole).toString();
   QStringList lines;
   if (layout_ == Layout::Details) {
@@ -123,7 +121,7 @@ QSize IconDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 
 void IconDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex&) const {
-  QRect text = textRect(option);
+  QRect text = titleRect(option.rect, option.fontMetrics, layout_);
   if (layout_ == Layout::Icons) text.setHeight(option.fontMetrics.height() + 8);
   editor->setGeometry(text);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Paints an object of a folder window: its icon at its real pixel size (one icon pixel to one
-// device pixel, never scaled, its transparent pixels showing the window behind), its title under
-// it in the icon view and beside it in the details view.
+// Paints an object of a folder window: its icon in a box of the system icon size (one icon pixel
+// to one device pixel, its transparent pixels showing the window behind; FolderModel scales a
+// larger icon down to the box), its title under it in the icon view and beside it in the details
+// view. Icon and title never overlap.
+
+#include "library/os2_icon.h"
 
 #include <QStyledItemDelegate>
 
@@ -12,9 +15,8 @@ class IconDelegate : public QStyledItemDelegate {
 
  public:
   enum class Layout { Icons, Details };
-  // Room for the icon: the largest icons of the platform (40 by 40 pixels) fit; a larger one is
-  // still drawn whole.
-  static constexpr int kIconBox = 44;
+  // Room for the icon: the system icon size.
+  static constexpr int kIconBox = kDesktopIconSide;
   static constexpr int kCellWidth = 100;
 
   IconDelegate(Layout layout, QObject* parent);
@@ -23,6 +25,8 @@ class IconDelegate : public QStyledItemDelegate {
   static QSize iconCell(const QFontMetrics& metrics);
   // Where the icon of `pixmapSize` stands in a cell.
   static QRect iconRect(const QRect& cell, QSize pixmapSize, Layout layout);
+  // Where the title stands in a cell.
+  static QRect titleRect(const QRect& cell, const QFontMetrics& metrics, Layout layout);
 
   void setDropTarget(const QModelIndex& index) { dropTarget_ = index; }
 
@@ -33,8 +37,6 @@ class IconDelegate : public QStyledItemDelegate {
                             const QModelIndex& index) const override;
 
  private:
-  QRect textRect(const QStyleOptionViewItem& option) const;
-
   Layout layout_;
   QPersistentModelIndex dropTarget_;
 };

@@ -2,20 +2,29 @@
 
 #include "desktop/gui/dialog_form.h"
 #include "desktop/gui/pictures.h"
+#include "desktop/gui/window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessaly::desktop::gui {
+namespace {
+
+// The buttons that end a dialog by the platform's convention.
+constexpr std::uint32_t kDidOk = 1;
+constexpr std::uint32_t kDidCancel = 2;
+
+}  // namespace
 
 ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent), id_(dialog.id) {
   setWindowTitle(textOf(dialog.title));
-  // A dialog's frame: a title bar with the system menu's Close, and nothing to resize.
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  frameAsDialog(this);
   setWindowModality(Qt::ApplicationModal);
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -23,6 +32,18 @@ ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent
   layout->setSizeConstraint(QLayout::SetFixedSize);
   form_ = new DialogForm(dialog, this);
   layout->addWidget(form_);
+  // A dialog that only Escape or its frame can end (as the product information dialog) shows
+  // the frame's Close as a button too.
+  const bool ends =
+      std::any_of(dialog.controls.begin(), dialog.controls.end(), [](const Control& c) {
+        return c.kind == "button" && (c.id == kDidOk || c.id == kDidCancel);
+      });
+  if (!ends) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setContentsMargins(8, 0, 8, 8);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { take(DialogStep::close()); });
+    layout->addWidget(buttons);
+  }
   for (const Control& control : dialog.controls)
     if (control.focused) shellFocus_ = control.id;
   connect(form_, &DialogForm::pressed, this, [this](std::uint32_t id) {
@@ -46,11 +67,8 @@ void ModalDialog::refresh(const Dialog& dialog) { form_->refresh(dialog); }
 
 std::optional<DialogStep> ModalDialog::nextStep() {
   if (!isVisible()) {
-    if (parentWidget() != nullptr) {
-      const QRect over = parentWidget()->window()->frameGeometry();
-      adjustSize();
-      move(over.center() - rect().center());
-    }
+    adjustSize();
+    placeOver(this, parentWidget());
     show();
     raise();
     activateWindow();

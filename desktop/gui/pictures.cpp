@@ -1,6 +1,10 @@
 #include "desktop/gui/pictures.h"
 
+#include "library/picture_scaling.h"
+
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <charconv>
 
@@ -19,6 +23,14 @@ QImage imageOf(const Picture& picture) {
     }
   }
   return image;
+}
+
+Picture pictureWithin(const Picture& picture, int side) {
+  if (picture.width <= side && picture.height <= side) return picture;
+  const int longer = std::max(picture.width, picture.height);
+  const int width = std::max(1, picture.width * side / longer);
+  const int height = std::max(1, picture.height * side / longer);
+  return scalePicture(picture, width, height);
 }
 
 QPixmap pixmapOf(const Picture& picture, qreal devicePixelRatio) {

@@ -15,6 +15,9 @@ namespace tessaly::desktop::gui {
 // Every pixel as it is, transparency kept: shown at this size, one picture pixel to one screen
 // pixel, an icon stays crisp.
 QImage imageOf(const Picture& picture);
+// The picture within side x side pixels: as it is when it fits, else scaled down with its
+// proportions (by a whole factor, each block of pixels averaged, so that pixel art stays crisp).
+Picture pictureWithin(const Picture& picture, int side);
 // The same as a pixmap for a screen of `devicePixelRatio` device pixels per logical pixel, so
 // that it is still drawn one picture pixel to one device pixel.
 QPixmap pixmapOf(const Picture& picture, qreal devicePixelRatio);

@@ -1,5 +1,7 @@
 #include "platform/console/ansi.h"
 
+#include "platform/console/console.h"
+
 #include <array>
 #include <cstdint>
 
@@ -7,9 +9,9 @@ namespace tessaly::console {
 namespace {
 
 // Text colour order (blue before red) against the terminal's (red before blue).
-constexpr std::array<int, 8> TerminalColour{0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<int, 8> kTerminalColour{0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr std::array<std::string_view, 256> Utf8Of{{
+constexpr std::array<std::string_view, 256> kUtf8Of{{
     " ",
     "\xE2\x98\xBA",
     "\xE2\x98\xBB",
@@ -274,20 +276,22 @@ struct NamedSequence {
   int second;
 };
 
-constexpr int E0 = 0xE0;
-constexpr int F = 0x00;
+constexpr int kE0 = kExtendedKeyPrefix;
+constexpr int kF = kFunctionKeyPrefix;
 
 // Cursor and editing keys in their xterm, VT220 and Linux console forms, and the function keys.
-constexpr NamedSequence KnownSequences[] = {
-    {"[A", E0, 0x48},  {"[B", E0, 0x50},  {"[C", E0, 0x4D},  {"[D", E0, 0x4B},  {"OA", E0, 0x48},
-    {"OB", E0, 0x50},  {"OC", E0, 0x4D},  {"OD", E0, 0x4B},  {"[H", E0, 0x47},  {"[F", E0, 0x4F},
-    {"OH", E0, 0x47},  {"OF", E0, 0x4F},  {"[1~", E0, 0x47}, {"[7~", E0, 0x47}, {"[4~", E0, 0x4F},
-    {"[8~", E0, 0x4F}, {"[2~", E0, 0x52}, {"[3~", E0, 0x53}, {"[5~", E0, 0x49}, {"[6~", E0, 0x51},
-    {"OP", F, 0x3B},   {"OQ", F, 0x3C},   {"OR", F, 0x3D},   {"OS", F, 0x3E},   {"[[A", F, 0x3B},
-    {"[[B", F, 0x3C},  {"[[C", F, 0x3D},  {"[[D", F, 0x3E},  {"[[E", F, 0x3F},  {"[11~", F, 0x3B},
-    {"[12~", F, 0x3C}, {"[13~", F, 0x3D}, {"[14~", F, 0x3E}, {"[15~", F, 0x3F}, {"[17~", F, 0x40},
-    {"[18~", F, 0x41}, {"[19~", F, 0x42}, {"[20~", F, 0x43}, {"[21~", F, 0x44}, {"[23~", F, 0x85},
-    {"[24~", F, 0x86},
+constexpr NamedSequence kKnownSequences[] = {
+    {"[A", kE0, 0x48},  {"[B", kE0, 0x50},  {"[C", kE0, 0x4D},  {"[D", kE0, 0x4B},
+    {"OA", kE0, 0x48},  {"OB", kE0, 0x50},  {"OC", kE0, 0x4D},  {"OD", kE0, 0x4B},
+    {"[H", kE0, 0x47},  {"[F", kE0, 0x4F},  {"OH", kE0, 0x47},  {"OF", kE0, 0x4F},
+    {"[1~", kE0, 0x47}, {"[7~", kE0, 0x47}, {"[4~", kE0, 0x4F}, {"[8~", kE0, 0x4F},
+    {"[2~", kE0, 0x52}, {"[3~", kE0, 0x53}, {"[5~", kE0, 0x49}, {"[6~", kE0, 0x51},
+    {"OP", kF, 0x3B},   {"OQ", kF, 0x3C},   {"OR", kF, 0x3D},   {"OS", kF, 0x3E},
+    {"[[A", kF, 0x3B},  {"[[B", kF, 0x3C},  {"[[C", kF, 0x3D},  {"[[D", kF, 0x3E},
+    {"[[E", kF, 0x3F},  {"[11~", kF, 0x3B}, {"[12~", kF, 0x3C}, {"[13~", kF, 0x3D},
+    {"[14~", kF, 0x3E}, {"[15~", kF, 0x3F}, {"[17~", kF, 0x40}, {"[18~", kF, 0x41},
+    {"[19~", kF, 0x42}, {"[20~", kF, 0x43}, {"[21~", kF, 0x44}, {"[23~", kF, 0x85},
+    {"[24~", kF, 0x86},
 };
 
 // "[1;5A" (a modified cursor key) names the same key as "[A"; "[5;2~" the same as "[5~".
@@ -312,12 +316,12 @@ std::string withoutModifier(std::string_view s) {
 std::string sgrFor(std::uint8_t attribute) {
   const int foreground = attribute & 0x0F;
   const int background = attribute >> 4;
-  const int fg = (foreground < 8 ? 30 : 90) + TerminalColour[foreground & 7];
-  const int bg = (background < 8 ? 40 : 100) + TerminalColour[background & 7];
+  const int fg = (foreground < 8 ? 30 : 90) + kTerminalColour[foreground & 7];
+  const int bg = (background < 8 ? 40 : 100) + kTerminalColour[background & 7];
   return "\x1b[" + std::to_string(fg) + ";" + std::to_string(bg) + "m";
 }
 
-std::string_view utf8For(std::uint8_t character) { return Utf8Of[character]; }
+std::string_view utf8For(std::uint8_t character) { return kUtf8Of[character]; }
 
 int cp437For(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
@@ -335,14 +339,14 @@ int cp437For(char32_t codePoint) {
   encoded[size++] = static_cast<char>(0x80 | (codePoint & 0x3F));
   const std::string_view wanted(encoded, size);
   for (int c = 0x80; c < 0x100; ++c) {
-    if (Utf8Of[static_cast<std::size_t>(c)] == wanted) return c;
+    if (kUtf8Of[static_cast<std::size_t>(c)] == wanted) return c;
   }
   return -1;
 }
 
 bool sequenceComplete(std::string_view s) {
   if (s.empty()) return false;
-  if (s.size() >= MaxSequenceLength) return true;
+  if (s.size() >= kMaxSequenceLength) return true;
   if (s[0] == '[') {
     if (s.size() == 1) return false;
     if (s[1] == '[') return s.size() >= 3;  // Linux console function keys: ESC [ [ letter
@@ -356,14 +360,14 @@ bool sequenceComplete(std::string_view s) {
 KeyChars keyForSequence(std::string_view afterEscape) {
   if (afterEscape.empty()) return {0x1B, -1};
   const std::string plain = withoutModifier(afterEscape);
-  for (const NamedSequence& known : KnownSequences) {
+  for (const NamedSequence& known : kKnownSequences) {
     if (known.afterEscape == plain) return {known.first, known.second};
   }
   if (afterEscape[0] != '[' && afterEscape[0] != 'O') {
     // Alt and a key: the key's character, as one function-prefixed key.
-    return {F, static_cast<unsigned char>(afterEscape[0])};
+    return {kF, static_cast<unsigned char>(afterEscape[0])};
   }
-  return {E0, 0};
+  return {kE0, 0};
 }
 
 }  // namespace tessaly::console

@@ -35,6 +35,6 @@ KeyChars keyForSequence(std::string_view afterEscape);
 // True when `afterEscape` is a whole sequence: ESC [ ... final, ESC O x, or ESC and one other
 // character (Alt and a key). A sequence longer than this never is, so reading one stops.
 bool sequenceComplete(std::string_view afterEscape);
-inline constexpr std::size_t MaxSequenceLength = 16;
+inline constexpr std::size_t kMaxSequenceLength = 16;
 
 }  // namespace tessaly::console

@@ -12,11 +12,11 @@
 
 namespace tessaly::console {
 
-inline constexpr int ScreenRows = 25;
-inline constexpr int ScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
 
 // Light grey on black: what a blanked screen holds.
-inline constexpr std::uint8_t NormalAttribute = 0x07;
+inline constexpr std::uint8_t kNormalAttribute = 0x07;
 
 // The text colours, in attribute order.
 enum TextColour : std::uint8_t {
@@ -44,7 +44,7 @@ constexpr std::uint8_t attributeOf(std::uint8_t foreground, std::uint8_t backgro
 
 struct Cell {
   std::uint8_t character = ' ';
-  std::uint8_t attribute = NormalAttribute;
+  std::uint8_t attribute = kNormalAttribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -55,11 +55,11 @@ void placeString(int row, int column, std::string_view characters, std::uint8_t 
                  Place&& place) {
   if (row < 0 || column < 0) return;
   for (char c : characters) {
-    if (column >= ScreenColumns) {
+    if (column >= kScreenColumns) {
       column = 0;
       ++row;
     }
-    if (row >= ScreenRows) return;
+    if (row >= kScreenRows) return;
     place(row, column++, Cell{static_cast<std::uint8_t>(c), attribute});
   }
 }
@@ -70,7 +70,7 @@ class Screen {
 
   // Background colours 8 to 15 show as bright backgrounds rather than as blinking text.
   virtual void setBrightBackgrounds() = 0;
-  // Every cell becomes a space in NormalAttribute.
+  // Every cell becomes a space in kNormalAttribute.
   virtual void blank() = 0;
   // Writes outside the screen are dropped. None of these moves a cursor the user sees.
   virtual void writeCell(int row, int column, Cell cell) = 0;
@@ -81,12 +81,12 @@ class Screen {
 };
 
 // What readChar gives when there is no keyboard to wait for (no terminal, or its input ended).
-inline constexpr int NoKey = -1;
+inline constexpr int kNoKey = -1;
 
 // The first character of an extended key (cursor and function keys); its scan code follows.
-inline constexpr int ExtendedKeyPrefix = 0xE0;
+inline constexpr int kExtendedKeyPrefix = 0xE0;
 // The first character of a function key; its scan code follows.
-inline constexpr int FunctionKeyPrefix = 0x00;
+inline constexpr int kFunctionKeyPrefix = 0x00;
 
 class Keyboard {
  public:

@@ -15,7 +15,7 @@ void MemoryConsole::blank() {
 
 void MemoryConsole::writeCell(int row, int column, Cell cell) {
   ++cellWrites_;
-  if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return;
+  if (row < 0 || row >= kScreenRows || column < 0 || column >= kScreenColumns) return;
   cells_[row][column] = cell;
 }
 
@@ -30,7 +30,7 @@ int MemoryConsole::readChar() {
   screensAtKeys_.push_back(cells_);
   if (keys_.empty()) {
     log_.emplace_back("key none");
-    return NoKey;
+    return kNoKey;
   }
   const int key = keys_.front();
   keys_.pop_front();

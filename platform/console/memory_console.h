@@ -14,9 +14,9 @@ namespace tessaly::console {
 
 class MemoryConsole final : public Screen, public Keyboard {
  public:
-  using Cells = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
+  using Cells = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
 
-  // Queues key characters; once they run out, readChar gives NoKey.
+  // Queues key characters; once they run out, readChar gives kNoKey.
   explicit MemoryConsole(std::vector<int> keys = {});
 
   void setBrightBackgrounds() override;

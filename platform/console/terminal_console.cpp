@@ -17,10 +17,10 @@
 namespace tessaly::console {
 namespace {
 
-constexpr char ResetColours[] = "\x1b[0m";
-constexpr char ClearScreen[] = "\x1b[2J";
-constexpr char HideCursor[] = "\x1b[?25l";
-constexpr char ShowCursor[] = "\x1b[?25h";
+constexpr char kResetColours[] = "\x1b[0m";
+constexpr char kClearScreen[] = "\x1b[2J";
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
 
 void writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -71,13 +71,13 @@ struct TerminalState {
 };
 TerminalState state;
 
-constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-struct sigaction previousActions[std::size(FatalSignals) + 1];
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+struct sigaction previousActions[std::size(kFatalSignals) + 1];
 
 void giveTerminalBack() {
   if (state.outputIsTerminal) {
-    writeLiteral(state.outputFd, ResetColours);
+    writeLiteral(state.outputFd, kResetColours);
     if (state.positioned) {
       if (state.blanked) {
         char sequence[32];
@@ -86,7 +86,7 @@ void giveTerminalBack() {
         // Below the last painted row, or at the top of a screen that was blanked only.
         writeAll(state.outputFd, sequence, lowest >= 0 ? size : size - 2);
       }
-      writeLiteral(state.outputFd, ShowCursor);
+      writeLiteral(state.outputFd, kShowCursor);
     }
   }
   if (state.raw) tcsetattr(state.keyboardFd, TCSANOW, &state.saved);
@@ -94,7 +94,7 @@ void giveTerminalBack() {
 
 void takeTerminal() {
   if (state.raw) tcsetattr(state.keyboardFd, TCSANOW, &state.rawSettings);
-  if (state.outputIsTerminal && state.positioned) writeLiteral(state.outputFd, HideCursor);
+  if (state.outputIsTerminal && state.positioned) writeLiteral(state.outputFd, kHideCursor);
 }
 
 // Installed with SA_RESETHAND and SA_NODEFER: raising the signal again ends the program the
@@ -124,21 +124,21 @@ void installSignalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = onFatalSignal;
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (std::size_t i = 0; i < std::size(FatalSignals); ++i) {
-    sigaction(FatalSignals[i], &action, &previousActions[i]);
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &action, &previousActions[i]);
   }
   struct sigaction stop {};
   sigemptyset(&stop.sa_mask);
   stop.sa_handler = onStopSignal;
   stop.sa_flags = SA_NODEFER | SA_RESTART;
-  sigaction(SIGTSTP, &stop, &previousActions[std::size(FatalSignals)]);
+  sigaction(SIGTSTP, &stop, &previousActions[std::size(kFatalSignals)]);
 }
 
 void restoreSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(FatalSignals); ++i) {
-    sigaction(FatalSignals[i], &previousActions[i], nullptr);
+  for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &previousActions[i], nullptr);
   }
-  sigaction(SIGTSTP, &previousActions[std::size(FatalSignals)], nullptr);
+  sigaction(SIGTSTP, &previousActions[std::size(kFatalSignals)], nullptr);
 }
 
 bool isBlank(const Cell& cell) {
@@ -157,13 +157,14 @@ TerminalConsole::TerminalConsole(Streams streams) : streams_(streams) {
   outputIsTerminal_ = isatty(streams_.output) == 1;
   if (outputIsTerminal_) {
     querySize();
-    mode_ = (terminalColumns_ >= MinimumColumns && terminalRows_ >= MinimumRows) ? Mode::Positioned
-                                                                                 : Mode::Plain;
+    mode_ = (terminalColumns_ >= kMinimumColumns && terminalRows_ >= kMinimumRows)
+                ? Mode::Positioned
+                : Mode::Plain;
     if (mode_ == Mode::Plain) {
       const std::string notice = "The terminal has " + std::to_string(terminalColumns_) +
                                  " columns and " + std::to_string(terminalRows_) +
-                                 " rows; an icon needs " + std::to_string(MinimumColumns) +
-                                 " columns and " + std::to_string(MinimumRows) +
+                                 " rows; an icon needs " + std::to_string(kMinimumColumns) +
+                                 " columns and " + std::to_string(kMinimumRows) +
                                  " rows. The icons follow as plain lines of text.\n";
       writeAll(streams_.output, notice.data(), notice.size());
     }
@@ -204,7 +205,7 @@ TerminalConsole::TerminalConsole(Streams streams) : streams_(streams) {
     state.active = 1;
     // Keys typed before the pictures appear would skip icons the user has not seen.
     if (rawKeyboard_) tcsetattr(keyboardFd_, TCSAFLUSH, &state.rawSettings);
-    if (mode_ == Mode::Positioned) writeLiteral(streams_.output, HideCursor);
+    if (mode_ == Mode::Positioned) writeLiteral(streams_.output, kHideCursor);
   }
 }
 
@@ -249,8 +250,8 @@ void TerminalConsole::blank() {
     return;
   }
   querySize();
-  pending_ += ResetColours;
-  pending_ += ClearScreen;
+  pending_ += kResetColours;
+  pending_ += kClearScreen;
   currentAttribute_ = -1;
   cursorRow_ = -1;
   lowestRow_ = -1;
@@ -260,7 +261,7 @@ void TerminalConsole::blank() {
 }
 
 void TerminalConsole::put(int row, int column, Cell cell) {
-  if (row < 0 || row >= ScreenRows || column < 0 || column >= ScreenColumns) return;
+  if (row < 0 || row >= kScreenRows || column < 0 || column >= kScreenColumns) return;
   if (mode_ == Mode::Plain) {
     frame_[row][column] = cell;
     frameDirty_ = true;
@@ -302,7 +303,7 @@ void TerminalConsole::flush() {
 void TerminalConsole::writePlainFrame() {
   frameDirty_ = false;
   int lastRow = -1;
-  for (int row = 0; row < ScreenRows; ++row) {
+  for (int row = 0; row < kScreenRows; ++row) {
     for (const Cell& cell : frame_[row]) {
       if (!isBlank(cell)) lastRow = row;
     }
@@ -310,7 +311,7 @@ void TerminalConsole::writePlainFrame() {
   std::string text;
   for (int row = 0; row <= lastRow; ++row) {
     int lastColumn = -1;
-    for (int column = 0; column < ScreenColumns; ++column) {
+    for (int column = 0; column < kScreenColumns; ++column) {
       if (!isBlank(frame_[row][column])) lastColumn = column;
     }
     int attribute = -1;  // -1: the terminal's own colours
@@ -318,12 +319,12 @@ void TerminalConsole::writePlainFrame() {
       const Cell& cell = frame_[row][column];
       const int wanted = isBlank(cell) ? -1 : cell.attribute;
       if (wanted != attribute) {
-        text += wanted < 0 ? std::string(ResetColours) : sgrFor(cell.attribute);
+        text += wanted < 0 ? std::string(kResetColours) : sgrFor(cell.attribute);
         attribute = wanted;
       }
       text += utf8For(cell.character);
     }
-    if (attribute >= 0) text += ResetColours;
+    if (attribute >= 0) text += kResetColours;
     text += '\n';
   }
   if (lastRow >= 0) text += '\n';  // one empty line between screens
@@ -367,11 +368,11 @@ int TerminalConsole::readChar() {
     return queued;
   }
   const int first = readByte(-1);
-  if (first < 0) return NoKey;
+  if (first < 0) return kNoKey;
   if (first == 0x1B) {
     std::string sequence;
     while (!sequenceComplete(sequence)) {
-      const int next = readByte(EscapeWaitMilliseconds);
+      const int next = readByte(kEscapeWaitMilliseconds);
       if (next < 0) break;
       sequence.push_back(static_cast<char>(next));
     }
@@ -383,13 +384,13 @@ int TerminalConsole::readChar() {
     // Ctrl-@ sends a zero byte; as a key it is a function-prefixed one, with the scan code of
     // its key, so a caller that reads the scan code after a 0 takes exactly this key.
     queuedChar_ = 0x03;
-    return FunctionKeyPrefix;
+    return kFunctionKeyPrefix;
   }
   if (first >= 0x80) {
     // One character of UTF-8 is one key. Its bytes are not code page 437: it reads as "?".
     const int following = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
     for (int i = 0; i < following; ++i) {
-      if (readByte(EscapeWaitMilliseconds) < 0) break;
+      if (readByte(kEscapeWaitMilliseconds) < 0) break;
     }
     return '?';
   }

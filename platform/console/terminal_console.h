@@ -10,7 +10,7 @@
 // Keys: from standard input when it is a terminal, else from the controlling terminal, read raw
 // and without echo. The interrupt key keeps working. A key that arrives as an escape sequence is
 // one key. With no terminal to read (or once its input has ended), and whenever the output is
-// not a terminal, readChar does not wait: it gives NoKey.
+// not a terminal, readChar does not wait: it gives kNoKey.
 //
 // On the way out, also on Ctrl-C, SIGTERM, SIGHUP, SIGQUIT and the crash signals, the terminal
 // gets back its modes, its colours and a visible cursor, and the cursor is put on the line below
@@ -59,13 +59,13 @@ class TerminalConsole final : public Screen, public Keyboard {
   void finish();
 
   // The smallest terminal that cursor addressing is used on.
-  static constexpr int MinimumColumns = 32;
-  static constexpr int MinimumRows = 19;
+  static constexpr int kMinimumColumns = 32;
+  static constexpr int kMinimumRows = 19;
   // How long the rest of an escape sequence may take to arrive after ESC.
-  static constexpr int EscapeWaitMilliseconds = 50;
+  static constexpr int kEscapeWaitMilliseconds = 50;
 
  private:
-  using Frame = std::array<std::array<Cell, ScreenColumns>, ScreenRows>;
+  using Frame = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
 
   void put(int row, int column, Cell cell);
   void flush();
@@ -77,8 +77,8 @@ class TerminalConsole final : public Screen, public Keyboard {
   Mode mode_ = Mode::Plain;
   bool outputIsTerminal_ = false;
   bool finished_ = false;
-  int terminalRows_ = ScreenRows;
-  int terminalColumns_ = ScreenColumns;
+  int terminalRows_ = kScreenRows;
+  int terminalColumns_ = kScreenColumns;
 
   // Positioned output, written out before each key wait and at the end.
   std::string pending_;

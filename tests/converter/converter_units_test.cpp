@@ -8,9 +8,9 @@
 #include "converter/colour_reduction.h"
 #include "converter/icon_building.h"
 #include "converter/icon_editing.h"
-#include "converter/picture_scaling.h"
 #include "converter/text_drawing.h"
 #include "library/os2_icon_encoder.h"
+#include "library/picture_scaling.h"
 #include "tests/converter/converter_test_support.h"
 
 namespace tessaly::converter::test_support {
@@ -116,23 +116,6 @@ TEST(ColourReduction, ColoursThatFitAreKeptAndOthersAreQuantised) {
   const Reduction toTable = reduceToPalette(reds, maskOf(reds), table, false);
   ASSERT_TRUE(toTable);
   EXPECT_EQ(toTable->indices, (std::vector<std::uint8_t>{1, 1, 2}));
-}
-
-TEST(EditorCommand, IsSplitAsAShellSplitsWords) {
-  struct Case {
-    const char* command;
-    std::optional<std::vector<std::string>> words;
-  };
-  const Case cases[] = {
-      {"gimp", std::vector<std::string>{"gimp"}},
-      {"  krita   --nosplash ", std::vector<std::string>{"krita", "--nosplash"}},
-      {"\"/opt/my editor/run\" -w", std::vector<std::string>{"/opt/my editor/run", "-w"}},
-      {"sh -c 'cp \"$A\" x' two", std::vector<std::string>{"sh", "-c", "cp \"$A\" x", "two"}},
-      {"a\\ b \"\" c", std::vector<std::string>{"a b", "", "c"}},
-      {"", std::vector<std::string>{}},
-      {"'open", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(commandWords(c.command), c.words) << c.command;
 }
 
 TEST(NameCharacters, AreUtf8OrElseTheOs2CodePage) {

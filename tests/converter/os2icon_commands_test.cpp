@@ -38,7 +38,7 @@ TEST(Os2IconCommandLine, MistakesGetAMessageTheUsageAndStatus2) {
       {{"frompng", "a.png"}, "frompng needs -o OUT.ico"},
       {{"frompng", "-o", "a.ico"}, "frompng needs at least one PNG"},
       {{"frompng", "a.png", "-o", "a.ico", "--sizes", "16,,32"}, "--sizes takes sides"},
-      {{"sheet", "disk.ico", "-o", "s.png", "--size", "48"}, "--size takes 32, 40 or 64"},
+      {{"sheet", "disk.ico", "-o", "s.png", "--size", "48"}, "--size takes 16, 20, 32, 40 or 64"},
       {{"sheet", "disk.ico", "-o", "s.png", "--scale", "17"}, "--scale takes 1 to 16"},
       {{"sheet", "disk.ico", "-o", "s.png", "--columns=0"}, "--columns takes 1 to 1000"},
       {{"sheet", "disk.ico"}, "sheet needs -o SHEET.png"},
@@ -186,7 +186,7 @@ TEST(Os2IconInfo, SaysWhatEachMemberIsAndWhereAFileIsDamaged) {
   scratch.sampleIcon("star", "star.ico");
   ASSERT_EQ(desktop::testing::runGlyphbox(scratch, {"lib", "disk.ico", "star.ico"}).status, 0);
   Bytes library = bytesOf(scratch / "lib.qrx");
-  library[LibraryHeader::Size] = DeletedMarkByte;
+  library[LibraryHeader::kSize] = kDeletedMarkByte;
   writeBytes(scratch / "lib.qrx", library);
   const RunOutput listed = runOs2Icon(scratch, {"info", "lib.qrx"});
   EXPECT_EQ(listed.status, 0) << listed.out;

@@ -11,11 +11,11 @@
 
 #include "converter/contact_sheet.h"
 #include "converter/icon_pictures.h"
-#include "converter/picture_scaling.h"
 #include "converter/text_drawing.h"
 #include "library/display_palette.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "library/picture_scaling.h"
 #include "tests/converter/converter_test_support.h"
 
 namespace tessaly::converter::test_support {
@@ -254,10 +254,11 @@ TEST(Os2IconPng, DamagedIconsAreReportedNotConverted) {
         << run.err;
     EXPECT_FALSE(fs::exists(scratch / "bad.png"));
   }
-  // A file cut inside a later member still gives the members before it.
+  // A file cut inside a later member still gives the members before it, and says it is cut.
   writeBytes(scratch / "cut.ico", Bytes(env.begin(), env.end() - 100));
   const RunOutput run = runOs2Icon(scratch, {"topng", "cut.ico"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("os2icon: cut.ico: not sound: at byte "), std::string::npos) << run.err;
   expectValidPng(scratch, scratch / "cut.png");
 }
 
@@ -271,7 +272,7 @@ Picture expectedCell(const Bytes& icon, int side, int scale) {
   return pictureOf(side * scale, side * scale, [&](int x, int y) {
     const std::size_t at = static_cast<std::size_t>(y / scale) * side + x / scale;
     const Rgba& p = picture.pixels[at];
-    const Rgba& bg = SheetBackground;
+    const Rgba& bg = kSheetBackground;
     if (!inverting.empty() && inverting[at]) {
       return Rgba{static_cast<std::uint8_t>(255 - bg.red),
                   static_cast<std::uint8_t>(255 - bg.green),
@@ -321,7 +322,7 @@ TEST(Os2IconSheet, EachIconIsAtItsCellWithItsName) {
     expectValidPng(scratch, scratch / "sheet.png");
     const Picture sheet = readPicture(scratch / "sheet.png");
 
-    auto drawer = TextDrawer::open(SheetFontSize * c.scale);
+    auto drawer = TextDrawer::open(kSheetFontSize * c.scale);
     ASSERT_TRUE(drawer) << drawer.error();
     TextDrawer& text = *drawer.value();
     SheetOptions options;
@@ -367,7 +368,7 @@ TEST(Os2IconSheet, DamagedEntriesGetACrossAndAMessage) {
   ASSERT_EQ(desktop::testing::runGlyphbox(scratch, {"lib", "disk.ico"}).status, 0);
   Bytes library = bytesOf(scratch / "lib.qrx");
   // The first code of the packed data made one that no packer writes: a reference to entry 1.
-  const std::size_t packed = LibraryHeader::Size + EntryFields::Size + 4;
+  const std::size_t packed = LibraryHeader::kSize + EntryFields::kSize + 4;
   library[packed] = 0x80;
   library[packed + 1] = 0x80;
   writeBytes(scratch / "lib.qrx", library);

@@ -195,9 +195,11 @@ TEST_F(DesktopModelTest, ASettingsPageIsADialogWithItsTemplatePositions) {
 // window gets no repaint to go by).
 TEST_F(DesktopModelTest, TheEditorsEndArrivesThroughThePump) {
   fs::create_directory(scratch_ / "tmp");
-  scratch_.write("editor.sh", "cp '" + star_.string() + "' \"$1\"\n");
+  scratch_.write("my editor.sh", "cp '" + star_.string() + "' \"$1\"\n");
   ASSERT_TRUE(model_->setTmp((scratch_ / "tmp").string()));
-  ASSERT_TRUE(model_->setProgram("iconedit.exe", "/bin/sh " + (scratch_ / "editor.sh").string()));
+  // The command is split as a shell splits it: the quoted path with a blank is one word.
+  ASSERT_TRUE(
+      model_->setProgram("iconedit.exe", "/bin/sh '" + (scratch_ / "my editor.sh").string() + "'"));
   const ObjectName icons = ObjectName::titlePath("Icons");
   const std::uint32_t disk = handleOf(icons, "disk");
   person_.notices.clear();

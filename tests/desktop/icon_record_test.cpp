@@ -43,7 +43,7 @@ std::size_t offsetOf(const fs::path& library, const std::string& name) {
 
 // The bytes with the record at `offset` marked deleted.
 std::string markedAt(std::string bytes, std::size_t offset) {
-  bytes.at(offset) = static_cast<char>(DeletedMarkByte);
+  bytes.at(offset) = static_cast<char>(kDeletedMarkByte);
   return bytes;
 }
 
@@ -252,7 +252,7 @@ TEST(IconRecord, AnEditedIconReplacesTheObjectsOwnRecordAfterARewrite) {
       // which the deletion at the end marked in turn; arrow and disk untouched.
       ASSERT_GT(after.size(), rewritten.size());
       std::string expected = markedAt(rewritten, offsetOf(session.rewritten(), "folder"));
-      expected[LibraryHeader::RecordCountOffset] += 1;
+      expected[LibraryHeader::kRecordCountOffset] += 1;
       EXPECT_EQ(after.substr(0, rewritten.size()), expected);
       const std::vector<Record> records = recordsOf(session.library());
       ASSERT_EQ(records.size(), 4u);
@@ -302,8 +302,8 @@ TEST(IconRecord, ADropTheLibraryCannotTakeSoundsTheTone) {
       {"a full library",
        [](const fs::path& library) {
          std::string bytes = readFile(library);
-         bytes[LibraryHeader::RecordCountOffset] = '\xFF';
-         bytes[LibraryHeader::RecordCountOffset + 1] = '\x7F';
+         bytes[LibraryHeader::kRecordCountOffset] = '\xFF';
+         bytes[LibraryHeader::kRecordCountOffset + 1] = '\x7F';
          std::ofstream(library, std::ios::binary | std::ios::trunc) << bytes;
        }},
       {"a file that is not a library",

@@ -232,7 +232,7 @@ TEST(ConsoleTerminal, IntoAPipeWholeScreensAreWrittenAsPlainLines) {
       terminal.writeCell(0, 0, Cell{0xDC, 0x4F});
       terminal.writeCell(0, 2, Cell{0xDC, 0x4F});
       terminal.writeString(3, 0, name, 0x0F);
-      EXPECT_EQ(terminal.readChar(), NoKey);  // nobody to wait for
+      EXPECT_EQ(terminal.readChar(), kNoKey);  // nobody to wait for
     }
   }
   ::close(fds[1]);
@@ -294,7 +294,7 @@ TEST(ConsoleTerminal, KeysComeFromTheControllingTerminalOrNotAtAll) {
   {
     TerminalConsole terminal({pty.slave, fds[0], "/nonexistent/tty"});
     EXPECT_FALSE(terminal.hasKeyboard());
-    EXPECT_EQ(terminal.readChar(), NoKey);
+    EXPECT_EQ(terminal.readChar(), kNoKey);
   }
   ::close(fds[0]);
 
@@ -303,9 +303,9 @@ TEST(ConsoleTerminal, KeysComeFromTheControllingTerminalOrNotAtAll) {
   TerminalConsole terminal({hungUp.slave, hungUp.slave, nullptr});
   ::close(hungUp.master);
   hungUp.master = -1;
-  EXPECT_EQ(terminal.readChar(), NoKey);
+  EXPECT_EQ(terminal.readChar(), kNoKey);
   EXPECT_FALSE(terminal.hasKeyboard());
-  EXPECT_EQ(terminal.readChar(), NoKey);
+  EXPECT_EQ(terminal.readChar(), kNoKey);
 }
 
 // A child process takes the pseudo-terminal as its controlling terminal, paints, waits for a key

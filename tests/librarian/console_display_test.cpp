@@ -69,7 +69,7 @@ struct ExactCase {
   Colour colour;
   int textColour;
 };
-const std::vector<ExactCase> ExactCases{
+const std::vector<ExactCase> kExactCases{
     {{0x40, 0x00, 0x00}, 8},  // index 0: also under the transparent band (the mask is not used)
     {{0x80, 0x80, 0x80}, 7},  {{0xCC, 0xCC, 0xCC}, 8},  {{0x3F, 0x3F, 0x3F}, 8},
     {{0xFF, 0xFF, 0xFF}, 15}, {{0x00, 0x00, 0x00}, 0},  {{0x00, 0x00, 0x80}, 1},
@@ -79,7 +79,7 @@ const std::vector<ExactCase> ExactCases{
 };
 
 TEST(ConsoleDisplayColours, ExactMatchAgainstTheDisplayPaletteFallsBackToEight) {
-  for (const ExactCase& c : ExactCases) {
+  for (const ExactCase& c : kExactCases) {
     SCOPED_TRACE(testing::Message()
                  << int(c.colour.red) << " " << int(c.colour.green) << " " << int(c.colour.blue));
     EXPECT_EQ(exactTextColour({c.colour.blue, c.colour.green, c.colour.red}), c.textColour);
@@ -118,7 +118,7 @@ TEST(ConsoleDisplayColours, DecodedPixelsTakeTheNearestTextColour) {
 TEST(ConsoleDisplayPainting, IconsDrawnForTheScreenArePaintedStraightFromTheirBytes) {
   Member m;
   m.rows = fixedDrawing();
-  for (const ExactCase& c : ExactCases) m.palette.push_back(c.colour);
+  for (const ExactCase& c : kExactCases) m.palette.push_back(c.colour);
   for (const bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "92-byte array header, 4-byte colour entries at 178"
                       : "40-byte array header, 3-byte colour entries at 72");
@@ -137,8 +137,8 @@ TEST(ConsoleDisplayPainting, IconsDrawnForTheScreenArePaintedStraightFromTheirBy
           const char ch = m.rows[y][c];
           return ch == '.' ? 0 : os2_icon_drawing::detail::digit(ch);
         };
-        const int upper = ExactCases[index(2 * r)].textColour;
-        const int lower = ExactCases[index(2 * r + 1)].textColour;
+        const int upper = kExactCases[index(2 * r)].textColour;
+        const int lower = kExactCases[index(2 * r + 1)].textColour;
         ASSERT_EQ(screen.cell(r, c), (Cell{0xDC, attribute(lower, upper)})) << r << "," << c;
       }
       EXPECT_EQ(screen.rowText(r).substr(32), std::string(48, ' '));
@@ -176,9 +176,9 @@ std::vector<std::string> quarters(int side) {
   }
   return rows;
 }
-const std::vector<Colour> QuarterColours{
+const std::vector<Colour> kQuarterColours{
     {0, 0, 0}, {0xF0, 0x10, 0x10}, {0xF8, 0xF0, 0x20}, {0x10, 0x10, 0xE0}};
-constexpr int ShownRed = 12, ShownYellow = 14, ShownBlue = 9, ShownTransparent = 0;
+constexpr int kShownRed = 12, kShownYellow = 14, kShownBlue = 9, kShownTransparent = 0;
 
 Member quarterMember(int side, int depth, bool wide = false, const char* type = "CI") {
   Member m;
@@ -186,7 +186,7 @@ Member quarterMember(int side, int depth, bool wide = false, const char* type = 
   m.bitsPerPixel = depth;
   m.wide = wide;
   m.rows = quarters(side);
-  m.palette = QuarterColours;
+  m.palette = kQuarterColours;
   return m;
 }
 
@@ -217,7 +217,7 @@ TEST(ConsoleDisplayPainting, OtherIconsAreDecodedAndShownInTheNearestColours) {
         const bool top = r < 8;
         const bool left = col < 16;
         const int shown =
-            top ? (left ? ShownRed : ShownYellow) : (left ? ShownBlue : ShownTransparent);
+            top ? (left ? kShownRed : kShownYellow) : (left ? kShownBlue : kShownTransparent);
         ASSERT_EQ(screen.cell(r, col), (Cell{0xDC, attribute(shown, shown)})) << r << "," << col;
       }
     }
@@ -241,7 +241,7 @@ TEST(ConsoleDisplayPainting, MonoIconsShowBlackAndWhite) {
 TEST(ConsoleDisplayPainting, DamagedIconsPaintOnlyWhatLiesInsideTheirBytes) {
   Member m;
   m.rows = quarters(32);
-  m.palette = QuarterColours;
+  m.palette = kQuarterColours;
   const Bytes whole = os2_icon_drawing::iconArray({m});
   // The colour bits are the file's last 512 bytes, bottom row first: keeping half of them keeps
   // the bottom 16 rows of the picture.
@@ -322,7 +322,7 @@ TEST(ConsoleDisplayRun, AnEmptyLibrarySwitchesBackgroundsOnly) {
 TEST(ConsoleDisplayRun, EachKeyPressShowsTheNextIconAndExtendedKeysCountOnce) {
   Member m;
   m.rows = quarters(32);
-  m.palette = QuarterColours;
+  m.palette = kQuarterColours;
   const Bytes icon = os2_icon_drawing::iconArray({m});
   LibraryDocument document;
   fill(document, {entryFor(icon, "one"), entryFor(icon, "two"), entryFor(icon, "three"),
@@ -354,11 +354,11 @@ TEST(ConsoleDisplayRun, EachKeyPressShowsTheNextIconAndExtendedKeysCountOnce) {
 TEST(ConsoleDisplayRun, WithoutAKeyboardEveryIconIsShownWithoutWaiting) {
   Member m;
   m.rows = quarters(32);
-  m.palette = QuarterColours;
+  m.palette = kQuarterColours;
   LibraryDocument document;
   fill(document, {entryFor(os2_icon_drawing::iconArray({m}), "a"),
                   entryFor(os2_icon_drawing::iconArray({m}), "b")});
-  MemoryConsole console;  // no keys: every read gives NoKey
+  MemoryConsole console;  // no keys: every read gives kNoKey
   displayIcons(document, console, console);
   EXPECT_EQ(console.log(),
             (std::vector<std::string>{"bright", "blank", "key none", "blank", "key none"}));

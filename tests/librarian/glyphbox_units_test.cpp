@@ -42,27 +42,6 @@ std::vector<std::string> names(const LibraryDocument& document) {
   return all;
 }
 
-TEST(DeriveEntryName, FromArguments) {
-  const struct {
-    const char* argument;
-    const char* name;
-  } cases[] = {
-      {"C:\\ICONS\\FOLDER.ICO", "Folder"},  // an OS/2 path
-      {"icons/FOLDER.ICO", "Folder"},       // a path on this system
-      {"icons\\sub/MyDisk.ico", "MyDisk"},  // mixed separators: after the last of either
-      {"icons/MyDisk.ico", "MyDisk"},       // a lower-case letter keeps the spelling
-      {"a.b.ico", "a"},
-      {"123.ICO", "123"},
-      {"X.ICO", "X"},
-      {"ABC-DEF_1", "Abc-def_1"},
-      {".ico", ""},
-      {"dir.d/NAME", "Name"},        // only the last component is cut at a full stop
-      {"C:FOLDER.ICO", "C:folder"},  // a drive colon is not a separator here
-  };
-  for (const auto& c : cases) EXPECT_EQ(tessaly::deriveEntryName(c.argument), c.name) << c.argument;
-  EXPECT_EQ(tessaly::deriveEntryName(std::string(200, 'q') + ".ico"), std::string(129, 'q'));
-}
-
 TEST(LibraryPath, ExtensionAddedUnlessPresentInAnyCase) {
   const struct {
     const char* argument;
@@ -269,7 +248,7 @@ TEST(Switches, FirstPassNeedsTheExactArgument) {
       {{"lib", "-ux", "-i"}, true, false},
   };
   for (const auto& c : cases) {
-    const tessaly::RunSettings settings = tessaly::firstPass(c.arguments);
+    const tessaly::GlyphboxSettings settings = tessaly::firstPass(c.arguments);
     EXPECT_EQ(settings.ignoreHeader, c.ignoreHeader);
     EXPECT_EQ(settings.undelete, c.undelete);
   }

@@ -26,7 +26,7 @@ using tessaly::LibraryDocument;
 using tessaly::LibraryFile;
 using tessaly::OpenOutcome;
 
-constexpr std::size_t Block = LibraryFile::BlockSize;
+constexpr std::size_t kBlock = LibraryFile::kBlockSize;
 
 std::span<const std::uint8_t> bytesOf(const Bytes& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -88,7 +88,7 @@ std::vector<std::string> describe(const LibraryDocument& document) {
 TEST(LibraryFile, GivesTheBytesAskedForWhereverTheyLie) {
   ScratchDir dir;
   std::mt19937 random(1);
-  Bytes contents(3 * Block + 1234, '\0');
+  Bytes contents(3 * kBlock + 1234, '\0');
   for (char& c : contents) c = static_cast<char>(random());
   dir.write("data", contents);
   std::pmr::monotonic_buffer_resource memory;
@@ -102,15 +102,15 @@ TEST(LibraryFile, GivesTheBytesAskedForWhereverTheyLie) {
     std::size_t want;
   } reads[] = {
       {0, 10},
-      {Block - 5, 10},
-      {Block + 7, 139},
-      {3 * Block, 2000},  // onwards
+      {kBlock - 5, 10},
+      {kBlock + 7, 139},
+      {3 * kBlock, 2000},  // onwards
       {100, 139},
-      {2 * Block, 1},
-      {Block - 1, 2},  // back again
+      {2 * kBlock, 1},
+      {kBlock - 1, 2},  // back again
       {contents.size() - 3, 10},
       {contents.size(), 10},  // the end
-      {5 * Block, 10},
+      {5 * kBlock, 10},
   };
   for (const auto& r : reads) {
     SCOPED_TRACE(std::to_string(r.at) + "+" + std::to_string(r.want));
@@ -130,11 +130,11 @@ TEST(LibraryFile, RecordsAcrossTheEndOfABlockLoadAsFromMemory) {
   for (std::size_t before : {1u, 2u, 5u, 9u, 10u, 11u, 14u, 15u, 139u, 200u}) {
     SCOPED_TRACE("record head " + std::to_string(before) + " bytes before the block's end");
     LibraryBuilder library;
-    library.fill(Block - before - 140);
-    ASSERT_EQ(library.size(), Block - before);
+    library.fill(kBlock - before - 140);
+    ASSERT_EQ(library.size(), kBlock - before);
     const auto edge = static_cast<int>(library.records.size());
     library.add(rawRecord(0x6963, static_cast<int>(icon.size()), "edge", packed(icon)))
-        .fill(2 * Block);
+        .fill(2 * kBlock);
     const Bytes file = library.file();
     ScratchDir dir;
     dir.write("lib.qrx", file);
@@ -163,7 +163,7 @@ TEST(LibraryFile, RecordsAcrossTheEndOfABlockLoadAsFromMemory) {
 TEST(LibraryFile, RecoveryFindsASignaturePairCutByTheEndOfABlock) {
   const Bytes icon = iconBytes(3000, 2);
   const Bytes record = rawRecord(0x6963, static_cast<int>(icon.size()), "found", packed(icon));
-  for (std::size_t at : {Block - 1, Block, 2 * Block - 1}) {
+  for (std::size_t at : {kBlock - 1, kBlock, 2 * kBlock - 1}) {
     SCOPED_TRACE(at);
     const Bytes file = Bytes(at, 'j') + record + Bytes(100, 'j') + record;
     ScratchDir dir;
@@ -179,7 +179,7 @@ TEST(LibraryFile, RecoveryFindsASignaturePairCutByTheEndOfABlock) {
 
 TEST(LibraryFile, FilesEndingInsideTheirLastRecordAreDamaged) {
   LibraryBuilder library;
-  library.fill(2 * Block);
+  library.fill(2 * kBlock);
   const std::size_t lastAt = library.size();
   const Bytes whole = library.add(rawRecord(0x6963, 100, "last", Bytes(500, 'p'))).file();
   const std::string count = std::to_string(library.records.size());
@@ -201,7 +201,7 @@ TEST(LibraryFile, FilesEndingInsideTheirLastRecordAreDamaged) {
 TEST(LibraryFile, AFileCutShortWhileOpenIsNeverSavedShort) {
   const Bytes icon = iconBytes(2000, 4);
   LibraryBuilder library;
-  library.fill(3 * Block);
+  library.fill(3 * kBlock);
   const Bytes file =
       library.add(rawRecord(0x6963, static_cast<int>(icon.size()), "icon", packed(icon))).file();
   ScratchDir dir;
@@ -210,13 +210,13 @@ TEST(LibraryFile, AFileCutShortWhileOpenIsNeverSavedShort) {
   LibraryDocument document;
   ASSERT_EQ(document.open(dir / "lib", {}, out), OpenOutcome::Loaded);
   document.removeEntry(1);
-  ASSERT_EQ(::truncate((dir / "lib.qrx").c_str(), static_cast<off_t>(2 * Block)), 0);
+  ASSERT_EQ(::truncate((dir / "lib.qrx").c_str(), static_cast<off_t>(2 * kBlock)), 0);
   EXPECT_FALSE(document.libraryLost()) << "nothing has looked at the lost part yet";
 
   EXPECT_FALSE(document.save(out));
   EXPECT_TRUE(document.libraryLost());
   EXPECT_EQ(out.str(), "") << "the run ends with the message that the library was lost";
-  EXPECT_EQ(dir.read("lib.qrx"), file.substr(0, 2 * Block));
+  EXPECT_EQ(dir.read("lib.qrx"), file.substr(0, 2 * kBlock));
   EXPECT_EQ(dir.list(), std::vector<std::string>{"lib.qrx"});
   EXPECT_FALSE(document.close(out));
   EXPECT_TRUE(document.libraryLost());
@@ -224,7 +224,7 @@ TEST(LibraryFile, AFileCutShortWhileOpenIsNeverSavedShort) {
 
 TEST(LibraryFile, AFileCutShortBeforeItsRecordsAreReadIsLost) {
   LibraryBuilder library;
-  const Bytes file = library.fill(3 * Block).file();
+  const Bytes file = library.fill(3 * kBlock).file();
   ScratchDir dir;
   dir.write("lib.qrx", file);
   // Cut between the look at its length and the reading: as if another program did it then.
@@ -232,10 +232,10 @@ TEST(LibraryFile, AFileCutShortBeforeItsRecordsAreReadIsLost) {
   LibraryFile opened(&memory);
   std::string why;
   ASSERT_EQ(opened.open(dir / "lib.qrx", why), LibraryFile::OpenStatus::Opened);
-  ASSERT_EQ(::truncate((dir / "lib.qrx").c_str(), static_cast<off_t>(Block)), 0);
-  EXPECT_EQ(opened.bytesAt(0, 10).size(), Block);
+  ASSERT_EQ(::truncate((dir / "lib.qrx").c_str(), static_cast<off_t>(kBlock)), 0);
+  EXPECT_EQ(opened.bytesAt(0, 10).size(), kBlock);
   EXPECT_FALSE(opened.lost());
-  EXPECT_TRUE(opened.bytesAt(2 * Block, 10).empty());
+  EXPECT_TRUE(opened.bytesAt(2 * kBlock, 10).empty());
   EXPECT_TRUE(opened.lost());
 }
 
@@ -281,7 +281,7 @@ TEST(LibrarySave, CopiesUnchangedRecordsAndWritesTheRest) {
   records[50].signature = 0x69FF;  // deleted in place: not saved, unless undeleted
   records[90].signature = 0x69FF;
   const Bytes file = libraryBytes("lib", records);
-  ASSERT_GT(file.size(), Block) << "more than one block, so that reading and copying cross them";
+  ASSERT_GT(file.size(), kBlock) << "more than one block, so that reading and copying cross them";
 
   auto edit = [](LibraryDocument& document) {
     document.removeEntry(10);

@@ -255,8 +255,8 @@ TEST(IconCodec, TrailingZeroByteFollowsTheCodeCount) {
 TEST(IconCodec, LargestIconWithoutRepeatedPairsReachesTheBound) {
   const Bytes icon = test::noRepeatedPair(MaxIconSize);
   const Bytes packed = compress(icon);
-  EXPECT_EQ(packed.size(), static_cast<std::size_t>(MaxPackedSize));
-  EXPECT_EQ(compressedBound(MaxIconSize), static_cast<std::size_t>(MaxPackedSize));
+  EXPECT_EQ(packed.size(), static_cast<std::size_t>(kMaxPackedSize));
+  EXPECT_EQ(compressedBound(MaxIconSize), static_cast<std::size_t>(kMaxPackedSize));
   expectRoundTrip(icon, packed, "no repeated pair");
 
   const Bytes runs(MaxIconSize, 0x00);

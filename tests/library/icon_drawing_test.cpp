@@ -12,7 +12,7 @@ namespace tessaly {
 namespace {
 
 // Every directive once, a second member in lower case with CR LF line ends, and every pixel kind.
-const std::string TwoMembers =
+const std::string kTwoMembers =
     "# two members\n"
     "form 2\n"
     "icon 3 2\n"
@@ -30,7 +30,7 @@ const std::string TwoMembers =
     "ae\r\n";
 
 TEST(IconDrawing, ReadsEveryDirectiveIntoTheMembersTheEncoderWrites) {
-  const auto drawing = readIconDrawing(TwoMembers);
+  const auto drawing = readIconDrawing(kTwoMembers);
   ASSERT_TRUE(drawing) << drawing.error().line << ": " << drawing.error().message;
   EXPECT_TRUE(drawing->form.bitmapArray);
   EXPECT_EQ(drawing->form.infoHeaderSize, 64);
@@ -55,7 +55,7 @@ TEST(IconDrawing, ReadsEveryDirectiveIntoTheMembersTheEncoderWrites) {
             std::vector<PaletteColour>(DisplayPalette.begin(), DisplayPalette.end()));
   EXPECT_FALSE(second.bitsOffset);
 
-  const auto bytes = encodeIconDrawing(TwoMembers);
+  const auto bytes = encodeIconDrawing(kTwoMembers);
   ASSERT_TRUE(bytes) << bytes.error().message;
   const Os2IconScan scan = scanOs2Icon(*bytes);
   ASSERT_TRUE(scan.sound());

@@ -201,7 +201,7 @@ TEST(LibraryFile, RecordsFollowEachOtherWithoutGaps) {
   EXPECT_EQ(offsets, (std::vector<std::uint64_t>{140, 153, 165}));
 
   // Deleting in place is one byte, and the record keeps its length.
-  file[offsets[2]] = DeletedMarkByte;
+  file[offsets[2]] = kDeletedMarkByte;
   cursor.moveTo(offsets[2]);
   const auto deletedNow = cursor.next();
   ASSERT_TRUE(deletedNow.ok());

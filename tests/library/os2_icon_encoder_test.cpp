@@ -16,11 +16,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr Rgba Clear{0, 0, 0, 0};
-constexpr Rgba Black{0, 0, 0, 255};
-constexpr Rgba White{255, 255, 255, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
 
-const std::vector<PaletteColour> Palette16(DisplayPalette.begin(), DisplayPalette.end());
+const std::vector<PaletteColour> kPalette16(DisplayPalette.begin(), DisplayPalette.end());
 
 using tessaly::tests::readBytes;
 
@@ -57,11 +57,11 @@ std::vector<Rgba> expectedPixels(const Os2IconDrawing& m) {
   std::vector<Rgba> pixels;
   for (std::size_t i = 0; i < m.mask.size(); ++i) {
     if (m.mask[i] == Os2MaskPixel::Transparent) {
-      pixels.push_back(Clear);
+      pixels.push_back(kClear);
     } else if (m.mask[i] == Os2MaskPixel::Inverting) {
-      pixels.push_back(Black);
+      pixels.push_back(kBlack);
     } else if (!colour) {
-      pixels.push_back(m.indices[i] == 1 ? White : Black);
+      pixels.push_back(m.indices[i] == 1 ? kWhite : kBlack);
     } else if (m.bitsPerPixel == 24) {
       pixels.push_back(m.colours[i]);
     } else {
@@ -73,8 +73,8 @@ std::vector<Rgba> expectedPixels(const Os2IconDrawing& m) {
 }
 
 // Five pixels wide, so that every depth has a padded row; three rows, so that row order shows.
-const std::vector<std::string> SmallDrawing{"01.~f", "c9a.0", "~1e23"};
-const std::vector<std::string> TwoColourDrawing{"01.~1", "10.01", "~1100"};
+const std::vector<std::string> kSmallDrawing{"01.~f", "c9a.0", "~1e23"};
+const std::vector<std::string> kTwoColourDrawing{"01.~1", "10.01", "~1100"};
 
 TEST(Os2IconEncoder, WhatItWritesDecodesToTheSamePixelsInEveryKindDepthAndForm) {
   struct Case {
@@ -95,11 +95,11 @@ TEST(Os2IconEncoder, WhatItWritesDecodesToTheSamePixelsInEveryKindDepthAndForm) 
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << ", " << c.depth << " bits, "
                                     << c.infoSize << "-byte headers, array " << c.array);
     const bool mono = c.kind == Os2IconKind::MonoIcon || c.kind == Os2IconKind::MonoPointer;
-    std::vector<PaletteColour> palette = Palette16;
+    std::vector<PaletteColour> palette = kPalette16;
     if (c.depth == 1) palette = {{10, 20, 30}, {200, 150, 100}};
     if (c.depth == 8) palette.push_back({1, 2, 3});  // longer than 16, shorter than 256
     Os2IconDrawing m =
-        drawn(c.kind, c.depth, mono || c.depth == 1 ? TwoColourDrawing : SmallDrawing, palette);
+        drawn(c.kind, c.depth, mono || c.depth == 1 ? kTwoColourDrawing : kSmallDrawing, palette);
     m.hotspotX = 4;
     m.hotspotY = 2;
     m.displayWidth = c.array ? 1024 : 0;
@@ -141,9 +141,9 @@ TEST(Os2IconEncoder, LaysOutArraysAsIconEditorsDo) {
   deep.bitsPerPixel = 24;
   const Bytes expected = os2_icon_drawing::iconArray({big, small, deep});
 
-  std::vector<Os2IconDrawing> members{drawn(Os2IconKind::ColourIcon, 4, big.rows, Palette16),
-                                      drawn(Os2IconKind::ColourIcon, 8, small.rows, Palette16),
-                                      drawn(Os2IconKind::ColourIcon, 24, deep.rows, Palette16)};
+  std::vector<Os2IconDrawing> members{drawn(Os2IconKind::ColourIcon, 4, big.rows, kPalette16),
+                                      drawn(Os2IconKind::ColourIcon, 8, small.rows, kPalette16),
+                                      drawn(Os2IconKind::ColourIcon, 24, deep.rows, kPalette16)};
   members[0].hotspotX = members[0].hotspotY = 16;
   members[1].hotspotX = members[1].hotspotY = 8;
   members[2].hotspotX = members[2].hotspotY = 8;
@@ -215,11 +215,11 @@ TEST(Os2IconEncoder, PlacesBitsWhereAskedAndPadsShortTables) {
   Os2IconDrawing padded = drawn(Os2IconKind::ColourIcon, 4, {"01"}, {{9, 9, 9}});
   padded.indices = {0, 15};  // beyond the given colours: black from the padded table
   const auto withPadding = decodeOs2Icon(encodeOs2Icon({&padded, 1}).value());
-  EXPECT_EQ(withPadding->pixels, (std::vector<Rgba>{{9, 9, 9, 255}, Black}));
+  EXPECT_EQ(withPadding->pixels, (std::vector<Rgba>{{9, 9, 9, 255}, kBlack}));
 }
 
 TEST(Os2IconEncoder, RefusesWhatItCannotWrite) {
-  const Os2IconDrawing good = drawn(Os2IconKind::ColourIcon, 4, SmallDrawing, Palette16);
+  const Os2IconDrawing good = drawn(Os2IconKind::ColourIcon, 4, kSmallDrawing, kPalette16);
   struct Case {
     const char* name;
     void (*spoil)(std::vector<Os2IconDrawing>&, Os2IconFileForm&);

@@ -18,9 +18,9 @@ using os2_icon_drawing::Bytes;
 using os2_icon_drawing::Colour;
 using os2_icon_drawing::Member;
 
-constexpr Rgba Clear{0, 0, 0, 0};
-constexpr Rgba Black{0, 0, 0, 255};
-constexpr Rgba White{255, 255, 255, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
 
 Rgba opaque(const Colour& c) { return Rgba{c.red, c.green, c.blue, 255}; }
 
@@ -31,11 +31,11 @@ std::vector<Rgba> expectedPixels(const Member& m) {
   for (const std::string& row : m.rows) {
     for (char c : row) {
       if (c == '.') {
-        pixels.push_back(Clear);
+        pixels.push_back(kClear);
       } else if (c == '~') {
-        pixels.push_back(Black);
+        pixels.push_back(kBlack);
       } else if (!colour) {
-        pixels.push_back(c == '1' ? White : Black);
+        pixels.push_back(c == '1' ? kWhite : kBlack);
       } else {
         pixels.push_back(opaque(m.palette.at(os2_icon_drawing::detail::digit(c))));
       }
@@ -46,11 +46,11 @@ std::vector<Rgba> expectedPixels(const Member& m) {
 
 using tessaly::tests::readBytes;
 
-const std::vector<Colour> Palette16 = os2_icon_drawing::vgaPalette();
+const std::vector<Colour> kPalette16 = os2_icon_drawing::vgaPalette();
 
 // Five pixels wide, so that every depth has a padded row; three rows, so that row order shows.
-const std::vector<std::string> SmallDrawing{"01.~f", "c9a.0", "~1e23"};
-const std::vector<std::string> TwoColourDrawing{"01.~1", "10.01", "~1100"};
+const std::vector<std::string> kSmallDrawing{"01.~f", "c9a.0", "~1e23"};
+const std::vector<std::string> kTwoColourDrawing{"01.~1", "10.01", "~1100"};
 
 TEST(Os2IconDecoder, DecodesEveryDepthInBothHeaderFormsBareAndInArrays) {
   struct Case {
@@ -70,8 +70,8 @@ TEST(Os2IconDecoder, DecodesEveryDepthInBothHeaderFormsBareAndInArrays) {
     Member m;
     m.bitsPerPixel = c.depth;
     m.wide = c.wide;
-    m.rows = c.depth == 1 ? TwoColourDrawing : SmallDrawing;
-    m.palette = Palette16;
+    m.rows = c.depth == 1 ? kTwoColourDrawing : kSmallDrawing;
+    m.palette = kPalette16;
     if (c.depth == 1) m.palette = {{10, 20, 30}, {200, 150, 100}};
     if (c.depth == 8) m.palette.push_back({1, 2, 3});  // a table longer than 16 entries
     m.hotspotX = 2;
@@ -114,7 +114,7 @@ TEST(Os2IconDecoder, ShorterInformationHeadersAndColourTables) {
     ASSERT_TRUE(image);
     std::vector<Rgba> expected = expectedPixels(m);
     // Beyond a table of three colours, index 3 has no colour: black.
-    if (c.coloursUsed == 3) expected[3] = expected[4] = Black;
+    if (c.coloursUsed == 3) expected[3] = expected[4] = kBlack;
     EXPECT_EQ(image->pixels, expected);
   }
 }
@@ -130,7 +130,7 @@ TEST(Os2IconDecoder, MonoMembersShowTheirMaskInBlackAndWhite) {
     EXPECT_EQ(image->member.bitsPerPixel, 1);
     EXPECT_FALSE(image->member.hasColourBitmap());
     EXPECT_EQ(image->pixels,
-              (std::vector<Rgba>{Black, Black, White, White, White, Clear, Black, Black}));
+              (std::vector<Rgba>{kBlack, kBlack, kWhite, kWhite, kWhite, kClear, kBlack, kBlack}));
   }
 }
 
@@ -139,7 +139,7 @@ TEST(Os2IconDecoder, ListsArrayMembersAndChoosesTheOneACallerAsksFor) {
     Member m;
     m.type = type;
     m.bitsPerPixel = depth;
-    m.palette = Palette16;
+    m.palette = kPalette16;
     m.rows = os2_icon_drawing::filled(side, type[0] == 'I' ? '1' : 'c');
     m.displayWidth = displayWidth;
     m.displayHeight = displayWidth == 0 ? 0 : 480;
@@ -183,7 +183,7 @@ TEST(Os2IconDecoder, ListsArrayMembersAndChoosesTheOneACallerAsksFor) {
   const auto image = decodeOs2Icon(monoOnly);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->member.kind, Os2IconKind::MonoIcon);
-  EXPECT_EQ(image->pixels, std::vector<Rgba>(32 * 32, White));
+  EXPECT_EQ(image->pixels, std::vector<Rgba>(32 * 32, kWhite));
   EXPECT_EQ(chooseOs2IconMember({}, Os2IconRequest{}), nullptr);
 }
 
@@ -198,8 +198,8 @@ TEST(Os2IconDecoder, ReadsTheTableIndicesOfAFirstMemberAsFarAsTheyAreThere) {
     SCOPED_TRACE(wide);
     Member m;
     m.wide = wide;
-    m.rows = SmallDrawing;
-    m.palette = Palette16;
+    m.rows = kSmallDrawing;
+    m.palette = kPalette16;
     const Bytes file = os2_icon_drawing::iconArray({m});
     const Os2IconRequest request{5, 3, 4};
 
@@ -209,12 +209,12 @@ TEST(Os2IconDecoder, ReadsTheTableIndicesOfAFirstMemberAsFarAsTheyAreThere) {
     ASSERT_EQ(read->table.size(), 16u);
     for (std::size_t j = 0; j < 16; ++j) {
       ASSERT_TRUE(read->table[j].has_value());
-      EXPECT_EQ(read->table[j]->red, Palette16[j].red);
-      EXPECT_EQ(read->table[j]->blue, Palette16[j].blue);
+      EXPECT_EQ(read->table[j]->red, kPalette16[j].red);
+      EXPECT_EQ(read->table[j]->blue, kPalette16[j].blue);
     }
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 5; ++x) {
-        const char c = SmallDrawing[y][x];
+        const char c = kSmallDrawing[y][x];
         if (c == '.' || c == '~') continue;  // what the colour bits hold under the mask is free
         EXPECT_EQ(read->indices[y * 5 + x], os2_icon_drawing::detail::digit(c)) << x << "," << y;
       }
@@ -224,7 +224,7 @@ TEST(Os2IconDecoder, ReadsTheTableIndicesOfAFirstMemberAsFarAsTheyAreThere) {
     const Bytes cut(file.begin(), file.end() - 4);
     const auto damaged = readOs2IconIndices(cut, request);
     ASSERT_TRUE(damaged);
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(damaged->indices[x], Os2IconIndices::NoIndex);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(damaged->indices[x], Os2IconIndices::kNoIndex);
     EXPECT_EQ(damaged->indices[5 + 1], 9);  // "c9a.0"
 
     // Another size or depth first, a bare icon: no such member.
@@ -236,8 +236,8 @@ TEST(Os2IconDecoder, ReadsTheTableIndicesOfAFirstMemberAsFarAsTheyAreThere) {
 
 TEST(Os2IconDecoder, DamagedFilesGiveErrorsNotPictures) {
   Member narrow;
-  narrow.rows = SmallDrawing;
-  narrow.palette = Palette16;
+  narrow.rows = kSmallDrawing;
+  narrow.palette = kPalette16;
   Member wide = narrow;
   wide.wide = true;
   const Bytes narrowFile = os2_icon_drawing::bareIcon(narrow);
@@ -294,8 +294,8 @@ TEST(Os2IconDecoder, DamagedFilesGiveErrorsNotPictures) {
 
 TEST(Os2IconDecoder, EveryCutOfAFileIsReadInsideItsBytes) {
   Member first;
-  first.rows = SmallDrawing;
-  first.palette = Palette16;
+  first.rows = kSmallDrawing;
+  first.palette = kPalette16;
   first.bitsPerPixel = 8;
   Member second = first;
   second.wide = true;
@@ -334,8 +334,8 @@ TEST(Os2IconDecoder, EveryCutOfAFileIsReadInsideItsBytes) {
 
 TEST(Os2IconDecoder, ArrayChainsAreFollowedOnlyForwards) {
   Member m;
-  m.rows = SmallDrawing;
-  m.palette = Palette16;
+  m.rows = kSmallDrawing;
+  m.palette = kPalette16;
   Bytes file = os2_icon_drawing::iconArray({m, m});
   const auto second = static_cast<std::uint32_t>(file[6] | file[7] << 8);
   ASSERT_GT(second, 0u);
@@ -370,12 +370,12 @@ TEST(Os2IconDecoder, ArrayChainsAreFollowedOnlyForwards) {
 
 TEST(Os2IconDecoder, TheMaskSaysWhichPixelsAreTransparentAndWhichInvert) {
   Member m;
-  m.rows = SmallDrawing;
-  m.palette = Palette16;
+  m.rows = kSmallDrawing;
+  m.palette = kPalette16;
   const auto image = decodeOs2Icon(os2_icon_drawing::bareIcon(m));
   ASSERT_TRUE(image);
   std::vector<Os2MaskPixel> expected;
-  for (const std::string& row : SmallDrawing) {
+  for (const std::string& row : kSmallDrawing) {
     for (char c : row) {
       expected.push_back(c == '.'   ? Os2MaskPixel::Transparent
                          : c == '~' ? Os2MaskPixel::Inverting
@@ -391,8 +391,8 @@ TEST(Os2IconDecoder, TheMaskSaysWhichPixelsAreTransparentAndWhichInvert) {
 
 TEST(Os2IconDecoder, AScanFindsEveryProblemWithItsOffset) {
   Member m;
-  m.rows = SmallDrawing;
-  m.palette = Palette16;
+  m.rows = kSmallDrawing;
+  m.palette = kPalette16;
   const Bytes sound = os2_icon_drawing::iconArray({m, m});
   const std::size_t second = static_cast<std::size_t>(sound[6] | sound[7] << 8);
   EXPECT_TRUE(scanOs2Icon(sound).sound());
@@ -451,7 +451,7 @@ TEST(Os2IconDecoder, AScanFindsEveryProblemWithItsOffset) {
 TEST(Os2IconDecoder, ScalesByNearestNeighbour) {
   Member m;
   m.rows = {"12", "34"};
-  m.palette = Palette16;
+  m.palette = kPalette16;
   const auto image = decodeOs2Icon(os2_icon_drawing::bareIcon(m));
   ASSERT_TRUE(image);
   const Os2IconImage up = scaleNearest(*image, 4, 4);

@@ -535,30 +535,6 @@ TEST_F(QrxFolder, DeskManagerCollectsTheLibraryPathByName) {
   _somFree(collector);
 }
 
-TEST(QrxEntryName, TitlesBecomeEntryNames) {
-  const std::string longTitle(200, 'x');
-  const struct {
-    const char* title;
-    std::string name;
-  } cases[] = {
-      {"FOLDER.ICO", "Folder"},
-      {"Folder.ico", "Folder"},
-      {"MyIcon.ICO", "MyIcon"},
-      {"README", "README"},
-      {"Disk.Ico", "Disk.Ico"},
-      {".ico", ""},
-      {"ICO", "ICO"},
-      {"A1B-C.ICO", "A1b-c"},
-      {"DISK.ICO.ICO", "Disk.ico"},
-      {"", ""},
-      {longTitle.c_str(), longTitle.substr(0, 129)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(qrx::entryNameFromTitle(c.title), c.name) << c.title;
-  }
-  EXPECT_EQ(qrx::entryNameFromTitle(nullptr), "");
-}
-
 }  // namespace
 
 namespace {

@@ -102,7 +102,7 @@ TEST_F(QrxRecordIdentity, ARecordMovedByASortIsFoundAndOnlyItIsMarked) {
     RecordIdentity marked = *record;
     ASSERT_TRUE(qrx::markRecordDeleted(marked));
     Bytes expected = sorted;
-    expected[now] = tessaly::DeletedMarkByte;
+    expected[now] = tessaly::kDeletedMarkByte;
     EXPECT_EQ(readFile(path), expected);
 
     // Marked already, at the offset it was found at: done, nothing more is touched.
@@ -186,7 +186,7 @@ TEST_F(QrxRecordIdentity, ReplacingAfterASortAppendsTheNewRecordAndMarksTheMoved
   const Bytes after = readFile(path);
   ASSERT_GT(after.size(), sorted.size());
   Bytes expected = sorted;
-  expected[now] = tessaly::DeletedMarkByte;
+  expected[now] = tessaly::kDeletedMarkByte;
   expected[8] = static_cast<std::uint8_t>(sorted[8] + 1);  // the record count
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin()));
 

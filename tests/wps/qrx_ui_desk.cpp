@@ -174,13 +174,8 @@ fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& ico
   return library;
 }
 
-std::vector<LibraryRecord> libraryRecords(const fs::path& library) {
-  std::vector<LibraryRecord> records;
-  for (const tessaly::tests::StoredRecord& record : tessaly::tests::viewLibrary(library).records) {
-    records.push_back({static_cast<ULONG>(record.offset), record.live(), record.name,
-                       static_cast<ULONG>(record.iconSize)});
-  }
-  return records;
+std::vector<tessaly::tests::StoredRecord> libraryRecords(const fs::path& library) {
+  return tessaly::tests::viewLibrary(library).records;
 }
 
 WPObject* openIconFolder(const fs::path& library, const std::string& title) {

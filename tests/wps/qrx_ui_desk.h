@@ -11,6 +11,7 @@
 #include "platform/pm_user.h"
 #include "platform/wpobject.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_libraries.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -65,14 +66,8 @@ int runProgram(const std::vector<std::string>& argv);
 // A library made by glyphbox from the icon files, one entry each, in order.
 fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& icons);
 
-// One record of a library file as it lies on disk.
-struct LibraryRecord {
-  ULONG offset = 0;
-  bool live = false;
-  std::string name;
-  ULONG iconSize = 0;
-};
-std::vector<LibraryRecord> libraryRecords(const fs::path& library);
+// The records of a library file as they lie on disk, read independently of the code under test.
+std::vector<tessaly::tests::StoredRecord> libraryRecords(const fs::path& library);
 
 // An Icon Folder on the desktop bound to `library`, opened so that it shows its icon objects.
 WPObject* openIconFolder(const fs::path& library, const std::string& title = "Icons");

@@ -30,16 +30,6 @@ void useEditor(const std::string& script) {
   tessaly::pm::setProgram("iconedit.exe", {"/bin/sh", "-c", script, "iconedit"});
 }
 
-std::vector<BYTE> entryIcon(const fs::path& library, const LibraryRecord& record) {
-  const std::vector<BYTE> bytes = readFile(library);
-  const std::size_t packedAt = record.offset + 10 + record.name.size();
-  const std::size_t packedSize = bytes[record.offset + 2] | (bytes[record.offset + 3] << 8);
-  auto expanded = tessaly::expandIcon(
-      std::span<const std::uint8_t>(bytes.data() + packedAt, packedSize), record.iconSize);
-  EXPECT_TRUE(expanded.ok());
-  return expanded.bytes;
-}
-
 class QrxUiEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,13 +90,13 @@ TEST_F(QrxUiEditorTest, SavedIconReplacesItsRecordOnceAndKeysTheObjectToIt) {
     return r.hwnd == container && !r.rect && !r.includeChildren;
   }));
   WinDestroyWindow(container);
-  std::vector<LibraryRecord> records = libraryRecords(library_);
+  std::vector<tessaly::tests::StoredRecord> records = libraryRecords(library_);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_FALSE(records[0].live) << "the old record is marked deleted";
-  EXPECT_TRUE(records[1].live) << "the other icon's record is untouched";
-  EXPECT_TRUE(records[2].live);
+  EXPECT_FALSE(records[0].live()) << "the old record is marked deleted";
+  EXPECT_TRUE(records[1].live()) << "the other icon's record is untouched";
+  EXPECT_TRUE(records[2].live());
   EXPECT_EQ(records[2].name, title);
-  EXPECT_EQ(entryIcon(library_, records[2]), readFile(edited_));
+  EXPECT_EQ(records[2].icon, readFile(edited_));
   EXPECT_EQ(iconBytesOf(icon), readFile(edited_)) << "the object shows the edited icon";
   EXPECT_TRUE(temporaryIconFiles(tmp_).empty());
 
@@ -114,9 +104,9 @@ TEST_F(QrxUiEditorTest, SavedIconReplacesItsRecordOnceAndKeysTheObjectToIt) {
   ASSERT_EQ(_wpDelete(icon, 0), OK_DELETE);
   records = libraryRecords(library_);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_FALSE(records[0].live);
-  EXPECT_TRUE(records[1].live);
-  EXPECT_FALSE(records[2].live);
+  EXPECT_FALSE(records[0].live());
+  EXPECT_TRUE(records[1].live());
+  EXPECT_FALSE(records[2].live());
 }
 
 TEST_F(QrxUiEditorTest, EditedFileIsTakenOnlyWhenItIsASoundIconOfAtMost25000Bytes) {
@@ -260,7 +250,7 @@ TEST_F(QrxUiEditorTest, ObjectThatGoesWhileItsEditorRunsIsNeverTouched) {
     writeFile(go, {});
     ASSERT_TRUE(tessaly::pm::waitForStartedPrograms(kEditorLimit));
 
-    const std::vector<LibraryRecord> records = libraryRecords(library_);
+    const std::vector<tessaly::tests::StoredRecord> records = libraryRecords(library_);
     EXPECT_EQ(records.size(), recordsBefore) << "nothing is appended for a dead object";
     EXPECT_TRUE(temporaryIconFiles(tmp_).empty());
   }

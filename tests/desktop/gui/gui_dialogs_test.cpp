@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <sys/stat.h>
 
@@ -99,13 +102,92 @@ TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
       EXPECT_TRUE(desk().helpWindow()->isVisible());
       EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Product information");
       ASSERT_NE(desk().modalDialog(), nullptr) << "the dialog stays";
+      // Escape closes the help window first, then the dialog.
+      QTest::keyClick(desk().helpWindow(), Qt::Key_Escape);
       QTest::keyClick(desk().modalDialog(), Qt::Key_Escape);
     });
   });
   chooseMenuItem(handleOf("Icons"), "Product information");
   EXPECT_TRUE(shown);
   EXPECT_TRUE(waitUntil([this] { return desk().modalDialog() == nullptr; }));
+  ASSERT_NE(desk().helpWindow(), nullptr);
+  EXPECT_FALSE(desk().helpWindow()->isVisible()) << "the closed help window came back";
   EXPECT_EQ(static_cast<int>(desk().viewWindows().size()), windowsBefore) << "no view opened";
+}
+
+// The window stands wholly on the screen, and centred over `owner` as far as the screen allows.
+void expectPlacedOver(QWidget* window, QWidget* owner) {
+  const QRect screen = owner->screen()->availableGeometry();
+  const QRect frame = window->frameGeometry();
+  EXPECT_TRUE(screen.contains(frame)) << "the window leaves the screen: " << frame.x() << ","
+                                      << frame.y() << " " << frame.width() << "x" << frame.height();
+  QRect wanted(QPoint(), frame.size());
+  wanted.moveCenter(owner->frameGeometry().center());
+  wanted.moveLeft(std::clamp(wanted.left(), screen.left(), screen.right() - wanted.width() + 1));
+  wanted.moveTop(std::clamp(wanted.top(), screen.top(), screen.bottom() - wanted.height() + 1));
+  EXPECT_LE((frame.topLeft() - wanted.topLeft()).manhattanLength(), 2)
+      << "not over its owner: at " << frame.x() << "," << frame.y() << " instead of " << wanted.x()
+      << "," << wanted.y();
+}
+
+TEST_F(GuiTest, HelpOpensOverItsOwnerOnTheScreenReflowsAndClosesWithEscape) {
+  openIconFolder("Icons", "mylib.qrx");
+  FolderWindow* owner = desk().desktopWindow();
+  const QRect screen = owner->screen()->availableGeometry();
+  for (const QPoint at : {QPoint(40, 40), screen.bottomRight() - QPoint(120, 90)}) {
+    owner->move(at);
+    owner->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+    desk().setActingWindow(owner);
+    chooseMenuItem(handleOf("Icons"), "General help");
+    HelpWindow* help = desk().helpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->isVisible());
+    expectPlacedOver(help, owner);
+    // Escape closes the help window.
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible()) << "Escape left the help window open";
+  }
+  // The panel's lines are joined into paragraphs that take the window's width.
+  const QString text = desk().helpWindow()->panelText();
+  EXPECT_TRUE(text.contains("(a .qrx file) as icon objects, one for every icon"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("Choosing the library\n")) << "headings keep their own line";
+  auto* browser = desk().helpWindow()->findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  desk().helpWindow()->show();
+  desk().helpWindow()->resize(320, 400);
+  QTest::qWait(50);
+  EXPECT_EQ(browser->horizontalScrollBar()->maximum(), 0) << "the text does not reflow";
+}
+
+TEST_F(GuiTest, ModalDialogsOpenOverTheirOwnerOnTheScreenAndCloseWithAButton) {
+  openIconFolder("Icons", "mylib.qrx");
+  FolderWindow* owner = desk().desktopWindow();
+  const QRect screen = owner->screen()->availableGeometry();
+  owner->move(screen.bottomRight() - QPoint(150, 100));
+  owner->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
+  bool shown = false;
+  whenShown<ModalDialog>([&](ModalDialog* dialog) {
+    shown = true;
+    expectPlacedOver(dialog, owner);
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    // The template has no button that ends the dialog: the window adds one.
+    QPushButton* close = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+      if (button->text().remove('&') == "Close") close = button;
+    if (close == nullptr) {
+      ADD_FAILURE() << "no Close button";
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      return;
+    }
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  chooseMenuItem(handleOf("Icons"), "Product information");
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(waitUntil([this] { return desk().modalDialog() == nullptr; }));
 }
 
 TEST_F(GuiTest, AFolderOpenedJustBeforeAModalDialogShowsItsIconsWhileTheDialogWaits) {

@@ -3,7 +3,9 @@
 #include "desktop/gui/folder_chooser.h"
 #include "desktop/gui/folder_model.h"
 #include "desktop/gui/help_window.h"
+#include "desktop/gui/icon_delegate.h"
 #include "gui_fixture.h"
+#include "library/os2_icon_encoder.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -58,6 +60,65 @@ TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
   waitForIcons(desktop);
   const std::uint32_t folder = handleOf("Icons");
   expectIconPainted(painted(desktop), iconRect(desktop, folder), modelPicture(folder), background);
+}
+
+// A true-colour icon of one member, side x side, drawn in blocks of `block` pixels, each block a
+// colour of its own.
+void writeBlockIcon(const fs::path& file, int side, int block) {
+  Os2IconDrawing member;
+  member.width = member.height = side;
+  member.bitsPerPixel = 24;
+  member.hotspotX = member.hotspotY = side / 2;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      member.colours.push_back({static_cast<std::uint8_t>(8 * (x / block)),
+                                static_cast<std::uint8_t>(8 * (y / block)), 128, 255});
+    }
+  }
+  const auto bytes = encodeOs2Icon(std::span<const Os2IconDrawing>(&member, 1));
+  ASSERT_TRUE(bytes.ok());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.value().data()),
+             static_cast<std::streamsize>(bytes.value().size()));
+}
+
+TEST_F(GuiTest, LargeIconsAreScaledDownToTheCellAndNeverCoverTheirTitles) {
+  writeBlockIcon(scratch_ / "big64.ico", 64, 2);
+  writeBlockIcon(scratch_ / "big80.ico", 80, 5);
+  writeBlockIcon(scratch_ / "big40.ico", 40, 4);
+  ASSERT_EQ(
+      runGlyphbox(scratch_, {"large", "big64.ico", "big80.ico", "big40.ico", "disk.ico"}).status,
+      0);
+  FolderWindow* window = openIconFolder("Large", "large.qrx");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->model().rowCount(), 4);
+  const QImage view = painted(window);
+  for (const char* title : {"big64", "big80", "big40", "disk"}) {
+    const std::uint32_t handle = handleOf(std::string("Large/") + title);
+    const QModelIndex index = window->model().index(window->model().rowOf(handle), 0);
+    const QRect cell = window->view()->visualRect(index);
+    const QRect icon = iconRect(window, handle);
+    const QRect text =
+        IconDelegate::titleRect(cell, window->view()->fontMetrics(), IconDelegate::Layout::Icons);
+    EXPECT_LE(icon.width(), 32) << title;
+    EXPECT_LE(icon.height(), 32) << title;
+    EXPECT_TRUE(cell.contains(icon)) << title << " leaves its cell";
+    EXPECT_FALSE(icon.intersects(text)) << title << " covers its title";
+  }
+  // Halved exactly: every 2 by 2 block of the 64-pixel icon is one pixel of its own colour.
+  const QRect big = iconRect(window, handleOf("Large/big64"));
+  ASSERT_EQ(big.size(), QSize(32, 32));
+  int differing = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (view.pixelColor(big.x() + x, big.y() + y) != QColor(8 * x, 8 * y, 128)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "the 64-pixel icon is not halved crisply";
+  // A 32 by 32 icon keeps its real pixels.
+  const std::uint32_t disk = handleOf("Large/disk");
+  expectIconPainted(view, iconRect(window, disk), modelPicture(disk),
+                    window->view()->viewport()->palette().color(QPalette::Base));
 }
 
 TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
@@ -162,6 +223,64 @@ TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
   EXPECT_NE(folderWindow("Sample icons"), nullptr) << "the folder's window took its new title";
   // The library's own name (bytes 10 on in its header) follows the folder's title.
   EXPECT_EQ(readFile(scratch_ / "mylib.qrx").substr(10, 12), std::string("Sample icons"));
+}
+
+// Whether a title editor is open in the view.
+bool renaming(QAbstractItemView* view) {
+  for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>())
+    if (editor->isVisible()) return true;
+  return false;
+}
+
+TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
+  for (const char* title : {"Projects", "Archive"}) {
+    ASSERT_TRUE(model([&](DesktopModel& m) {
+      return m.create("WPFolder", title, ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+    }));
+  }
+  FolderWindow* desktop = desk().desktopWindow();
+  waitForIcons(desktop);
+  QAbstractItemView* view = desktop->view();
+  QWidget* viewport = view->viewport();
+  const std::uint32_t projects = handleOf("Projects");
+  const QRect picture = iconRect(desktop, projects);
+  const QModelIndex index = view->model()->index(desktop->model().rowOf(projects), 0);
+  const QPoint title(picture.center().x(), view->visualRect(index).bottom() - 12);
+  ASSERT_EQ(view->indexAt(title), index) << "the title lies in the object's cell";
+  // Longer than a double click, so that each click stands alone.
+  const int pause = QApplication::doubleClickInterval() + 150;
+
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::qWait(pause);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::qWait(pause * 2);
+  EXPECT_FALSE(renaming(view)) << "a click on the picture of a selected object renamed it";
+  // Enter opens the selected object.
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_NE(folderWindow("Projects"), nullptr) << "Enter did not open the object";
+  desktop->activateWindow();
+  QTest::qWait(pause);
+
+  // A click on the title of the one selected object, after a pause, renames it; Escape stops.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  EXPECT_FALSE(renaming(view)) << "the rename waits for a double click to come or not";
+  EXPECT_TRUE(waitUntil([&] { return renaming(view); }, pause * 3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(waitUntil([&] { return !renaming(view); }));
+
+  // After Ctrl+A a click on one title of many selects it and does not rename it.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_GT(view->selectionModel()->selectedIndexes().size(), 1);
+  QTest::qWait(pause);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  QTest::qWait(pause * 2);
+  EXPECT_FALSE(renaming(view)) << "a click renamed one of many selected objects";
+
+  // F2 renames at once.
+  view->setCurrentIndex(index);
+  QTest::keyClick(view, Qt::Key_F2);
+  EXPECT_TRUE(renaming(view));
 }
 
 TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {

@@ -1,5 +1,5 @@
 #pragma once
-// Scaling pictures to the sizes of icon members and sheet cells.
+// Scaling pictures to the sizes of icon members, of sheet cells and of the icons a desktop shows.
 //
 // Whole-factor enlargements repeat each pixel (pixel art stays sharp); whole-factor reductions
 // average each block of pixels (a picture enlarged so comes back exactly); every other size
@@ -9,7 +9,7 @@
 
 #include "library/picture.h"
 
-namespace tessaly::converter {
+namespace tessaly {
 
 // The picture at exactly width x height (both at least 1).
 Picture scalePicture(const Picture& source, int width, int height);
@@ -18,4 +18,4 @@ Picture scalePicture(const Picture& source, int width, int height);
 // on a transparent ground of width x height.
 Picture fitPicture(const Picture& source, int width, int height);
 
-}  // namespace tessaly::converter
+}  // namespace tessaly

@@ -1,11 +1,11 @@
-#include "converter/picture_scaling.h"
+#include "library/picture_scaling.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-namespace tessaly::converter {
+namespace tessaly {
 namespace {
 
 // sRGB byte values in linear light.
@@ -51,17 +51,18 @@ Rgba rgbaOf(const Light& l) {
   return Rgba{channel(l.r), channel(l.g), channel(l.b), alpha};
 }
 
-// Mitchell-Netravali with B = C = 1/3: little blur, little ringing.
+// Mitchell-Netravali with B = C = 1/3 (kB, kC): little blur, little ringing.
 float mitchell(float x) {
-  constexpr float B = 1.0f / 3.0f;
-  constexpr float C = 1.0f / 3.0f;
+  constexpr float kB = 1.0f / 3.0f;
+  constexpr float kC = 1.0f / 3.0f;
   x = std::fabs(x);
   if (x < 1.0f) {
-    return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
+    return ((12 - 9 * kB - 6 * kC) * x * x * x + (-18 + 12 * kB + 6 * kC) * x * x + (6 - 2 * kB)) /
+           6;
   }
   if (x < 2.0f) {
-    return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x +
-            (8 * B + 24 * C)) /
+    return ((-kB - 6 * kC) * x * x * x + (6 * kB + 30 * kC) * x * x + (-12 * kB - 48 * kC) * x +
+            (8 * kB + 24 * kC)) /
            6;
   }
   return 0.0f;
@@ -200,4 +201,4 @@ Picture fitPicture(const Picture& source, int width, int height) {
   return out;
 }
 
-}  // namespace tessaly::converter
+}  // namespace tessaly
