@@ -79,6 +79,7 @@ void Command::problem(const std::string& file, const std::string& what) {
 }
 
 void Command::noteInputs(const std::vector<std::string>& paths) {
+  inputs_.clear();
   for (const std::string& path : paths) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) inputs_.emplace(std::pair{st.st_dev, st.st_ino}, path);

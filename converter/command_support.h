@@ -65,7 +65,8 @@ class Command {
   std::ostream& err() { return err_; }
 
   // The files the command reads, so that no output of it lands on one of them (through a link
-  // or under another name too).
+  // or under another name too). The dispatcher notes every operand; a command whose operands
+  // name an output too (thumbnail) notes its inputs again, which replaces them.
   void noteInputs(const std::vector<std::string>& paths);
   // True, with the message, when writing `output` would overwrite an input.
   bool refuseOverInput(const std::string& output);

@@ -15,9 +15,10 @@ int runThumbnail(Command& command, const Options& options) {
   }
   const std::string& input = options.operands[0];
   const std::string& output = options.operands[1];
-  const auto size = numberIn(options.operands[2], 1, MaxPngSide);
-  if (!size) return command.usage("the size of a thumbnail is 1 to " + std::to_string(MaxPngSide));
-  auto bytes = readWholeFile(input, MaxInputSize);
+  command.noteInputs({input});
+  const auto size = numberIn(options.operands[2], 1, kMaxPngSide);
+  if (!size) return command.usage("the size of a thumbnail is 1 to " + std::to_string(kMaxPngSide));
+  auto bytes = readWholeFile(input, kMaxInputSize);
   if (!bytes) {
     command.problem(input, bytes.error());
     return command.status();

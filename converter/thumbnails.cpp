@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "converter/picture_scaling.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
 #include "library/module_icons.h"
 #include "library/os2_icon.h"
+#include "library/picture_scaling.h"
 #include "library/record_cursor.h"
 
 namespace tessaly::converter {
@@ -27,7 +27,7 @@ Result<Picture, std::string> libraryThumbnail(std::span<const std::uint8_t> file
   const LibraryContents contents = readLibraryContents(file);
   std::vector<std::vector<std::uint8_t>> icons;
   for (const RecordView& record : contents.records) {
-    if (icons.size() == LibraryThumbnailIcons) break;
+    if (icons.size() == kLibraryThumbnailIcons) break;
     if (!record.isLive() || record.fields.iconSize <= 0) continue;
     ExpandedIcon icon =
         expandIcon(record.packedData, static_cast<std::size_t>(record.fields.iconSize),

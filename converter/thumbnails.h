@@ -12,7 +12,7 @@
 namespace tessaly::converter {
 
 // How many of a library's icons its thumbnail shows, two by two.
-inline constexpr int LibraryThumbnailIcons = 4;
+inline constexpr int kLibraryThumbnailIcons = 4;
 
 // An icon at most size x size: the member a desktop shows at that size, enlarged by the largest
 // whole factor that fits (each pixel repeated, so that it stays crisp), or reduced with its

@@ -76,13 +76,13 @@ Result<MadeWindowsIcon, std::string> windowsIconFromOs2(std::span<const std::uin
   std::vector<WindowsIconImage> entries;
   for (const auto& [size, ofSize] : bySize) {
     const Os2IconMember& best = *shownOs2IconMember(ofSize, size.first);
-    if (size.first > MaxWindowsIconSide || size.second > MaxWindowsIconSide) {
+    if (size.first > kMaxWindowsIconSide || size.second > kMaxWindowsIconSide) {
       made.tooLarge.push_back(best);
       continue;
     }
     auto image = decodeOs2IconMember(os2Icon, best);
     if (!image) return std::string(describe(image.error()));
-    if (size.first == MaxWindowsIconSide || size.second == MaxWindowsIconSide) {
+    if (size.first == kMaxWindowsIconSide || size.second == kMaxWindowsIconSide) {
       WindowsIconImage entry;
       entry.width = image->width;
       entry.height = image->height;

@@ -15,10 +15,10 @@ namespace tessaly::integration {
 
 // The largest file the plug-ins read: real icon files are below 100 KB, and no picture decoded
 // from 16 MiB can take more than a few hundred MiB of pixels.
-inline constexpr std::size_t MaxDesktopIconFile = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxDesktopIconFile = std::size_t{16} << 20;
 
 // The side of the member a desktop shows.
-inline constexpr int DesktopIconSide = 32;
+inline constexpr int kDesktopIconSide = 32;
 
 // The shown member decoded, or why the bytes hold none (an English sentence).
 Result<Os2IconImage, std::string> desktopPicture(std::span<const std::uint8_t> file);

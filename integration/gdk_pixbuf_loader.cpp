@@ -47,7 +47,7 @@ gpointer beginLoad(GdkPixbufModuleSizeFunc sizeFunction, GdkPixbufModulePrepared
 gboolean loadIncrement(gpointer data, const guchar* buffer, guint size, GError** error) {
   auto* context = static_cast<LoadContext*>(data);
   if (context->tooLarge ||
-      size > tessaly::integration::MaxDesktopIconFile - context->bytes.size()) {
+      size > tessaly::integration::kMaxDesktopIconFile - context->bytes.size()) {
     context->tooLarge = true;
     setError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "The file is too large for an OS/2 icon");
     return FALSE;

@@ -18,13 +18,13 @@ std::span<const std::uint8_t> bytesOf(const QByteArray& bytes) {
 
 bool QtOs2IconHandler::canRead(QIODevice* device) {
   if (device == nullptr) return false;
-  return startsAsOs2Icon(bytesOf(device->peek(static_cast<int>(Os2IconSignatureBytes))));
+  return startsAsOs2Icon(bytesOf(device->peek(static_cast<int>(kOs2IconSignatureBytes))));
 }
 
 bool QtOs2IconHandler::canRead() const {
   if (loaded_) return !members_.empty();
   if (!canRead(device())) return false;
-  setFormat(QtOs2IconFormat);
+  setFormat(kQtOs2IconFormat);
   return true;
 }
 
@@ -75,15 +75,15 @@ bool QtOs2IconHandler::load() const {
   loaded_ = true;
   QIODevice* in = device();
   if (in == nullptr) return false;
-  file_ = in->read(static_cast<qint64>(MaxDesktopIconFile) + 1);
-  if (static_cast<std::size_t>(file_.size()) > MaxDesktopIconFile) {
+  file_ = in->read(static_cast<qint64>(kMaxDesktopIconFile) + 1);
+  if (static_cast<std::size_t>(file_.size()) > kMaxDesktopIconFile) {
     file_.clear();
     return false;
   }
   auto members = listOs2IconMembers(bytesOf(file_));
   if (!members) return false;
   members_ = std::move(members).value();
-  current_ = static_cast<int>(shownOs2IconMember(members_, DesktopIconSide) - members_.data());
+  current_ = static_cast<int>(shownOs2IconMember(members_, kDesktopIconSide) - members_.data());
   return true;
 }
 

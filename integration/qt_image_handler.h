@@ -17,7 +17,7 @@
 namespace tessaly::integration {
 
 // The format name the plug-in answers to.
-inline constexpr const char* QtOs2IconFormat = "os2ico";
+inline constexpr const char* kQtOs2IconFormat = "os2ico";
 
 class QtOs2IconHandler : public QImageIOHandler {
  public:

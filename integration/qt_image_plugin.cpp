@@ -7,7 +7,7 @@
 
 #include "integration/qt_image_handler.h"
 
-using tessaly::integration::QtOs2IconFormat;
+using tessaly::integration::kQtOs2IconFormat;
 using tessaly::integration::QtOs2IconHandler;
 
 class Os2IconPlugin : public QImageIOPlugin {
@@ -16,7 +16,7 @@ class Os2IconPlugin : public QImageIOPlugin {
 
  public:
   Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
-    if (format == QtOs2IconFormat) return CanRead;
+    if (format == kQtOs2IconFormat) return CanRead;
     if (!format.isEmpty() || device == nullptr || !device->isOpen() || !device->isReadable()) {
       return {};
     }
@@ -26,7 +26,7 @@ class Os2IconPlugin : public QImageIOPlugin {
   QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override {
     auto* handler = new QtOs2IconHandler;
     handler->setDevice(device);
-    handler->setFormat(format.isEmpty() ? QByteArray(QtOs2IconFormat) : format);
+    handler->setFormat(format.isEmpty() ? QByteArray(kQtOs2IconFormat) : format);
     return handler;
   }
 };

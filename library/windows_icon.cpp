@@ -127,7 +127,7 @@ Result<WindowsIconEntry, WindowsIconError> readBitmap(Bytes image, WindowsIconEn
   }
   // The stored height counts both bitmaps; some writers give the picture's alone.
   const std::int32_t height = doubleHeight == 2 * entry.height ? entry.height : doubleHeight / 2;
-  if (width < 1 || width > MaxWindowsIconSide || height < 1 || height > MaxWindowsIconSide) {
+  if (width < 1 || width > kMaxWindowsIconSide || height < 1 || height > kMaxWindowsIconSide) {
     return WindowsIconError::BadBitmap;
   }
   if (compression != 0 || (!indexedDepth(depth) && depth != 24 && depth != 32)) {
@@ -216,7 +216,7 @@ Result<std::vector<std::uint8_t>, WindowsIconError> encodeWindowsIcon(
   std::vector<std::vector<std::uint8_t>> bodies;
   for (const WindowsIconImage& image : images) {
     if (image.width < 1 || image.height < 1) return WindowsIconError::BadBitmap;
-    if (image.width > MaxWindowsIconSide || image.height > MaxWindowsIconSide) {
+    if (image.width > kMaxWindowsIconSide || image.height > kMaxWindowsIconSide) {
       return WindowsIconError::TooLarge;
     }
     if (!image.png.empty()) {
@@ -233,8 +233,8 @@ Result<std::vector<std::uint8_t>, WindowsIconError> encodeWindowsIcon(
   for (std::size_t i = 0; i < images.size(); ++i) {
     const WindowsIconImage& image = images[i];
     std::uint8_t* entry = out.data() + kHeaderSize + i * kEntrySize;
-    entry[0] = static_cast<std::uint8_t>(image.width == MaxWindowsIconSide ? 0 : image.width);
-    entry[1] = static_cast<std::uint8_t>(image.height == MaxWindowsIconSide ? 0 : image.height);
+    entry[0] = static_cast<std::uint8_t>(image.width == kMaxWindowsIconSide ? 0 : image.width);
+    entry[1] = static_cast<std::uint8_t>(image.height == kMaxWindowsIconSide ? 0 : image.height);
     const bool png = !image.png.empty();
     entry[2] =
         static_cast<std::uint8_t>(!png && image.bitsPerPixel < 8 ? 1 << image.bitsPerPixel : 0);
@@ -262,8 +262,8 @@ Result<std::vector<WindowsIconEntry>, WindowsIconError> readWindowsIcon(Bytes fi
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* d = file.data() + kHeaderSize + i * kEntrySize;
     WindowsIconEntry entry;
-    entry.width = d[0] == 0 ? MaxWindowsIconSide : d[0];
-    entry.height = d[1] == 0 ? MaxWindowsIconSide : d[1];
+    entry.width = d[0] == 0 ? kMaxWindowsIconSide : d[0];
+    entry.height = d[1] == 0 ? kMaxWindowsIconSide : d[1];
     entry.bitsPerPixel = readLe16(d + 6);
     const std::uint32_t size = readLe32(d + 8);
     const std::uint32_t offset = readLe32(d + 12);

@@ -37,7 +37,7 @@
 namespace tessaly {
 
 // The largest side an entry of a Windows icon can have.
-inline constexpr int MaxWindowsIconSide = 256;
+inline constexpr int kMaxWindowsIconSide = 256;
 
 enum class WindowsIconError : std::uint8_t {
   NotAnIcon,         // no icon header (reserved 0, type 1 or 2, at least one entry)

@@ -100,6 +100,15 @@ int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
       return 1;
     }
     endOnSignals(desk);
+    if (options.atStart) {
+      QTimer::singleShot(0, &desk, [&] {
+        const Status done = desk.call(options.atStart);
+        if (done.ok()) return;
+        desk.showStatus(QString::fromStdString(done.error()));
+        std::cerr << "qrxdesk: " << done.error() << "\n";
+        status = 1;
+      });
+    }
     if (!options.script.empty()) {
       QTimer::singleShot(0, &desk, [&] { status = runScript(desk, options); });
     }

@@ -124,7 +124,8 @@ TEST(Os2IconFromIco, AWindowsIconsEntriesAreThePictures) {
                 .status,
             0);
   ASSERT_EQ(runOs2Icon(scratch, {"toico", "large.ico", "-o", "large-win.ico"}).status, 0);
-  const auto entries = readWindowsIcon(bytesOf(scratch / "large-win.ico"));
+  const Bytes largeWindowsIcon = bytesOf(scratch / "large-win.ico");
+  const auto entries = readWindowsIcon(largeWindowsIcon);  // PNG entries are views of the bytes
   ASSERT_TRUE(entries);
   ASSERT_EQ(entries->back().width, 256);
   ASSERT_TRUE(entries->back().isPng());
