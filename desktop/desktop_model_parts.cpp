@@ -1,5 +1,6 @@
 #include "desktop/desktop_model_parts.h"
 
+#include "desktop/library_path.h"
 #include "desktop/quoted_words.h"
 
 #include <filesystem>
@@ -8,8 +9,8 @@ namespace tessaly::desktop {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr const char* kShellDirectory = "shell";
-}  // namespace
 
 std::string withoutMnemonic(const std::string& text) {
   std::string plain;
@@ -18,6 +19,8 @@ std::string withoutMnemonic(const std::string& text) {
   }
   return plain;
 }
+
+}  // namespace
 
 bool sameItemText(const std::string& itemText, const std::string& asked) {
   return itemText == asked || withoutMnemonic(itemText) == asked;
@@ -40,19 +43,44 @@ DesktopModel::Parts::~Parts() {
   shell::setFolderChooser(nullptr);
 }
 
-Status DesktopModel::Parts::ensureRunning() {
-  if (shell.running()) {
-    shell.pumpMessages();
-    return Done{};
-  }
+Result<bool> DesktopModel::Parts::ensureRunning() {
+  if (shell.running()) return shell.pumpMessages();
   settings.applyVersion();
-  return shell.bringUp();
+  if (Status up = shell.bringUp(); !up) return failure(up.error());
+  return false;
 }
 
 void DesktopModel::Parts::tellChanges() {
   const std::set<std::uint32_t> changed = std::move(changedFolders);
   changedFolders.clear();
   for (std::uint32_t folder : changed) user.tell(notices::FolderChanged{folder});
+}
+
+std::optional<DesktopModel::Parts::FocusedEntry> DesktopModel::Parts::libraryFieldWithFocus(
+    const ObjectName& name, HWND page) {
+  Result<WPObject*> obj = names.resolve(name);
+  if (!obj || !libraryPathOf(obj.value())) return std::nullopt;
+  const std::optional<pm::DialogView> view = pm::describeDialog(page);
+  if (!view) return std::nullopt;
+  for (const pm::ControlView& control : view->controls) {
+    if (control.focused && control.controlClass == pm::ControlClass::Entry)
+      return FocusedEntry{obj.value(), page, control.id};
+  }
+  return std::nullopt;
+}
+
+void DesktopModel::Parts::tellRefusedPath(const std::optional<FocusedEntry>& entry) {
+  if (!entry) return;
+  const std::optional<pm::DialogView> view = pm::describeDialog(entry->page);
+  const std::optional<std::string> kept = libraryPathOf(entry->object);
+  if (!view || !kept) return;
+  for (const pm::ControlView& control : view->controls) {
+    if (control.id != entry->field || control.focused || control.text == *kept) continue;
+    const std::string why = whyNotALibrary(control.text).value_or("it was not taken");
+    user.tell(notices::Message{
+        quoted(titleOf(entry->object)) +
+        (kept->empty() ? " still has no library: " : " keeps its library " + *kept + ": ") + why});
+  }
 }
 
 Result<shell::SettingsPage> DesktopModel::Parts::findPage(WPObject* obj, const ObjectName& name,

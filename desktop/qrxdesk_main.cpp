@@ -8,10 +8,10 @@
 // person's own desktop (under the XDG data directory unless --desktop names one), with an Icon
 // Folder bound to the library opened on it.
 
-#include "desktop/command_runner.h"
 #include "desktop/desktop_model.h"
-#include "desktop/half_block.h"
 #include "desktop/notice_printer.h"
+#include "desktop/picture_printer.h"
+#include "desktop/script_runner.h"
 #include "files/file_paths.h"
 #include "library/library_format.h"
 #ifdef QRXDESK_GUI
@@ -141,7 +141,7 @@ tessaly::desktop::Status openLibraryFolder(tessaly::desktop::DesktopModel& model
 int main(int argc, char** argv) {
   using namespace tessaly::desktop;
   DesktopOptions options;
-  RunSettings settings;
+  ScriptOptions settings;
   std::string colours = "auto";
   std::string script;
   std::vector<std::string> modulePath;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (script.empty() || script == "-") {
     settings.interactive = isatty(STDIN_FILENO) != 0;
-    CommandRunner runner(model, std::cout, std::cerr, settings);
+    ScriptRunner runner(model, std::cout, std::cerr, settings);
     status = runner.runLines(std::cin);
   } else {
     std::ifstream in(script);
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     settings.sourceName = script;
-    CommandRunner runner(model, std::cout, std::cerr, settings);
+    ScriptRunner runner(model, std::cout, std::cerr, settings);
     status = runner.runLines(in);
   }
   if (const Status saved = model.save(); !saved) {

@@ -1,9 +1,12 @@
 #pragma once
 // A dialog or settings page of the shell as Qt widgets: every control of its template where the
-// template puts it (dialog units from the lower left corner, as the platform counts them, in the
-// units of the dialog's font), in the template's fonts, with icons at their real pixel size.
-// The form only shows and reports; what a press, an edit or a move of the focus does is the
-// shell's, through whoever holds the form.
+// template puts it (dialog units from the lower left corner, as the platform counts them: a unit
+// across is a quarter of the font's average character, a unit up an eighth of its height), in
+// the template's fonts, with icons at their real pixel size. The form is at least as large as
+// its template and grows with its window: the template's top left stays in place, and entry
+// fields widen with the form and start wide enough for the text they hold. A field that holds a
+// file's path completes file names. The form only shows and reports; what a press, an edit or a
+// move of the focus does is the shell's, through whoever holds the form.
 
 #include "desktop/desktop_person.h"
 
@@ -18,17 +21,20 @@ class DialogForm : public QWidget {
   Q_OBJECT
 
  public:
-  DialogForm(const Dialog& dialog, QWidget* parent);
+  DialogForm(const ShownDialog& dialog, QWidget* parent);
 
   // Brings texts up to date with the dialog as the shell has it now (an entry field the person
   // is typing in keeps its cursor when its text is the same).
-  void refresh(const Dialog& dialog);
+  void refresh(const ShownDialog& dialog);
   // The control's identifier, or nothing when the widget is none of the form's controls.
   std::optional<std::uint32_t> controlOf(const QWidget* widget) const;
   QWidget* control(std::uint32_t id) const;
   bool isEntry(std::uint32_t id) const;
   // Gives the Qt focus to the control the shell says has it.
-  void takeShellFocus(const Dialog& dialog);
+  void takeShellFocus(const ShownDialog& dialog);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   void pressed(std::uint32_t id);
@@ -37,12 +43,19 @@ class DialogForm : public QWidget {
   void focusEntered(std::uint32_t id);
   void focusLeft(std::uint32_t id);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   struct Shown {
-    Control control;
+    ShownControl control;
     QWidget* widget = nullptr;
+    QRect placed;  // where the template puts it
   };
+  void layOut();
+
   std::vector<Shown> controls_;
+  QSize templateSize_;
 };
 
 }  // namespace tessaly::desktop::gui

@@ -3,8 +3,8 @@
 // This header is the only one of the graphical front end that the program's main() sees; it
 // carries nothing of the toolkit.
 
-#include "desktop/command_runner.h"
 #include "desktop/desktop_model.h"
+#include "desktop/script_runner.h"
 
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@ struct GuiOptions {
   // Commands run first, in the script host's command language; what they open stays on the
   // screen. Empty: none.
   std::string script;
-  RunSettings run;
+  ScriptOptions run;
   // Done on the model once the desktop window shows, before the script (qrxdesk's start-up opens
   // a library named on its command line with it). A failure shows in the status line, is said
   // on standard error and makes the exit status 1.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QTabWidget;
 
 namespace tessaly::desktop::gui {
@@ -33,6 +34,10 @@ class NotebookWindow : public QWidget {
   DialogForm* page(const std::string& tab) const;
 
   void retitle(const std::string& title);
+  // What the shell or the model has to say about the person's last step on a page (a path the
+  // page did not take, and why), under the pages.
+  void showStatus(const QString& text);
+  QString statusText() const;
   // The shell closed the view: the window goes without telling the shell again.
   void closeFromShell();
 
@@ -51,6 +56,7 @@ class NotebookWindow : public QWidget {
   Desk& desk_;
   OpenViewOf view_;
   QTabWidget* tabs_ = nullptr;
+  QLabel* status_ = nullptr;
   std::vector<Page> pages_;
   bool closingFromShell_ = false;
 };

@@ -550,8 +550,8 @@ TEST(DesktopHost, ReadsStandardInput) {
             (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));
 }
 
-// The settings page as a person uses it: a path that is refused stays in the field only, Undo
-// puts the folder's path back, Help shows the page's help.
+// The settings page as a person uses it: a path that is refused stays in the field only, and
+// the person is told why; Undo puts the folder's path back, Help shows the page's help.
 TEST(DesktopHost, SettingsPageControls) {
   Scratch scratch;
   const std::string lib = (scratch / "mylib.qrx").string();
@@ -569,6 +569,7 @@ press "Icons" "~Library" 106
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::vector<std::string> expected = {
       "dialog 102 shown",
+      "\"Icons\" keeps its library " + lib + ": the directory /no/such/directory does not exist",
       "-\ttext\t\"Icon library path and file name:\"",
       "103\tentry\t\"/no/such/directory/x.qrx\"",
       "105\tbutton\t\"~Undo\"\tfocus",
