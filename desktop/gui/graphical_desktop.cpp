@@ -97,10 +97,10 @@ int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
     }
     endOnSignals(desk);
     if (options.atStart) {
-      QTimer::singleShot(0, &desk, [&] {
-        const Status done = desk.call(options.atStart);
+      QTimer::singleShot(0, &desk.gateway(), [&] {
+        const Status done = desk.gateway().call(options.atStart);
         if (done.ok()) return;
-        desk.showStatus(QString::fromStdString(done.error()));
+        desk.status().show(QString::fromStdString(done.error()));
         std::cerr << "qrxdesk: " << done.error() << "\n";
         status = 1;
       });
