@@ -49,8 +49,8 @@ struct Desktop {
     options.directory = (directory / "desk").string();
     options.modulePath = {QRX_MODULE_DIR};
     desk = std::make_unique<Desk>();
-    if (const auto error = desk->start(options)) {
-      std::fprintf(stderr, "%s\n", error->c_str());
+    if (const Status started = desk->start(options); !started) {
+      std::fprintf(stderr, "%s\n", started.error().c_str());
       std::exit(1);
     }
   }
@@ -69,7 +69,7 @@ Desktop& desktop() {
 }
 
 FolderWindow* windowOf(Desk& desk, std::uint32_t folder) {
-  for (QWidget* widget : desk.viewWindows()) {
+  for (QWidget* widget : desk.windows().viewWindows()) {
     auto* window = qobject_cast<FolderWindow*>(widget);
     if (window != nullptr && window->folder() == folder) return window;
   }
@@ -80,12 +80,12 @@ FolderWindow* windowOf(Desk& desk, std::uint32_t folder) {
 // for, until a paint asks for nothing more.
 void paintUntilSettled(FolderWindow* window) {
   // The view lays its items out on a timer of its own; a paint before that shows nothing.
-  window->view()->doItemsLayout();
+  window->itemView()->doItemsLayout();
   for (int round = 0; round < 8; ++round) {
-    const int before = window->model().iconsFetched();
-    window->view()->viewport()->repaint();
+    const int before = window->itemModel().iconsFetched();
+    window->itemView()->viewport()->repaint();
     QCoreApplication::processEvents();
-    if (window->model().iconsFetched() == before) return;
+    if (window->itemModel().iconsFetched() == before) return;
   }
 }
 
@@ -97,7 +97,7 @@ void BM_OpenFolderWindow(benchmark::State& state) {
   writeLibrary(library, count);
   const std::string title = "Library of " + std::to_string(count);
   const ObjectName name = ObjectName::titlePath(title);
-  const Status made = desk.call([&](DesktopModel& model) {
+  const Status made = desk.gateway().call([&](DesktopModel& model) {
     return model.create("QRXFolder", title, ObjectName::objectId("<WP_DESKTOP>"),
                         "GLYPHBOXRARY=" + library.string());
   });
@@ -105,7 +105,7 @@ void BM_OpenFolderWindow(benchmark::State& state) {
     state.SkipWithError("cannot create the folder");
     return;
   }
-  const auto item = desk.call([&](DesktopModel& model) { return model.item(name); });
+  const auto item = desk.gateway().call([&](DesktopModel& model) { return model.item(name); });
   const std::uint32_t folder = item.ok() ? item.value().handle : 0;
   long growth = 0;
   int firstScreen = 0;
@@ -113,7 +113,7 @@ void BM_OpenFolderWindow(benchmark::State& state) {
   int scrolledIcons = 0;
   for (auto _ : state) {
     const long before = residentBytes();
-    desk.call([&](DesktopModel& model) { return model.open(name, kViewContents); });
+    desk.gateway().call([&](DesktopModel& model) { return model.open(name, kViewContents); });
     FolderWindow* window = windowOf(desk, folder);
     if (window == nullptr) {
       state.SkipWithError("no window opened");
@@ -126,22 +126,22 @@ void BM_OpenFolderWindow(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     paintUntilSettled(window);
     state.PauseTiming();
-    firstScreen = window->model().iconsFetched();
-    if (window->model().rowCount() != count) state.SkipWithError("the window lacks icons");
-    QScrollBar* bar = window->view()->verticalScrollBar();
+    firstScreen = window->itemModel().iconsFetched();
+    if (window->itemModel().rowCount() != count) state.SkipWithError("the window lacks icons");
+    QScrollBar* bar = window->itemView()->verticalScrollBar();
     for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
       bar->setValue(value);
       paintUntilSettled(window);
     }
     bar->setValue(bar->maximum());
     paintUntilSettled(window);
-    const int scrolled = window->model().iconsFetched();
+    const int scrolled = window->itemModel().iconsFetched();
     scrolledIcons = scrolled;
     for (int value = bar->maximum(); value >= 0; value -= bar->pageStep()) {
       bar->setValue(value);
       paintUntilSettled(window);
     }
-    scrollFetches = window->model().iconsFetched() - scrolled;
+    scrollFetches = window->itemModel().iconsFetched() - scrolled;
     growth = residentBytes() - before;
     window->close();
     QCoreApplication::processEvents();

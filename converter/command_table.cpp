@@ -42,9 +42,15 @@ std::span<const CommandEntry> commandTable() {
         {"--scale", "N", "every pixel as N by N pixels (1 to 16)"}},
        runSheet},
       {"edit",
-       "edit FILE [--editor COMMAND] [--dither]",
-       "Opens the icon in an image editor and writes back what was saved there.",
-       {{"--editor", "COMMAND", "the editor to start (else OS2ICON_EDITOR, else GIMP)"},
+       "edit FILE|LIBRARY.qrx NAME [--member K | --size N | --all] [--redraw]\n"
+       "[--editor COMMAND] [--dither]",
+       "Opens a member of the icon (or of the library's entry NAME) in an image editor and\n"
+       "writes back what was saved there; the other members stay as they are.",
+       {{"--member", "K", "member K, as info numbers them"},
+        {"--size", "N", "the member a desktop shows at N by N pixels (by default 32)"},
+        {"--all", nullptr, "every member, each as a picture of its own"},
+        {"--redraw", nullptr, "draw the other members from the edited picture"},
+        {"--editor", "COMMAND", "the editor to start (else OS2ICON_EDITOR, else GIMP)"},
         {"--dither", nullptr, "spread the error of the nearest colours when reducing them"}},
        runEdit},
   };

@@ -1,32 +1,23 @@
 #include "converter/icon_editing.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <set>
 
-#include "converter/colour_reduction.h"
-#include "converter/icon_building.h"
+#include "converter/edit_target.h"
 #include "converter/icon_pictures.h"
+#include "converter/icon_rebuilding.h"
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
-#include "files/file_paths.h"
 #include "files/file_replace.h"
-#include "library/command_words.h"
-#include "library/entry_names.h"
-#include "library/os2_icon_encoder.h"
-#include "library/picture_scaling.h"
 #include "library/terminal_text.h"
-
-extern char** environ;
 
 namespace tessaly::converter {
 namespace {
@@ -35,89 +26,39 @@ namespace fs = std::filesystem;
 
 // The editor may take hours; a finished PNG of this size is far beyond any icon's picture.
 constexpr std::size_t kMaxEditedPng = std::size_t{64} << 20;
-constexpr int kWideInfoSize = 64;
 
-// The editor's process while it runs, so that a request to end os2icon ends the editor first
-// and the temporary folder is still removed.
-std::atomic<pid_t> runningEditor{0};
-
-void passOn(int signal) {
-  const pid_t child = runningEditor.load();
-  if (child > 0) ::kill(child, signal);
+// A new folder only this user can enter, in TMPDIR or /tmp.
+std::string makePrivateFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/os2icon-XXXXXX";
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-// Runs the command to its end. The exit status, or a message that says why it did not run.
-Result<int, std::string> runEditor(std::vector<std::string> words) {
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+// When a file was last written, and its size: what shows that an editor saved it.
+struct Stamp {
+  bool exists = false;
+  std::int64_t seconds = 0;
+  long nanoseconds = 0;
+  std::int64_t size = 0;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
 
-  // Like system(): the editor, not os2icon, takes a Ctrl-C typed while it runs.
-  struct sigaction ignore {
-  }, forward{}, oldInt{}, oldQuit{}, oldTerm{}, oldHup{};
-  ignore.sa_handler = SIG_IGN;
-  forward.sa_handler = passOn;
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  sigaction(SIGTERM, &forward, &oldTerm);
-  sigaction(SIGHUP, &forward, &oldHup);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int started = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-
-  Result<int, std::string> result = 0;
-  if (started != 0) {
-    result = std::string("cannot start the editor ") + words[0] + ": " + std::strerror(started);
-  } else {
-    runningEditor = pid;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    runningEditor = 0;
-    if (WIFEXITED(status)) {
-      result = WEXITSTATUS(status);
-    } else {
-      result = std::string("the editor ") + words[0] + " was ended by signal " +
-               std::to_string(WTERMSIG(status));
-    }
-  }
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  sigaction(SIGHUP, &oldHup, nullptr);
-  return result;
+Stamp stampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return Stamp{true, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
 }
 
-// A folder only this user can enter, removed with everything in it when the edit ends.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/os2icon-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~PrivateFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
+// One picture handed to the editor.
+struct Handed {
+  const Os2IconMember* member = nullptr;
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+  Picture picture;
+  Stamp stamp;
 
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  bool touched() const { return !(stampOf(path) == stamp); }
 };
 
 // The same pixels, whatever colour a transparent one carries.
@@ -131,146 +72,222 @@ bool samePicture(const Picture& a, const Picture& b) {
   return true;
 }
 
-bool writeBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  bool created = false;
-  return writeNewFile(path, bytes, created, FileOutput::system());
+// The members to edit: every one, the one numbered, or the one a desktop shows.
+Result<std::vector<const Os2IconMember*>, std::string> chosenMembers(
+    const std::vector<Os2IconMember>& members, const EditOptions& options) {
+  std::vector<const Os2IconMember*> chosen;
+  if (options.all) {
+    for (const Os2IconMember& m : members) chosen.push_back(&m);
+  } else if (options.member) {
+    if (static_cast<std::size_t>(*options.member) > members.size()) {
+      return "has " + std::to_string(members.size()) +
+             (members.size() == 1 ? " member" : " members") + ", not " +
+             std::to_string(*options.member);
+    }
+    chosen.push_back(&members[static_cast<std::size_t>(*options.member - 1)]);
+  } else {
+    chosen.push_back(shownOs2IconMember(members, options.side.value_or(32)));
+  }
+  return chosen;
 }
+
+// One edit from the pictures handed out to what is left of them.
+class RoundTrip {
+ public:
+  RoundTrip(const EditTarget& target, const EditOptions& options, std::ostream& out,
+            std::ostream& err)
+      : target_(target), options_(options), out_(out), err_(err) {}
+  ~RoundTrip() { tidy(); }
+  RoundTrip(const RoundTrip&) = delete;
+  RoundTrip& operator=(const RoundTrip&) = delete;
+
+  int run(const std::vector<std::string>& editor,
+          const std::vector<const Os2IconMember*>& members) {
+    folder_ = makePrivateFolder();
+    if (folder_.empty()) {
+      return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
+    }
+    if (const auto problem = handOut(members); !problem.empty()) return fail(problem);
+    std::vector<std::string> paths;
+    for (const Handed& h : handed_) paths.push_back(h.path);
+    const auto ran = runEditor(editor, paths);
+    if (!ran) return fail(ran.error());
+    if (ran->status != 0) {
+      return fail("the editor " + printable(editor[0]) + " ended with status " +
+                  std::to_string(ran->status));
+    }
+    if (ran->took < quickEditorTime() && !anyTouched() && !waitForTheUser()) {
+      out_ << target_.shown() << ": not changed\n";
+      keepAll_ = true;
+      return 0;
+    }
+    return takeBack();
+  }
+
+ private:
+  // The pictures into the folder; the reason when one cannot be written.
+  std::string handOut(const std::vector<const Os2IconMember*>& members) {
+    std::set<std::string> taken;
+    for (const Os2IconMember* member : members) {
+      auto image = decodeOs2IconMember(target_.icon(), *member);
+      if (!image) return describe(image.error());
+      const std::string name = options_.all ? memberPictureName(target_.pictureName(), *member)
+                                            : target_.pictureName() + ".png";
+      Handed h;
+      h.member = member;
+      h.path = folder_ + "/" + uniqueFileName(name, taken);
+      h.bytes = pngBytes(image.value());
+      h.picture = std::move(image).value();
+      if (h.bytes.empty() || !writeNewFile(h.path, h.bytes, FileOutput::system())) {
+        return "cannot write the picture " + h.path;
+      }
+      h.stamp = stampOf(h.path);
+      handed_.push_back(std::move(h));
+    }
+    return {};
+  }
+
+  // Whether the editor saved anything: one of the pictures, or a file of its own.
+  bool anyTouched() const {
+    for (const Handed& h : handed_) {
+      if (h.touched()) return true;
+    }
+    std::error_code error;
+    std::size_t files = 0;
+    for (auto it = fs::directory_iterator(folder_, error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
+      ++files;
+    }
+    return files != handed_.size();
+  }
+
+  // An editor that ended at once may have handed the pictures to a copy of itself that runs
+  // already: the user says when they are saved. False when no answer can come.
+  bool waitForTheUser() {
+    const bool one = handed_.size() == 1;
+    err_ << "os2icon: the editor ended at once without saving "
+         << (one ? printable(handed_[0].path) : "the pictures in " + printable(folder_))
+         << "; it may have handed " << (one ? "it" : "them")
+         << " to a copy of itself that runs already. Save there (in GIMP: File > Overwrite), "
+            "then press Enter here when you are done\n";
+    if (waitForEnter() || anyTouched()) return true;
+    err_ << "os2icon: no answer can come here (the input is at its end); "
+         << (one ? "the picture stays at " + printable(handed_[0].path)
+                 : "the pictures stay in " + printable(folder_))
+         << "\n";
+    return false;
+  }
+
+  // Reads what the editor left and writes back the members whose pictures changed.
+  int takeBack() {
+    std::vector<std::pair<const Handed*, Picture>> edited;
+    for (const Handed& h : handed_) {
+      std::string which = "the edited picture";
+      if (options_.all) which.append(" ").append(fs::path(h.path).filename().string());
+      auto after = readWholeFile(h.path, kMaxEditedPng);
+      if (!after) return fail(which + " cannot be read (" + after.error() + ")");
+      if (after.value() == h.bytes) continue;
+      PngRead picture = readPng(after.value());
+      if (!picture) return fail(which + " is " + picture.error());
+      // An editor may write the same picture in other bytes (GIMP does on "Overwrite").
+      if (!samePicture(picture.value(), h.picture))
+        edited.emplace_back(&h, std::move(picture).value());
+    }
+    if (edited.empty()) {
+      out_ << target_.shown() << ": not changed\n";
+      return 0;
+    }
+    std::vector<std::uint8_t> icon = target_.icon();
+    if (options_.redraw) {
+      if (edited.size() > 1) {
+        return fail("--redraw draws the other members from one picture, and " +
+                    std::to_string(edited.size()) + " were changed");
+      }
+      auto redrawn = rebuildIcon(icon, edited[0].second, options_.dither);
+      if (!redrawn) return fail(redrawn.error());
+      icon = std::move(redrawn).value();
+    }
+    for (const auto& [h, picture] : edited) {
+      if (options_.redraw) break;
+      auto next = replaceMember(icon, *h->member, picture, options_.dither);
+      if (!next) return fail(next.error());
+      icon = std::move(next).value();
+    }
+    const auto written = target_.writeBack(icon);
+    if (!written) return fail(written.error());
+    const auto members = listOs2IconMembers(icon);
+    const std::size_t count = members ? members->size() : 0;
+    out_ << target_.shown() << ": written back, " << count
+         << (count == 1 ? " member, " : " members, ") << icon.size() << " bytes\n";
+    return 0;
+  }
+
+  int fail(const std::string& why) {
+    err_ << "os2icon: " << target_.shown() << ": " << why << "; the icon is left as it was\n";
+    for (const Handed& h : handed_) {
+      if (h.touched()) keep_.insert(h.path);
+    }
+    return 1;
+  }
+
+  // Removes the pictures os2icon put in the folder that are used up; whatever else is there
+  // the editor made, and stays.
+  void tidy() {
+    if (folder_.empty() || keepAll_) return;
+    for (const Handed& h : handed_) {
+      if (keep_.count(h.path) == 0) ::unlink(h.path.c_str());
+    }
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_, error)) {
+      if (!entry.is_directory(error)) {
+        err_ << "os2icon: the editor saved " << printable(entry.path().string())
+             << "; it is kept there\n";
+      }
+    }
+    fs::remove(folder_, error);  // only when it is empty
+  }
+
+  const EditTarget& target_;
+  const EditOptions& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::string folder_;
+  std::vector<Handed> handed_;
+  std::set<std::string> keep_;  // pictures the user changed that are not written back
+  bool keepAll_ = false;
+};
 
 }  // namespace
 
-Result<std::vector<std::string>, std::string> editorCommand(const EditOptions& options) {
-  std::string command;
-  std::string from;
-  const char* variable = std::getenv(kEditorVariable);
-  if (options.editor) {
-    command = *options.editor;
-    from = "--editor";
-  } else if (variable != nullptr && *variable != '\0') {
-    command = variable;
-    from = kEditorVariable;
-  } else if (findOnPath("gimp")) {
-    // A GIMP already running would take the file and end this one at once.
-    return std::vector<std::string>{"gimp", "--new-instance"};
-  } else {
-    return std::string("no image editor: give --editor COMMAND or set ") + kEditorVariable +
-           " (GIMP is used when it is installed)";
-  }
-  auto words = commandWords(command);
-  if (!words || words->empty()) {
-    return "the editor command of " + from + " is " + (words ? "empty" : "missing a quote");
-  }
-  return std::move(words).value();
-}
-
-Result<std::vector<std::uint8_t>, std::string> rebuildIcon(std::span<const std::uint8_t> original,
-                                                           const Picture& edited, bool dither) {
-  const Os2IconScan scan = scanOs2Icon(original);
-  if (scan.members.empty()) return std::string("the icon file holds no icon");
-  std::vector<Os2IconDrawing> drawings;
-  Os2IconFileForm form;
-  form.bitmapArray = scan.bitmapArray;
-  form.infoHeaderSize = scan.members.front().wideHeaders ? kWideInfoSize : 12;
-  for (const Os2IconMember& member : scan.members) {
-    auto before = decodeOs2IconMember(original, member);
-    if (!before) return std::string(describe(before.error()));
-    const Picture picture = fitPicture(edited, member.width, member.height);
-    std::vector<Os2MaskPixel> mask = maskOf(picture);
-    if (edited.width == member.width && edited.height == member.height) {
-      for (std::size_t i = 0; i < mask.size(); ++i) {
-        const Rgba& p = picture.pixels[i];
-        if (before->mask[i] == Os2MaskPixel::Inverting && p == Rgba{0, 0, 0, 255}) {
-          mask[i] = Os2MaskPixel::Inverting;
-        }
-      }
-    }
-    MemberTarget target;
-    target.kind = member.kind;
-    target.width = member.width;
-    target.height = member.height;
-    target.bitsPerPixel = member.bitsPerPixel;
-    target.palette = before->palette;
-    target.hotspotX = member.hotspotX;
-    target.hotspotY = member.hotspotY;
-    target.displayWidth = member.displayWidth;
-    target.displayHeight = member.displayHeight;
-    auto drawing = drawMember(picture, mask, target, dither);
-    if (!drawing) return drawing.error();
-    drawings.push_back(std::move(drawing).value());
-  }
-  auto file = encodeOs2Icon(drawings, form);
-  if (!file) return std::string(describe(file.error()));
-  return std::move(file).value();
-}
-
-int editIcon(const std::string& path, const EditOptions& options, std::ostream& out,
-             std::ostream& err) {
-  const std::string shown = printable(path);
-  const auto fail = [&err, &shown](const std::string& why) {
-    err << "os2icon: " << shown << ": " << why << "; the icon is left as it was\n";
-    return 1;
-  };
-  auto read = readWholeFile(path, kMaxInputSize);
-  if (!read) {
-    err << "os2icon: " << shown << ": " << read.error() << "\n";
+int editIcon(const std::string& path, const std::optional<std::string>& entry,
+             const EditOptions& options, std::ostream& out, std::ostream& err) {
+  auto target = EditTarget::open(path, entry);
+  if (!target) {
+    err << "os2icon: " << printable(path) << ": " << target.error() << "\n";
     return 1;
   }
-  const std::vector<std::uint8_t>& original = read.value();
-  const auto members = listOs2IconMembers(original);
+  const std::string& shown = target->shown();
+  const auto members = listOs2IconMembers(target->icon());
   if (!members) {
     err << "os2icon: " << shown << ": not an icon that can be edited (" << describe(members.error())
         << ")\n";
     return 1;
   }
-  const auto image = decodeOs2IconMember(original, *shownOs2IconMember(members.value(), 32));
-  if (!image) return fail(describe(image.error()));
-
-  const auto command = editorCommand(options);
+  const auto chosen = chosenMembers(members.value(), options);
+  if (!chosen) {
+    err << "os2icon: " << shown << ": " << chosen.error() << "\n";
+    return 1;
+  }
+  // A damaged member stays as it is; the user should know it is there.
+  for (const std::string& line : unsoundness(target->icon())) {
+    err << "os2icon: " << shown << ": " << line << "\n";
+  }
+  const auto command = editorCommand(options.editor);
   if (!command) {
     err << "os2icon: " << command.error() << "\n";
     return 1;
   }
-  PrivateFolder folder;
-  if (folder.path().empty()) {
-    return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-  }
-  const std::string picturePath = folder.path() + "/" + iconNameFromPath(path) + ".png";
-  const std::vector<std::uint8_t> before = pngBytes(image.value());
-  if (before.empty() || !writeBytes(picturePath, before)) {
-    return fail("cannot write the picture " + picturePath);
-  }
-
-  std::vector<std::string> words = *command;
-  words.push_back(picturePath);
-  const auto ran = runEditor(words);
-  if (!ran) return fail(ran.error());
-  if (const int status = ran.value(); status != 0) {
-    return fail("the editor " + printable((*command)[0]) + " ended with status " +
-                std::to_string(status));
-  }
-
-  auto after = readWholeFile(picturePath, kMaxEditedPng);
-  if (!after) return fail("the edited picture cannot be read (" + after.error() + ")");
-  const std::vector<std::uint8_t>& edited = after.value();
-  if (edited == before) {
-    out << shown << ": not changed\n";
-    return 0;
-  }
-  PngRead picture = readPng(edited);
-  if (!picture) return fail("the edited picture is " + picture.error());
-  // An editor may write the same picture in other bytes (GIMP does on "Overwrite").
-  if (samePicture(picture.value(), image.value())) {
-    out << shown << ": not changed\n";
-    return 0;
-  }
-  auto rebuilt = rebuildIcon(original, picture.value(), options.dither);
-  if (!rebuilt) return fail(rebuilt.error());
-  const std::vector<std::uint8_t>& bytes = rebuilt.value();
-  const bool written = replaceFile(
-      path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system());
-  if (!written) return fail(std::string("cannot write it back: ") + std::strerror(errno));
-  out << shown << ": written back, " << members->size()
-      << (members->size() == 1 ? " member, " : " members, ") << bytes.size() << " bytes\n";
-  return 0;
+  return RoundTrip(target.value(), options, out, err).run(command.value(), chosen.value());
 }
 
 }  // namespace tessaly::converter

@@ -52,6 +52,16 @@ Result<std::vector<std::uint8_t>, std::string> readWholeFile(const std::string& 
   return bytes;
 }
 
+bool startsAsLibrary(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::uint8_t start[2] = {0, 0};
+  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, start, 2) == 2;
+  ::close(fd);
+  return read && startsWithLibrarySignature(start);
+}
+
 Result<IconSource, std::string> openIconSource(const std::string& path) {
   auto read = readWholeFile(path, kMaxInputSize);
   if (!read) return read.error();

@@ -46,6 +46,9 @@ struct IconSource {
 // The file at `path` read and, for a library, its records found; or why it could not be read.
 Result<IconSource, std::string> openIconSource(const std::string& path);
 
+// Whether the file at `path` starts with the library signature (false when it cannot be read).
+bool startsAsLibrary(const std::string& path);
+
 // The bytes of an icon file, expanded from its library entry if need be; or why its packed data
 // is damaged.
 Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon);

@@ -141,10 +141,11 @@ int runToPng(Command& command, const Options& options) {
       for (const auto& [name, picture] : pictures.value()) {
         const std::string file = joined(target, uniqueFileName(name, taken));
         if (command.refuseOverInput(file)) continue;
-        bool created = false;
-        if (!writeNewFile(file, pngBytes(picture), created, FileOutput::system())) {
-          if (created) ::unlink(file.c_str());
-          command.problem(file, std::string("cannot be written: ") + std::strerror(errno));
+        if (const auto written = writeNewFile(file, pngBytes(picture), FileOutput::system());
+            !written) {
+          if (written.error().created) ::unlink(file.c_str());
+          command.problem(
+              file, std::string("cannot be written: ") + std::strerror(written.error().error));
           continue;
         }
         ++written;

@@ -61,24 +61,10 @@ struct DesktopOptions {
   std::vector<std::string> modules = {"QRX"};
 };
 
-// One object of a folder.
-struct ListedObject {
+// An object as a folder lists it.
+struct FolderItem {
   // Stays the object's own while it lives, across restarts for objects the desktop keeps (an
   // Icon Folder's icon objects are made anew each time the folder is opened).
-  std::uint32_t handle = 0;
-  std::string title;
-  std::string className;
-  std::string digest;  // first 12 hex digits of the SHA-256 of the icon-file bytes, or "-"
-};
-
-struct ObjectPicture {
-  std::uint32_t handle = 0;
-  std::string title;
-  std::optional<Picture> picture;  // none for an object without an icon
-};
-
-// An object as a window of its folder shows it.
-struct FolderItem {
   std::uint32_t handle = 0;
   std::string title;
   std::string className;
@@ -86,9 +72,10 @@ struct FolderItem {
   bool isTemplate = false;  // dragged with the default operation, it makes a new object
 };
 
-// Which of an object's icons: its own, or the one a folder shows while it is open (its icon of
-// index 1, when it has one; else its own).
-enum class IconKind { Normal, Open };
+// Which of an object's icons: its own; the one a folder shows while it is open (its icon of
+// index 1, when it has one; else its own); or the one the object shows now in the views of its
+// folder (the open one while it has a folder view open, else its own).
+enum class IconKind { Normal, Open, Shown };
 
 // An object's icon as its pointer shows it, with the pointer's hot spot in pixels from the left
 // edge and from the top row.
@@ -99,7 +86,8 @@ struct ObjectIcon {
   int hotspotY = 0;
 };
 
-struct MenuEntry {
+// An item of an object's popup menu.
+struct PopupItem {
   std::string text;  // as the menu holds it, with its mnemonic marker
   std::uint32_t id = 0;
   int depth = 0;  // 0 for the main menu, 1 inside a cascade
@@ -112,6 +100,18 @@ struct MenuEntry {
   bool inert = false;
 };
 
+// Which item of a menu is chosen: by its text (the mnemonic marker may be left out) or by its
+// identifier.
+struct PopupChoice {
+  std::string text;
+  std::optional<std::uint32_t> id;
+
+  static PopupChoice byText(std::string text) { return {std::move(text), std::nullopt}; }
+  static PopupChoice byId(std::uint32_t id) { return {{}, id}; }
+  // As the user would write it, for messages.
+  std::string spelling() const;
+};
+
 // A view of an object that is open now.
 struct OpenViewOf {
   std::uint32_t object = 0;
@@ -120,7 +120,7 @@ struct OpenViewOf {
 };
 
 // A page of a settings notebook.
-struct NotebookPage {
+struct SettingsTab {
   std::string tab;         // with its mnemonic marker
   bool hasDialog = false;  // the page has a dialog to show (page() answers it)
 };
@@ -154,23 +154,32 @@ class DesktopModel {
                             const std::optional<std::string>& title, const ObjectName& folder);
   Result<OpenedView> open(const ObjectName& object, std::uint32_t view);
   Status close(const ObjectName& object);
-  Result<std::vector<ListedObject>> list(const ObjectName& folder);
-  Result<std::optional<Picture>> picture(const ObjectName& object);
-  Result<std::vector<ObjectPicture>> folderPictures(const ObjectName& folder);
-  Result<DragReply> drag(const std::vector<ObjectName>& objects, const ObjectName& target,
-                         DragOperation how);
-  Status drop(const std::vector<ObjectName>& objects, const ObjectName& target, DragOperation how);
   Status remove(const ObjectName& object);
   Status rename(const ObjectName& object, const std::string& title);
   Status setup(const ObjectName& object, const std::string& setupString);
 
-  // What a folder window shows, without the digests list() computes: cheap enough to ask again
-  // whenever a FolderChanged notice comes. item() answers one object the same way.
-  Result<std::vector<FolderItem>> items(const ObjectName& folder);
+  // What a folder holds, in its order; cheap enough to ask again whenever a FolderChanged notice
+  // comes. item() answers one object the same way.
+  Result<std::vector<FolderItem>> list(const ObjectName& folder);
   Result<FolderItem> item(const ObjectName& object);
-  // The icons of objects given by handle, in the same order; nothing is decoded that the shell
-  // has not built already (a folder's open icon excepted).
-  Result<std::vector<ObjectIcon>> icons(const std::vector<std::uint32_t>& handles, IconKind kind);
+  // The folder and the folders it holds, and theirs, each followed by what it holds one level
+  // deeper (the folder itself has depth 0): what a tree view shows.
+  Result<std::vector<FolderNode>> tree(const ObjectName& folder);
+  // The icons of the objects, in the same order; nothing is decoded that the shell has not built
+  // already (a folder's open icon excepted). A handle whose object is gone answers an icon without
+  // a picture (a window may ask for one that went since it listed its folder); any other name
+  // that names nothing is an error.
+  Result<std::vector<ObjectIcon>> icons(const std::vector<ObjectName>& objects, IconKind kind);
+  // What tells the objects' own icons apart: the first 12 hex digits of the SHA-256 of each
+  // one's icon-file bytes, "-" for an object without an icon.
+  Result<std::vector<std::string>> digests(const std::vector<ObjectName>& objects);
+
+  // Dragging objects over a target and dropping them there. Templates dragged onto a folder with
+  // the default operation make a new object each there, whoever drags them; everything else is
+  // the target's to answer.
+  Result<DragReply> drag(const std::vector<ObjectName>& objects, const ObjectName& target,
+                         DragOperation how);
+  Status drop(const std::vector<ObjectName>& objects, const ObjectName& target, DragOperation how);
 
   // Views: every view open now, on any object; closing one of them as its window's close button
   // does (an Icon Folder empties itself when its contents view goes).
@@ -178,20 +187,19 @@ class DesktopModel {
   Status closeView(const ObjectName& object, std::uintptr_t window);
 
   // Context menu
-  Result<std::vector<MenuEntry>> menu(const ObjectName& object);
-  Status select(const ObjectName& object, const std::string& itemText);
-  Status choose(const ObjectName& object, std::uint32_t itemId);
+  Result<std::vector<PopupItem>> menu(const ObjectName& object);
+  Status select(const ObjectName& object, const PopupChoice& item);
 
-  // Settings notebook: the tabs of its pages; a page as a dialog with its controls where its
-  // template puts them; what the person does to a control of a page.
-  Result<std::vector<std::string>> pages(const ObjectName& object);
-  Result<std::vector<NotebookPage>> notebook(const ObjectName& object);
-  Result<Dialog> page(const ObjectName& object, const std::string& pageTab);
+  // Settings notebook: its pages; a page as a dialog with its controls where its template puts
+  // them; what the person does to a control of a page.
+  Result<std::vector<SettingsTab>> pages(const ObjectName& object);
+  Result<ShownDialog> page(const ObjectName& object, const std::string& pageTab);
   Status type(const ObjectName& object, const std::string& pageTab, std::uint32_t control,
               const std::string& text);
+  // Moves the focus from the control to the next one that takes it, as the Tab key does.
   Status leave(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
   Status press(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
-  // Puts the focus on a control, as a click or the Tab key does; the control that had it loses it.
+  // Puts the focus on a control, as a click does; the control that had it loses it.
   Status focus(const ObjectName& object, const std::string& pageTab, std::uint32_t control);
 
   // Answers to the next dialog of each kind, given before it comes; the Person is asked only
@@ -221,7 +229,8 @@ class DesktopModel {
 
   // Saves every object, takes the shell down and brings it up again from the directory.
   Status restart();
-  // Saves every object; done on every change already, and once more when the host ends.
+  // Saves every object; done after every change already, and once more when the host ends. The
+  // saved desktop is written only when what it holds changed.
   Status save();
 
  private:

@@ -9,8 +9,8 @@ namespace tessaly::desktop {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr const char* kShellDirectory = "shell";
-}  // namespace
 
 std::string withoutMnemonic(const std::string& text) {
   std::string plain;
@@ -19,6 +19,8 @@ std::string withoutMnemonic(const std::string& text) {
   }
   return plain;
 }
+
+}  // namespace
 
 bool sameItemText(const std::string& itemText, const std::string& asked) {
   return itemText == asked || withoutMnemonic(itemText) == asked;
@@ -41,13 +43,11 @@ DesktopModel::Parts::~Parts() {
   shell::setFolderChooser(nullptr);
 }
 
-Status DesktopModel::Parts::ensureRunning() {
-  if (shell.running()) {
-    shell.pumpMessages();
-    return Done{};
-  }
+Result<bool> DesktopModel::Parts::ensureRunning() {
+  if (shell.running()) return shell.pumpMessages();
   settings.applyVersion();
-  return shell.bringUp();
+  if (Status up = shell.bringUp(); !up) return failure(up.error());
+  return false;
 }
 
 void DesktopModel::Parts::tellChanges() {
@@ -63,7 +63,7 @@ std::optional<DesktopModel::Parts::FocusedEntry> DesktopModel::Parts::libraryFie
   const std::optional<pm::DialogView> view = pm::describeDialog(page);
   if (!view) return std::nullopt;
   for (const pm::ControlView& control : view->controls) {
-    if (control.focused && control.windowClass == "#6")
+    if (control.focused && control.controlClass == pm::ControlClass::Entry)
       return FocusedEntry{obj.value(), page, control.id};
   }
   return std::nullopt;

@@ -18,7 +18,6 @@
 namespace tessaly::desktop {
 
 // "~Product information" is chosen as "Product information" too.
-std::string withoutMnemonic(const std::string& text);
 bool sameItemText(const std::string& itemText, const std::string& asked);
 
 struct DesktopModel::Parts {
@@ -36,18 +35,23 @@ struct DesktopModel::Parts {
 
   // The shell comes up at the first command that needs it, so that the settings a script gives
   // first (the system version, the installation directory) are in force when the class library
-  // is loaded and reads them.
-  Status ensureRunning();
+  // is loaded and reads them. When it is up, the messages posted to it are handled; answers
+  // whether there were any.
+  Result<bool> ensureRunning();
 
   // Tells the person of every folder whose contents changed, once each.
   void tellChanges();
 
-  // Every object command runs through here: the shell is brought up first; afterwards objects
-  // made for file: names go, and the desktop is saved, so that nothing is lost whatever
-  // happens to the host later.
+  // Every call runs through one of the three below, which say what it may change. Each brings
+  // the shell up first when it is not up yet; afterwards the objects made for file: names go, and
+  // the person is told of the folders that changed.
+  //
+  // A command may change what the desktop keeps: the shell's messages are handled first, and the
+  // desktop is saved afterwards (the shell writes the saved desktop only when it changed), so
+  // that nothing is lost whatever happens to the host later.
   template <typename R, typename Body>
   R command(Body&& body) {
-    if (Status up = ensureRunning(); !up) return failure(up.error());
+    if (Result<bool> up = ensureRunning(); !up) return failure(up.error());
     R result = body();
     names.releaseFileObjects();
     tellChanges();
@@ -55,12 +59,27 @@ struct DesktopModel::Parts {
     return result;
   }
 
-  // A question that changes nothing the desktop keeps: no messages are pumped before it and
-  // nothing is saved after it, so that a window may ask as often as it paints.
+  // A read changes nothing the desktop keeps: the shell's messages are handled first, as before
+  // a command (and the desktop saved when they changed it), and nothing is saved after it.
+  template <typename R, typename Body>
+  R read(Body&& body) {
+    Result<bool> pumped = ensureRunning();
+    if (!pumped) return failure(pumped.error());
+    R result = body();
+    names.releaseFileObjects();
+    tellChanges();
+    if (pumped.value()) {
+      if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
+    }
+    return result;
+  }
+
+  // A query changes nothing either, and no messages are handled before it, so that a window may
+  // ask as often as it paints.
   template <typename R, typename Body>
   R query(Body&& body) {
     if (!shell.running()) {
-      if (Status up = ensureRunning(); !up) return failure(up.error());
+      if (Result<bool> up = ensureRunning(); !up) return failure(up.error());
     }
     R result = body();
     names.releaseFileObjects();

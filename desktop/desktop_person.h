@@ -16,12 +16,23 @@
 
 namespace tessaly::desktop {
 
+// What a control of a dialog is, as a person tells them apart.
+enum class ControlKind {
+  Text,    // a label
+  Entry,   // an entry field
+  Button,  // a push button
+  Group,   // a group box framing other controls
+  Icon,    // a static icon
+  Static,  // another static control
+  Other,   // a control of another window class (ShownControl::windowClass names it)
+};
+
 // A control of a dialog or settings page. Positions and sizes are dialog units from the lower
 // left corner of the dialog, as its template gives them.
-struct Control {
+struct ShownControl {
   std::uint32_t id = 0;  // 0xFFFF for a control without one (labels)
-  // "text", "entry", "button", "group", "icon", "static", or the window class of another control
-  std::string kind;
+  ControlKind kind = ControlKind::Other;
+  std::string windowClass;  // the platform's name of the control's window class
   std::uint32_t style = 0;  // the template's style bits
   std::string text;
   int x = 0, y = 0, cx = 0, cy = 0;
@@ -35,14 +46,15 @@ struct Control {
   bool filePath = false;       // entry fields: the text is a file's path (a library's)
 };
 
-struct Dialog {
+// A dialog or settings page as the person sees it.
+struct ShownDialog {
   std::uintptr_t window = 0;  // the same in every notice about one dialog
   std::uint32_t id = 0;       // the template's identifier
   bool modal = false;
   std::string title;
   int x = 0, y = 0, cx = 0, cy = 0;
   std::string font;
-  std::vector<Control> controls;
+  std::vector<ShownControl> controls;
 };
 
 // One thing the person does to a dialog.
@@ -54,6 +66,7 @@ struct DialogStep {
     Press,   // click on push button `control`
     Type,    // put the focus into entry field `control` and make `text` its contents
     Focus,   // move the focus to `control`
+    Tab,     // the Tab key: the focus moves on to the next control that takes it
   };
   Kind kind = Kind::Escape;
   std::uint32_t control = 0;
@@ -67,6 +80,7 @@ struct DialogStep {
     return {Kind::Type, field, std::move(text)};
   }
   static DialogStep focus(std::uint32_t control) { return {Kind::Focus, control, {}}; }
+  static DialogStep tab() { return {Kind::Tab, 0, {}}; }
 };
 
 struct FileRequest {
@@ -75,9 +89,9 @@ struct FileRequest {
   bool saveAs = false;
 };
 
-// A folder the person may choose, in the order the desktop holds them: each folder is followed by
-// the folders it holds, one level deeper (the desktop itself has depth 0).
-struct FolderChoice {
+// A folder of a tree of folders, in the order the desktop holds them: each folder is followed by
+// the folders it holds, one level deeper (the tree's top has depth 0).
+struct FolderNode {
   std::uint32_t handle = 0;
   std::string title;
   int depth = 0;
@@ -88,14 +102,14 @@ struct FolderChoice {
 struct FolderRequest {
   std::uint32_t object = 0;
   std::string objectTitle;
-  std::string action;                 // "Copy", "Move", "Create shadow" or "Create another"
-  std::vector<FolderChoice> folders;  // every folder it can go to
+  std::string action;               // "Copy", "Move", "Create shadow" or "Create another"
+  std::vector<FolderNode> folders;  // every folder it can go to, from the desktop down
 };
 
 namespace notices {
 
 struct DialogShown {
-  Dialog dialog;  // as it looked when it came up
+  ShownDialog dialog;  // as it looked when it came up
 };
 // A step taken on a modal dialog, answered beforehand or by the person.
 struct DialogStepTaken {
@@ -172,7 +186,7 @@ class Person {
   }
   // The next step on a modal dialog; nothing when the person is done with it, and the dialog is
   // then closed as from its system menu.
-  virtual std::optional<DialogStep> nextDialogStep(const Dialog& dialog) {
+  virtual std::optional<DialogStep> nextDialogStep(const ShownDialog& dialog) {
     (void)dialog;
     return std::nullopt;
   }

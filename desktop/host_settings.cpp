@@ -18,19 +18,19 @@ namespace {
 
 constexpr const char* kTmp = "TMP";
 
-// One line of the file into the settings: nothing when it was a setting (or nothing at all).
-std::optional<std::string> readLine(const std::string& line, HostSettings& settings) {
+// One line of the file (a setting, or nothing at all) into the settings.
+Status readLine(const std::string& line, HostSettings& settings) {
   const SplitWords split = splitWords(line);
-  if (!split) return split.error();
+  if (!split) return failure(split.error());
   const std::vector<Word>& words = split.value();
-  if (words.empty()) return std::nullopt;
-  const std::string notASetting = "not a setting";
+  if (words.empty()) return Done{};
+  const Failure notASetting = failure("not a setting");
   if (words.size() != 3 && words.size() != 4) return notASetting;
   if (words[0].quoted() || words[0].text != "set") return notASetting;
   const std::string& what = words[1].text;
   if (what == "version" && words.size() == 3) {
     const auto version = versionNumber(words[2].text);
-    if (!version) return "'" + words[2].text + "' is not a version such as 20.45";
+    if (!version) return failure("'" + words[2].text + "' is not a version such as 20.45");
     settings.versionMajor = version->major;
     settings.versionMinor = version->minor;
   } else if (what == "tmp" && words.size() == 3) {
@@ -42,7 +42,7 @@ std::optional<std::string> readLine(const std::string& line, HostSettings& setti
   } else {
     return notASetting;
   }
-  return std::nullopt;
+  return Done{};
 }
 
 // The shell's icon editor. When the desktop names no program for it, os2icon's editor round trip
@@ -87,26 +87,27 @@ std::string HostSettings::serialise() const {
   return out.str();
 }
 
-std::optional<std::string> HostSettings::parse(const std::string& text, HostSettings& settings) {
+Result<HostSettings> HostSettings::parse(const std::string& text) {
+  HostSettings settings;
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    if (auto bad = readLine(line, settings)) return "line " + std::to_string(number) + ": " + *bad;
+    if (Status read = readLine(line, settings); !read)
+      return failure("line " + std::to_string(number) + ": " + read.error());
   }
-  return std::nullopt;
+  return settings;
 }
 
 Result<HostSettingsFile> HostSettingsFile::read(std::string path) {
-  HostSettings settings;
   std::error_code error;
-  if (std::filesystem::exists(path, error)) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return failure(path + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    if (auto bad = HostSettings::parse(text.str(), settings)) return failure(path + ": " + *bad);
-  }
-  return HostSettingsFile(std::move(path), std::move(settings));
+  if (!std::filesystem::exists(path, error)) return HostSettingsFile(std::move(path), {});
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return failure(path + ": cannot be read");
+  std::stringstream text;
+  text << in.rdbuf();
+  Result<HostSettings> settings = HostSettings::parse(text.str());
+  if (!settings) return failure(path + ": " + settings.error());
+  return HostSettingsFile(std::move(path), std::move(settings.value()));
 }
 
 void HostSettingsFile::applyAtStart() const {

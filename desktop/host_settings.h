@@ -30,8 +30,9 @@ struct HostSettings {
   std::map<std::string, std::string> programs;
 
   std::string serialise() const;
-  // Answers an error message ("line N: ...") for the first line that is not a setting.
-  static std::optional<std::string> parse(const std::string& text, HostSettings& settings);
+  // The settings the text holds (the defaults where it says nothing), or "line N: ..." for its
+  // first line that is not a setting.
+  static Result<HostSettings> parse(const std::string& text);
 };
 
 // The settings of one desktop directory: read when the desktop starts, handed to the platform,

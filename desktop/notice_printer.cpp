@@ -16,6 +16,7 @@ std::string describe(const DialogStep& step) {
     case DialogStep::Kind::Type:
       return "type " + quoted(step.text) + " into " + std::to_string(step.control);
     case DialogStep::Kind::Focus: return "focus on " + std::to_string(step.control);
+    case DialogStep::Kind::Tab: return "Tab";
   }
   return "?";
 }

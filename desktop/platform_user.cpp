@@ -9,18 +9,20 @@ namespace tessaly::desktop {
 namespace {
 
 // What a person would call a control, from its window class and style.
-std::string controlKind(const pm::ControlView& control) {
-  if (control.windowClass == "#6") return "entry";
-  if (control.windowClass == "#3") return "button";
-  if (control.windowClass == "#5") {
-    switch (control.style & 0x7F) {
-      case SS_TEXT: return "text";
-      case SS_ICON: return "icon";
-      case SS_GROUPBOX: return "group";
-      default: return "static";
-    }
+ControlKind controlKind(const pm::ControlView& control) {
+  switch (control.controlClass) {
+    case pm::ControlClass::Entry: return ControlKind::Entry;
+    case pm::ControlClass::Button: return ControlKind::Button;
+    case pm::ControlClass::Static:
+      switch (control.style & 0x7F) {
+        case SS_TEXT: return ControlKind::Text;
+        case SS_ICON: return ControlKind::Icon;
+        case SS_GROUPBOX: return ControlKind::Group;
+        default: return ControlKind::Static;
+      }
+    case pm::ControlClass::Other: break;
   }
-  return control.windowClass;
+  return ControlKind::Other;
 }
 
 // The object whose open view the window is, if any.
@@ -44,9 +46,7 @@ std::string actionOf(ULONG menuId) {
   }
 }
 
-// The desktop's folders from the desktop down, each followed by the folders it holds; the object
-// itself and what it holds are left out, since nothing goes into itself.
-void addFolders(WPObject* folder, WPObject* leftOut, int depth, std::vector<FolderChoice>& into) {
+void addFolders(WPObject* folder, WPObject* leftOut, int depth, std::vector<FolderNode>& into) {
   if (folder == leftOut || !isFolder(folder)) return;
   into.push_back({shell::handleOfObject(folder), titleOf(folder), depth});
   for (WPObject* obj : shell::folderContents(folder)) addFolders(obj, leftOut, depth + 1, into);
@@ -54,18 +54,24 @@ void addFolders(WPObject* folder, WPObject* leftOut, int depth, std::vector<Fold
 
 }  // namespace
 
-Dialog dialogFrom(const pm::DialogView& view) {
-  Dialog dialog{view.hwnd, view.id, view.modal, view.title, view.x,
-                view.y,    view.cx, view.cy,    view.font,  {}};
+std::vector<FolderNode> foldersFrom(WPObject* top, WPObject* leftOut) {
+  std::vector<FolderNode> folders;
+  addFolders(top, leftOut, 0, folders);
+  return folders;
+}
+
+ShownDialog dialogFrom(const pm::DialogView& view) {
+  ShownDialog dialog{view.hwnd, view.id, view.modal, view.title, view.x,
+                     view.y,    view.cx, view.cy,    view.font,  {}};
   for (const pm::ControlView& control : view.controls) {
     std::optional<Picture> picture;
     if (auto image = pm::queryPointerImage(control.pointer)) picture = Picture(*image);
-    const bool button = control.windowClass == "#3";
-    dialog.controls.push_back({control.id, controlKind(control), control.style, control.text,
+    const ControlKind kind = controlKind(control);
+    dialog.controls.push_back({control.id, kind, control.windowClass, control.style, control.text,
                                control.x, control.y, control.cx, control.cy, control.font,
                                std::move(picture), control.textLimit, control.focused,
                                (control.style & DT_CENTER) != 0, (control.style & WS_DISABLED) == 0,
-                               button && (control.style & BS_DEFAULT) != 0});
+                               kind == ControlKind::Button && (control.style & BS_DEFAULT) != 0});
   }
   return dialog;
 }
@@ -79,18 +85,33 @@ pm::DialogAction actionFrom(const DialogStep& step) {
     case From::Press: return pm::DialogAction::press(step.control);
     case From::Type: return pm::DialogAction::type(step.control, step.text);
     case From::Focus: return pm::DialogAction::focus(step.control);
+    case From::Tab: return pm::DialogAction::tab();
   }
   return pm::DialogAction::escape();
 }
 
-void PlatformUser::answerFileDialog(std::optional<std::string> name) {
-  std::lock_guard<std::mutex> held(mutex_);
-  fileAnswers_.push_back(std::move(name));
+DialogStep stepFrom(const pm::DialogAction& action) {
+  using From = pm::DialogAction::Kind;
+  switch (action.kind) {
+    case From::Escape: return DialogStep::escape();
+    case From::Enter: return DialogStep::enter();
+    case From::Close: return DialogStep::close();
+    case From::Press: return DialogStep::press(action.id);
+    case From::Type: return DialogStep::type(action.id, action.text);
+    case From::Focus: return DialogStep::focus(action.id);
+    case From::Tab: return DialogStep::tab();
+  }
+  return DialogStep::escape();
 }
 
-void PlatformUser::answerNextDialog(std::vector<DialogStep> steps) {
-  std::lock_guard<std::mutex> held(mutex_);
-  dialogAnswers_.push_back(std::move(steps));
+void PlatformUser::answerFileDialog(std::optional<std::string> name) {
+  answers_.answerFileDialog(std::move(name));
+}
+
+void PlatformUser::answerNextDialog(const std::vector<DialogStep>& steps) {
+  std::vector<pm::DialogAction> actions;
+  for (const DialogStep& step : steps) actions.push_back(actionFrom(step));
+  answers_.answerNextDialog(std::move(actions));
 }
 
 void PlatformUser::tell(const Notice& notice) const {
@@ -99,14 +120,7 @@ void PlatformUser::tell(const Notice& notice) const {
 
 std::optional<std::string> PlatformUser::chooseFile(const pm::FileDialogRequest& request) {
   const FileRequest asked{request.title, request.proposedName, request.saveAs};
-  std::optional<std::optional<std::string>> given;
-  {
-    std::lock_guard<std::mutex> held(mutex_);
-    if (!fileAnswers_.empty()) {
-      given = std::move(fileAnswers_.front());
-      fileAnswers_.pop_front();
-    }
-  }
+  std::optional<std::optional<std::string>> given = answers_.takeFileAnswer();
   if (!given && person_ != nullptr) given = person_->chooseFile(asked);
   const std::optional<std::string> answer = given.value_or(std::nullopt);
   tell(notices::FileChosen{asked, answer});
@@ -114,28 +128,14 @@ std::optional<std::string> PlatformUser::chooseFile(const pm::FileDialogRequest&
 }
 
 std::optional<pm::DialogAction> PlatformUser::nextDialogAction(const pm::DialogView& dialog) {
-  std::optional<DialogStep> step;
-  {
-    std::lock_guard<std::mutex> held(mutex_);
-    auto running = running_.find(dialog.hwnd);
-    if (running == running_.end()) {
-      // The first question of a dialog takes the next steps given beforehand.
-      std::deque<DialogStep> steps;
-      if (!dialogAnswers_.empty()) {
-        steps.assign(dialogAnswers_.front().begin(), dialogAnswers_.front().end());
-        dialogAnswers_.pop_front();
-      }
-      running = running_.emplace(dialog.hwnd, std::move(steps)).first;
-    }
-    if (!running->second.empty()) {
-      step = std::move(running->second.front());
-      running->second.pop_front();
-    }
+  std::optional<pm::DialogAction> action = answers_.takeDialogAction(dialog.hwnd);
+  if (!action && person_ != nullptr) {
+    if (std::optional<DialogStep> step = person_->nextDialogStep(dialogFrom(dialog)))
+      action = actionFrom(*step);
   }
-  if (!step && person_ != nullptr) step = person_->nextDialogStep(dialogFrom(dialog));
-  if (!step) return std::nullopt;
-  tell(notices::DialogStepTaken{dialog.hwnd, dialog.id, *step});
-  return actionFrom(*step);
+  if (!action) return std::nullopt;
+  tell(notices::DialogStepTaken{dialog.hwnd, dialog.id, stepFrom(*action)});
+  return action;
 }
 
 void PlatformUser::dialogShown(const pm::DialogView& dialog) {
@@ -143,10 +143,7 @@ void PlatformUser::dialogShown(const pm::DialogView& dialog) {
 }
 
 void PlatformUser::dialogDismissed(HWND hwndDlg, ULONG idDlg, ULONG result) {
-  {
-    std::lock_guard<std::mutex> held(mutex_);
-    running_.erase(hwndDlg);
-  }
+  answers_.dialogDone(hwndDlg);
   tell(notices::DialogDismissed{hwndDlg, idDlg, result});
 }
 
@@ -164,7 +161,7 @@ void PlatformUser::repaint(HWND hwnd, const std::optional<RECTL>& rect, bool) {
 
 WPObject* PlatformUser::chooseFolder(WPObject* obj, ULONG menuId) const {
   FolderRequest request{shell::handleOfObject(obj), titleOf(obj), actionOf(menuId), {}};
-  addFolders(shell::objectFromId("<WP_DESKTOP>"), obj, 0, request.folders);
+  request.folders = foldersFrom(shell::objectFromId("<WP_DESKTOP>"), obj);
   std::optional<std::uint32_t> chosen;
   if (person_ != nullptr) chosen = person_->chooseFolder(request);
   WPObject* folder = chosen ? shell::objectFromHandle(*chosen) : nullptr;

@@ -7,10 +7,6 @@
 #include "platform/pm_user.h"
 #include "platform/wpobject.h"
 
-#include <deque>
-#include <map>
-#include <mutex>
-
 namespace tessaly::desktop {
 
 class PlatformUser : public pm::User {
@@ -20,7 +16,7 @@ class PlatformUser : public pm::User {
   // The answer to the next file dialog (nothing: Cancel), and the steps for the next modal
   // dialog; each is used up by the dialog it answers.
   void answerFileDialog(std::optional<std::string> name);
-  void answerNextDialog(std::vector<DialogStep> steps);
+  void answerNextDialog(const std::vector<DialogStep>& steps);
 
   void tell(const Notice& notice) const;
 
@@ -38,14 +34,16 @@ class PlatformUser : public pm::User {
 
  private:
   Person* person_;
-  std::mutex mutex_;  // the answers below; never held while the Person is asked or told
-  std::deque<std::optional<std::string>> fileAnswers_;
-  std::deque<std::vector<DialogStep>> dialogAnswers_;
-  std::map<HWND, std::deque<DialogStep>> running_;  // the steps left for each dialog now shown
+  pm::AnswerQueue answers_;
 };
 
 // A dialog of the platform, and a step on one, in the model's terms and back.
-Dialog dialogFrom(const pm::DialogView& view);
+ShownDialog dialogFrom(const pm::DialogView& view);
 pm::DialogAction actionFrom(const DialogStep& step);
+DialogStep stepFrom(const pm::DialogAction& action);
+
+// The desktop's folders from `top` down, each followed by the folders it holds; `leftOut` and
+// what it holds are not among them.
+std::vector<FolderNode> foldersFrom(WPObject* top, WPObject* leftOut = nullptr);
 
 }  // namespace tessaly::desktop

@@ -3,10 +3,10 @@
 //
 //   qrxdesk --desktop DIR [--gui] [--keep-going] [--module-path DIR]... [--colour MODE] [SCRIPT]
 
-#include "desktop/command_runner.h"
 #include "desktop/desktop_model.h"
-#include "desktop/half_block.h"
 #include "desktop/notice_printer.h"
+#include "desktop/picture_printer.h"
+#include "desktop/script_runner.h"
 #include "files/file_paths.h"
 #ifdef QRXDESK_GUI
 #include "desktop/gui/graphical_desktop.h"
@@ -68,7 +68,7 @@ std::vector<std::string> defaultModulePath() {
 int main(int argc, char** argv) {
   using namespace tessaly::desktop;
   DesktopOptions options;
-  RunSettings settings;
+  ScriptOptions settings;
   std::string colours = "auto";
   std::string script;
   std::vector<std::string> modulePath;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (script.empty() || script == "-") {
     settings.interactive = isatty(STDIN_FILENO) != 0;
-    CommandRunner runner(model, std::cout, std::cerr, settings);
+    ScriptRunner runner(model, std::cout, std::cerr, settings);
     status = runner.runLines(std::cin);
   } else {
     std::ifstream in(script);
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     settings.sourceName = script;
-    CommandRunner runner(model, std::cout, std::cerr, settings);
+    ScriptRunner runner(model, std::cout, std::cerr, settings);
     status = runner.runLines(in);
   }
   if (const Status saved = model.save(); !saved) {

@@ -14,7 +14,7 @@ struct Failure : std::string {};
 template <typename T>
 using Result = tessaly::Result<T, Failure>;
 
-struct Done {};
+using tessaly::Done;
 using Status = Result<Done>;
 
 inline Failure failure(std::string message) { return Failure{std::move(message)}; }

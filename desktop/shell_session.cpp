@@ -47,9 +47,8 @@ Status ShellSession::bringUp() {
 }
 
 Status ShellSession::openDesktop(const std::string& again) {
-  std::string whyNot;
-  if (!shell::openDesktop(shellDirectory_, &whyNot)) {
-    return failure("cannot open the desktop in " + shellDirectory_ + again + ": " + whyNot);
+  if (const auto opened = shell::openDesktop(shellDirectory_); !opened) {
+    return failure("cannot open the desktop in " + shellDirectory_ + again + ": " + opened.error());
   }
   running_ = true;
   if (Status made = ensureIconsFolder(); !made) return made;
@@ -66,14 +65,15 @@ Status ShellSession::restart() {
 
 Status ShellSession::save() {
   if (!running_) return Done{};
-  std::string whyNot;
-  if (!shell::saveDesktop(&whyNot)) return failure("cannot save the desktop: " + whyNot);
+  if (const auto saved = shell::saveDesktop(); !saved)
+    return failure("cannot save the desktop: " + saved.error());
   return Done{};
 }
 
 void ShellSession::shutDown() {
   if (!running_) return;
-  shell::saveDesktop();
+  // Nothing is left to tell a failure to: the last save of every command stands.
+  (void)shell::saveDesktop();
   shell::closeDesktop();
   running_ = false;
 }

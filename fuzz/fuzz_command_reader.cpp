@@ -1,7 +1,7 @@
 // The desktop host's command reader on arbitrary lines: splitting and parsing never crash, and
 // text quoted for the command language (as the host writes its settings) splits back unchanged.
-#include "desktop/command_parser.h"
 #include "desktop/quoted_words.h"
+#include "desktop/script_parser.h"
 
 #include <cstdint>
 #include <cstdlib>

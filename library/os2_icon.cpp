@@ -321,6 +321,19 @@ Os2IconResult<Os2IconImage> decodeOs2IconMember(Bytes file, const Os2IconMember&
   return image;
 }
 
+Os2IconResult<Os2IconMemberBits> locateOs2IconMemberBits(Bytes file, const Os2IconMember& member) {
+  auto bitmaps = readMemberBitmaps(file, member.offset, member.kind);
+  if (!bitmaps) return bitmaps.error().error;
+  Os2IconMemberBits bits;
+  bits.infoHeaderSize = u32(file, member.offset + kFileHeaderSize);
+  const auto range = [](const Bitmap& bitmap) {
+    return Os2IconByteRange{bitmap.bitsOffset, bitmap.stride * bitmap.height};
+  };
+  bits.mask = range(bitmaps->mask);
+  if (member.hasColourBitmap()) bits.colour = range(bitmaps->colour);
+  return bits;
+}
+
 Os2IconResult<Os2IconIndices> readOs2IconIndices(Bytes file, const Os2IconRequest& request) {
   constexpr std::size_t at = kArrayHeaderSize;
   Os2IconIndices result;

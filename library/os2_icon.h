@@ -155,6 +155,21 @@ inline constexpr int kDesktopIconSide = 32;
 const Os2IconMember* shownOs2IconMember(std::span<const Os2IconMember> members,
                                         int side = kDesktopIconSide);
 
+// Where a member's bits lie in the file: its mask (the XOR half, then the AND half) and, for a
+// colour member, its colour bitmap; and the size of its information headers, which says the
+// header form. Nothing else of the file belongs to the pixels alone.
+struct Os2IconByteRange {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+};
+struct Os2IconMemberBits {
+  std::size_t infoHeaderSize = 12;
+  Os2IconByteRange mask;
+  Os2IconByteRange colour;  // size 0 for mono members
+};
+Os2IconResult<Os2IconMemberBits> locateOs2IconMemberBits(std::span<const std::uint8_t> file,
+                                                         const Os2IconMember& member);
+
 // Decodes one member returned by listOs2IconMembers for the same bytes.
 Os2IconResult<Os2IconImage> decodeOs2IconMember(std::span<const std::uint8_t> file,
                                                 const Os2IconMember& member);

@@ -1,6 +1,8 @@
 #include "library/os2_icon_encoder.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "library/little_endian.h"
 
@@ -246,6 +248,7 @@ const char* describe(Os2IconEncodeError error) {
     case Error::BadHotspot: return "a hot spot outside the range a header holds";
     case Error::BitsOverlap: return "bits placed over what comes before them";
     case Error::TooLarge: return "a file too large for the offsets of its headers";
+    case Error::OtherMember: return "a drawing of another kind, size or depth than its member";
   }
   return "unknown error";
 }
@@ -302,6 +305,37 @@ Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> encodeOs2Icon(
   }
   for (std::size_t k = 0; k < members.size(); ++k) writeBits(out, members[k], plans[k]);
   return out.take();
+}
+
+Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> replaceOs2IconMemberBits(
+    std::span<const std::uint8_t> file, const Os2IconMember& member,
+    const Os2IconDrawing& drawing) {
+  if (drawing.kind != member.kind || drawing.width != member.width ||
+      drawing.height != member.height ||
+      (member.hasColourBitmap() && drawing.bitsPerPixel != member.bitsPerPixel)) {
+    return Error::OtherMember;
+  }
+  const auto old = locateOs2IconMemberBits(file, member);
+  if (!old) return Error::OtherMember;
+  // The drawing alone in the member's header form: its bits are what the member's become.
+  Os2IconFileForm form;
+  form.bitmapArray = false;
+  form.infoHeaderSize = static_cast<int>(old->infoHeaderSize);
+  const Os2IconDrawing* one = &drawing;
+  auto alone = encodeOs2Icon(std::span(one, 1), form);
+  if (!alone) return alone.error();
+  const auto drawn = listOs2IconMembers(alone.value());
+  if (!drawn || drawn->size() != 1) return Error::OtherMember;
+  const auto bits = locateOs2IconMemberBits(alone.value(), drawn->front());
+  if (!bits || bits->mask.size != old->mask.size || bits->colour.size != old->colour.size) {
+    return Error::OtherMember;
+  }
+  std::vector<std::uint8_t> out(file.begin(), file.end());
+  for (const auto& [from, to] : {std::pair{bits->mask, old->mask}, {bits->colour, old->colour}}) {
+    std::copy_n(alone->begin() + static_cast<std::ptrdiff_t>(from.offset), from.size,
+                out.begin() + static_cast<std::ptrdiff_t>(to.offset));
+  }
+  return out;
 }
 
 }  // namespace tessaly

@@ -78,6 +78,7 @@ enum class Os2IconEncodeError : std::uint8_t {
   BadHotspot,          // a hot spot outside the 16 bits a header holds
   BitsOverlap,         // a member's bitsOffset lies before the end of what comes before it
   TooLarge,            // the file would not fit the 32-bit offsets of its headers
+  OtherMember,         // a drawing of another kind, size or depth than the member it replaces
 };
 
 // Short English text of an error, for tools that report it.
@@ -86,5 +87,12 @@ const char* describe(Os2IconEncodeError error);
 // The bytes of an icon or pointer file holding `members` in that order.
 Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> encodeOs2Icon(
     std::span<const Os2IconDrawing> members, const Os2IconFileForm& form = {});
+
+// The file with one member's pixels drawn anew: the drawing's mask and colour bits written over
+// the member's own, and every other byte of the file (headers, colour tables, the other members)
+// as it was. The drawing has the member's kind, size and depth, and indexes the member's own
+// colour table.
+Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> replaceOs2IconMemberBits(
+    std::span<const std::uint8_t> file, const Os2IconMember& member, const Os2IconDrawing& drawing);
 
 }  // namespace tessaly

@@ -8,6 +8,9 @@
 
 namespace tessaly {
 
+// The value of a Result that only says the call succeeded.
+struct Done {};
+
 template <typename T, typename E>
 class Result {
  public:

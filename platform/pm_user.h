@@ -4,7 +4,7 @@
 // help panels, repaints, alarm tones.
 //
 // The calls come from whichever thread runs the dialog or makes the tone; a User that several
-// threads can reach guards its own state (ScriptedUser does).
+// threads can reach guards its own state (AnswerQueue does).
 #pragma once
 
 #include "platform/os2def.h"
@@ -26,7 +26,8 @@ struct DialogAction {
     Close,   // "Close" of the dialog's system menu
     Press,   // click on push button `id` (it takes the focus first)
     Type,    // put the focus into entry field `id` and make `text` its contents
-    Focus,   // move the focus to control `id` (with the Tab key or the mouse)
+    Focus,   // move the focus to control `id` (with the mouse)
+    Tab,     // the Tab key: the focus moves on to the next control that can take it
   };
   Kind kind = Kind::Escape;
   ULONG id = 0;
@@ -38,13 +39,23 @@ struct DialogAction {
   static DialogAction press(ULONG id) { return {Kind::Press, id, {}}; }
   static DialogAction type(ULONG id, std::string text) { return {Kind::Type, id, std::move(text)}; }
   static DialogAction focus(ULONG id) { return {Kind::Focus, id, {}}; }
+  static DialogAction tab() { return {Kind::Tab, 0, {}}; }
+};
+
+// The window classes of a dialog's controls, as the template names them.
+enum class ControlClass {
+  Button,  // WC_BUTTON, "#3"
+  Static,  // WC_STATIC, "#5"
+  Entry,   // WC_ENTRYFIELD, "#6"
+  Other,   // any other class (ControlView::windowClass names it)
 };
 
 // A control of a dialog as a person would see it. Positions are dialog units from the lower left
 // corner of the dialog, as the template gives them.
 struct ControlView {
   HWND hwnd = NULLHANDLE;
-  std::string windowClass;  // WC_STATIC, WC_ENTRYFIELD, WC_BUTTON ("#5", "#6", "#3")
+  ControlClass controlClass = ControlClass::Other;
+  std::string windowClass;  // as the template names it ("#3", "#5", "#6" ...)
   ULONG id = 0;             // 0xFFFF for the template's "none" (-1)
   ULONG style = 0;
   std::string text;  // for a static icon, the template's "#<pointer id>"
@@ -53,6 +64,9 @@ struct ControlView {
   HPOINTER pointer = NULLHANDLE;  // static icons: the pointer shown (platform/pm_host.h paints it)
   ULONG textLimit = 0;            // entry fields: most characters the field takes
   bool focused = false;
+  // It takes the focus from the Tab key, a click or an action: an entry field or a button that
+  // is not WS_DISABLED.
+  bool takesFocus = false;
 };
 
 struct DialogView {
@@ -110,58 +124,29 @@ class User {
 void setUser(User* user);
 User* currentUser();
 
-// A user that follows a script and remembers everything it was told; for tests and for the
-// desktop host's script reader. Thread-safe.
-class ScriptedUser : public User {
+// Answers given before the questions come, as a user that follows a script gives them: for the
+// file dialogs to come and for the modal dialogs to come, each used up in order by the question
+// it answers. Thread-safe.
+class AnswerQueue {
  public:
-  struct Repaint {
-    HWND hwnd;
-    std::optional<RECTL> rect;
-    bool includeChildren;
-  };
-  struct Beep {
-    ULONG frequency;
-    ULONG duration;
-  };
-  struct Dismissal {
-    HWND hwnd;
-    ULONG id;
-    ULONG result;
-  };
-
-  // Answers for the file dialogs to come, in order; nothing means Cancel. With no answer left,
-  // the file dialog is cancelled.
+  // The answer to the next file dialog; nothing means Cancel.
   void answerFileDialog(std::optional<std::string> name);
   // The actions for the next modal dialog that is shown, in order.
   void answerNextDialog(std::vector<DialogAction> actions);
 
-  std::optional<std::string> chooseFile(const FileDialogRequest& request) override;
-  std::optional<DialogAction> nextDialogAction(const DialogView& dialog) override;
-  void dialogShown(const DialogView& dialog) override;
-  void dialogDismissed(HWND hwndDlg, ULONG idDlg, ULONG result) override;
-  void beep(ULONG frequency, ULONG duration) override;
-  void helpShown(const HelpShown& help) override;
-  void repaint(HWND hwnd, const std::optional<RECTL>& rect, bool includeChildren) override;
-
-  // What happened so far (copies, so that they can be read while other threads go on).
-  std::vector<FileDialogRequest> fileDialogs() const;
-  std::vector<DialogView> dialogsShown() const;  // as each looked when it was shown
-  std::vector<Dismissal> dismissals() const;
-  std::vector<Beep> beeps() const;
-  std::vector<HelpShown> helpPanels() const;
-  std::vector<Repaint> repaints() const;
+  // The next file dialog's answer, when one was given (which may be Cancel).
+  std::optional<std::optional<std::string>> takeFileAnswer();
+  // The next action on the dialog. Its first question takes the actions given for the next
+  // dialog; nothing when none is left for it.
+  std::optional<DialogAction> takeDialogAction(HWND hwndDlg);
+  // The dialog was dismissed: what was left for it is dropped.
+  void dialogDone(HWND hwndDlg);
 
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::deque<std::optional<std::string>> fileAnswers_;
-  std::deque<std::vector<DialogAction>> dialogScripts_;
-  std::map<HWND, std::deque<DialogAction>> running_;  // scripts of the dialogs now shown
-  std::vector<FileDialogRequest> fileDialogs_;
-  std::vector<DialogView> dialogsShown_;
-  std::vector<Dismissal> dismissals_;
-  std::vector<Beep> beeps_;
-  std::vector<HelpShown> helpPanels_;
-  std::vector<Repaint> repaints_;
+  std::deque<std::vector<DialogAction>> dialogAnswers_;
+  std::map<HWND, std::deque<DialogAction>> running_;  // the actions left for each dialog shown
 };
 
 // A user acting on any dialog, modal or not (a settings page in a notebook, for one): performs

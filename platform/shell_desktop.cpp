@@ -141,14 +141,19 @@ void createTemplates(SOMClass* cls) {
 
 constexpr const char* kDesktopFile = "desktop.txt";
 
-// Nothing saved yet gives an empty desktop; a file that cannot be understood gives nothing.
-std::optional<SavedDesktop> readSaved(const std::string& path, std::string* whyNot) {
+// The saved desktop's text as the file holds it; nothing when there is no file.
+std::optional<std::string> savedText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return SavedDesktop{};
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string why;
-  std::optional<SavedDesktop> saved = parseSavedDesktop(text, &why);
-  if (!saved && whyNot) *whyNot = path + ", " + why;
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Nothing saved yet gives an empty desktop; a file that cannot be understood gives its reason.
+Result<SavedDesktop, std::string> readSaved(const std::string& path) {
+  const std::optional<std::string> text = savedText(path);
+  if (!text) return SavedDesktop{};
+  Result<SavedDesktop, std::string> saved = parseSavedDesktop(*text);
+  if (!saved) return path + ", " + saved.error();
   return saved;
 }
 
@@ -180,15 +185,14 @@ void closeDesktop() {
   desk().directory.clear();
 }
 
-bool openDesktop(const std::string& directory, std::string* whyNot) {
+Result<Done, std::string> openDesktop(const std::string& directory) {
   startShell();
   // The directory is made when it does not exist yet; its parent must exist.
   if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
-    if (whyNot) *whyNot = directory + ": " + std::strerror(errno);
-    return false;
+    return directory + ": " + std::strerror(errno);
   }
-  std::optional<SavedDesktop> saved = readSaved(directory + "/" + kDesktopFile, whyNot);
-  if (!saved) return false;
+  Result<SavedDesktop, std::string> saved = readSaved(directory + "/" + kDesktopFile);
+  if (!saved) return saved.error();
   closeDesktop();
   {
     Lock lock(desk().mutex);
@@ -220,15 +224,12 @@ bool openDesktop(const std::string& directory, std::string* whyNot) {
   }
   makeShellFolders();
   for (SOMClass* cls : loaded) createTemplates(cls);
-  return true;
+  return Done{};
 }
 
-bool saveDesktop(std::string* whyNot) {
+Result<Done, std::string> saveDesktop() {
   std::string directory = desktopDirectory();
-  if (directory.empty()) {
-    if (whyNot) *whyNot = "no desktop directory";
-    return false;
-  }
+  if (directory.empty()) return std::string("no desktop directory");
   SavedDesktop saved;
   {
     Lock lock(desk().mutex);
@@ -243,9 +244,11 @@ bool saveDesktop(std::string* whyNot) {
     saved.objects.push_back(
         {r.handle, _somGetClassName(obj), r.folder, r.objectId, objectData(obj)->saved});
   }
-  std::string text = formatSavedDesktop(saved);
+  const std::string text = formatSavedDesktop(saved);
+  const std::string path = directory + "/" + kDesktopFile;
+  if (savedText(path) == text) return Done{};
   // A failed save loses nothing: the old file stays until the new one is whole on disk.
-  return tessaly::replaceFile(directory + "/" + kDesktopFile, text, whyNot);
+  return tessaly::replaceFile(path, text);
 }
 
 }  // namespace tessaly::shell

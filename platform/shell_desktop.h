@@ -12,6 +12,7 @@
 // menus and notebooks belong to the thread that opens them); the registry itself is guarded.
 #pragma once
 
+#include "library/result.h"
 #include "platform/drg.h"
 #include "platform/os2def.h"
 #include "platform/wpobject.h"
@@ -49,10 +50,12 @@ void startShell();
 // Binds the desktop to a directory and restores it from there: the registered classes (their
 // modules are loaded again) and every saved object with its saved state (wpRestoreState runs).
 // A directory without a saved desktop gives the bare shell. Objects present before are freed
-// first. FALSE, with a reason, when the directory cannot be made or its files are damaged.
-bool openDesktop(const std::string& directory, std::string* whyNot = nullptr);
+// first. The reason in words when the directory cannot be made or its files are damaged.
+Result<Done, std::string> openDesktop(const std::string& directory);
 // Saves every object that is not transient (wpSaveState runs for each) into the bound directory.
-bool saveDesktop(std::string* whyNot = nullptr);
+// The file is written only when what it would hold differs from what it holds, so that a desktop
+// nobody changed is never rewritten. The reason in words when it cannot be saved.
+Result<Done, std::string> saveDesktop();
 // Frees every object without deleting anything that was saved, as a shell does when it ends.
 // Registered classes stay in the process (a module is never unloaded).
 void closeDesktop();

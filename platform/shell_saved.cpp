@@ -59,12 +59,11 @@ std::vector<std::string_view> words(std::string_view line) {
 
 }  // namespace
 
-std::optional<SavedDesktop> parseSavedDesktop(std::string_view text, std::string* whyNot) {
+Result<SavedDesktop, std::string> parseSavedDesktop(std::string_view text) {
   SavedDesktop saved;
   int lineNo = 0;
-  auto fail = [&](const char* what) -> std::optional<SavedDesktop> {
-    if (whyNot) *whyNot = "line " + std::to_string(lineNo) + ": " + what;
-    return std::nullopt;
+  auto fail = [&](const char* what) -> Result<SavedDesktop, std::string> {
+    return "line " + std::to_string(lineNo) + ": " + what;
   };
   while (!text.empty()) {
     std::size_t end = text.find('\n');

@@ -11,6 +11,7 @@
 // completely or not at all.
 #pragma once
 
+#include "library/result.h"
 #include "platform/os2def.h"
 
 #include <map>
@@ -36,8 +37,8 @@ struct SavedDesktop {
   bool operator==(const SavedDesktop&) const = default;
 };
 
-// Nothing, with "line N: what" in whyNot, when the text is no saved desktop.
-std::optional<SavedDesktop> parseSavedDesktop(std::string_view text, std::string* whyNot = nullptr);
+// The desktop the text holds, or "line N: what" when the text is no saved desktop.
+Result<SavedDesktop, std::string> parseSavedDesktop(std::string_view text);
 std::string formatSavedDesktop(const SavedDesktop& desktop);
 
 }  // namespace tessaly::shell

@@ -6,6 +6,7 @@
 #include "platform/win_calls.h"
 #include "platform/win_internal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -48,6 +49,27 @@ Window* childById(Window& dialog, ULONG id) {
 bool focusable(const Window& control) {
   return (control.className == kEntryClass || control.className == kButtonClass) &&
          (control.style & WS_DISABLED) == 0;
+}
+
+ControlClass classOf(const std::string& windowClass) {
+  if (windowClass == kButtonClass) return ControlClass::Button;
+  if (windowClass == kStaticClass) return ControlClass::Static;
+  if (windowClass == kEntryClass) return ControlClass::Entry;
+  return ControlClass::Other;
+}
+
+// The control after the one that has the focus, in the template's order and round to the first
+// again, that can take the focus; NULLHANDLE when no other one can. With lock() held.
+HWND nextFocus(const Window& dialog) {
+  const std::vector<HWND>& children = dialog.children;
+  const auto at = std::find(children.begin(), children.end(), dialog.dialog->focus);
+  const std::size_t from = at == children.end() ? children.size() - 1 : at - children.begin();
+  for (std::size_t step = 1; step <= children.size(); ++step) {
+    const HWND candidate = children[(from + step) % children.size()];
+    const Window* c = findWindow(candidate);
+    if (c != nullptr && focusable(*c) && candidate != dialog.dialog->focus) return candidate;
+  }
+  return NULLHANDLE;
 }
 
 // Moves the focus of a dialog to `to` and sends the entry fields' focus notices (the field that
@@ -173,6 +195,9 @@ bool perform(HWND hwndDlg, const DialogAction& action) {
       control = c->hwnd;
       className = c->className;
     }
+    if (action.kind == Kind::Tab) {
+      if (dialog->children.empty() || (control = nextFocus(*dialog)) == NULLHANDLE) return false;
+    }
   }
   switch (action.kind) {
     case Kind::Escape:
@@ -193,7 +218,8 @@ bool perform(HWND hwndDlg, const DialogAction& action) {
       setFocus(hwndDlg, control);
       setControlText(hwndDlg, control, action.text);
       break;
-    case Kind::Focus: setFocus(hwndDlg, control); break;
+    case Kind::Focus:
+    case Kind::Tab: setFocus(hwndDlg, control); break;
   }
   return true;
 }
@@ -227,6 +253,7 @@ std::optional<DialogView> describeDialog(HWND hwndDlg) {
     if (c == nullptr) continue;
     ControlView control;
     control.hwnd = child;
+    control.controlClass = classOf(c->className);
     control.windowClass = c->className;
     control.id = c->id;
     control.style = c->style;
@@ -236,6 +263,7 @@ std::optional<DialogView> describeDialog(HWND hwndDlg) {
     control.pointer = c->pointer;
     control.textLimit = c->textLimit;
     control.focused = w->dialog->focus == child;
+    control.takesFocus = focusable(*c);
     view.controls.push_back(std::move(control));
   }
   return view;

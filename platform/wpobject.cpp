@@ -203,7 +203,7 @@ BOOL WPObject_wpRestoreString(WPObject* somSelf, PSZ pszClass, ULONG ulKey, PSZ 
 BOOL WPObject_wpSaveImmediate(WPObject* somSelf) {
   if (!_wpSaveState(somSelf)) return FALSE;
   if (desktopDirectory().empty()) return TRUE;
-  return saveDesktop() ? TRUE : FALSE;
+  return saveDesktop().ok() ? TRUE : FALSE;
 }
 
 BOOL WPObject_wpCopiedFromTemplate(WPObject*) { return TRUE; }

@@ -20,7 +20,7 @@ namespace {
 
 // A dialog unit across is a quarter of the font's average character, one up is an eighth of its
 // height.
-QRect placed(const Control& control, int dialogHeight, const QFontMetricsF& metrics) {
+QRect placed(const ShownControl& control, int dialogHeight, const QFontMetricsF& metrics) {
   const qreal across = metrics.averageCharWidth() / 4.0;
   const qreal up = metrics.height() / 8.0;
   const int left = static_cast<int>(std::lround(control.x * across));
@@ -32,18 +32,18 @@ QRect placed(const Control& control, int dialogHeight, const QFontMetricsF& metr
 
 }  // namespace
 
-DialogForm::DialogForm(const Dialog& dialog, QWidget* parent) : QWidget(parent) {
+DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(parent) {
   const QFont font = presentationFont(dialog.font, QApplication::font());
   setFont(font);
   const QFontMetricsF metrics(font);
-  Control frame;
+  ShownControl frame;
   frame.cx = dialog.cx;
   frame.cy = dialog.cy;
   templateSize_ = placed(frame, dialog.cy, metrics).size();
-  for (const Control& control : dialog.controls) {
+  for (const ShownControl& control : dialog.controls) {
     QWidget* widget = nullptr;
     const std::uint32_t id = control.id;
-    if (control.kind == "entry") {
+    if (control.kind == ControlKind::Entry) {
       auto* entry = new QLineEdit(textOf(control.text), this);
       if (control.textLimit > 0) entry->setMaxLength(static_cast<int>(control.textLimit));
       connect(entry, &QLineEdit::textEdited, this,
@@ -70,15 +70,15 @@ DialogForm::DialogForm(const Dialog& dialog, QWidget* parent) : QWidget(parent) 
                 [this, id, entry] { emit edited(id, entry->text()); });
       }
       widget = entry;
-    } else if (control.kind == "button") {
+    } else if (control.kind == ControlKind::Button) {
       auto* button = new QPushButton(mnemonicText(control.text), this);
       button->setAutoDefault(false);
       button->setDefault(control.defaultButton);
       connect(button, &QPushButton::clicked, this, [this, id] { emit pressed(id); });
       widget = button;
-    } else if (control.kind == "group") {
+    } else if (control.kind == ControlKind::Group) {
       widget = new QGroupBox(textOf(control.text), this);
-    } else if (control.kind == "icon") {
+    } else if (control.kind == ControlKind::Icon) {
       auto* icon = new QLabel(this);
       if (control.picture) icon->setPixmap(pixmapOf(*control.picture, devicePixelRatioF()));
       icon->setAlignment(Qt::AlignCenter);
@@ -91,7 +91,7 @@ DialogForm::DialogForm(const Dialog& dialog, QWidget* parent) : QWidget(parent) 
     if (!control.font.empty()) widget->setFont(presentationFont(control.font, font));
     widget->setEnabled(control.enabled);
     QRect at = placed(control, dialog.cy, metrics);
-    if (control.kind == "icon" && control.picture) {
+    if (control.kind == ControlKind::Icon && control.picture) {
       // An icon is shown whole, however small its control.
       at.setWidth(std::max(at.width(), control.picture->width));
       at.setHeight(std::max(at.height(), control.picture->height));
@@ -101,7 +101,7 @@ DialogForm::DialogForm(const Dialog& dialog, QWidget* parent) : QWidget(parent) 
   layOut();
   // Group boxes lie under the controls they frame.
   for (const Shown& shown : controls_)
-    if (shown.control.kind == "group") shown.widget->lower();
+    if (shown.control.kind == ControlKind::Group) shown.widget->lower();
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     const std::optional<std::uint32_t> from = controlOf(old);
@@ -141,17 +141,17 @@ void DialogForm::layOut() {
   }
 }
 
-void DialogForm::refresh(const Dialog& dialog) {
+void DialogForm::refresh(const ShownDialog& dialog) {
   if (dialog.controls.size() != controls_.size()) return;
   for (std::size_t i = 0; i < controls_.size(); ++i) {
-    const Control& now = dialog.controls[i];
+    const ShownControl& now = dialog.controls[i];
     Shown& shown = controls_[i];
     if (now.text == shown.control.text) continue;
     shown.control.text = now.text;
     if (auto* entry = qobject_cast<QLineEdit*>(shown.widget)) {
       if (entry->text() != textOf(now.text)) entry->setText(textOf(now.text));
     } else if (auto* label = qobject_cast<QLabel*>(shown.widget)) {
-      if (now.kind != "icon") label->setText(textOf(now.text));
+      if (now.kind != ControlKind::Icon) label->setText(textOf(now.text));
     } else if (auto* button = qobject_cast<QPushButton*>(shown.widget)) {
       button->setText(mnemonicText(now.text));
     } else if (auto* group = qobject_cast<QGroupBox*>(shown.widget)) {
@@ -178,8 +178,8 @@ bool DialogForm::isEntry(std::uint32_t id) const {
   return qobject_cast<QLineEdit*>(control(id)) != nullptr;
 }
 
-void DialogForm::takeShellFocus(const Dialog& dialog) {
-  for (const Control& control : dialog.controls) {
+void DialogForm::takeShellFocus(const ShownDialog& dialog) {
+  for (const ShownControl& control : dialog.controls) {
     if (!control.focused) continue;
     if (QWidget* widget = this->control(control.id)) widget->setFocus(Qt::OtherFocusReason);
   }

@@ -22,17 +22,17 @@ class DialogForm : public QWidget {
   Q_OBJECT
 
  public:
-  DialogForm(const Dialog& dialog, QWidget* parent);
+  DialogForm(const ShownDialog& dialog, QWidget* parent);
 
   // Brings texts up to date with the dialog as the shell has it now (an entry field the person
   // is typing in keeps its cursor when its text is the same).
-  void refresh(const Dialog& dialog);
+  void refresh(const ShownDialog& dialog);
   // The control's identifier, or nothing when the widget is none of the form's controls.
   std::optional<std::uint32_t> controlOf(const QWidget* widget) const;
   QWidget* control(std::uint32_t id) const;
   bool isEntry(std::uint32_t id) const;
   // Gives the Qt focus to the control the shell says has it.
-  void takeShellFocus(const Dialog& dialog);
+  void takeShellFocus(const ShownDialog& dialog);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -49,7 +49,7 @@ class DialogForm : public QWidget {
 
  private:
   struct Shown {
-    Control control;
+    ShownControl control;
     QWidget* widget = nullptr;
     QRect placed;  // where the template puts it
   };

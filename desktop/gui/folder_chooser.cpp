@@ -23,7 +23,7 @@ FolderChooser::FolderChooser(const FolderRequest& request, QWidget* parent) : QD
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
   std::vector<QTreeWidgetItem*> parents;  // by depth
-  for (const FolderChoice& folder : request.folders) {
+  for (const FolderNode& folder : request.folders) {
     if (folder.depth < 0) continue;
     parents.resize(std::min(parents.size(), static_cast<std::size_t>(folder.depth)));
     auto* item = parents.empty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.back());

@@ -1,22 +1,36 @@
 #include "desktop/gui/folder_model.h"
 
-#include "desktop/gui/desk.h"
-#include "desktop/gui/icon_delegate.h"
+#include "desktop/gui/icon_cache.h"
+#include "desktop/gui/model_gateway.h"
 #include "desktop/gui/pictures.h"
 
 #include <QApplication>
 #include <QSet>
 #include <QStyle>
-#include <QTimer>
 
 namespace tessaly::desktop::gui {
+namespace {
 
-FolderModel::FolderModel(Desk& desk, std::uint32_t folder, QObject* parent)
-    : QAbstractTableModel(parent), desk_(desk), folder_(folder) {}
+// The style's picture of a folder or a file, at the size of a shell icon.
+QPixmap placeholder(QStyle::StandardPixmap which) {
+  return QApplication::style()->standardIcon(which).pixmap(QSize(32, 32), qApp->devicePixelRatio());
+}
+
+}  // namespace
+
+FolderModel::FolderModel(ModelGateway& gateway, std::uint32_t folder, QObject* parent)
+    : QAbstractTableModel(parent),
+      gateway_(gateway),
+      folder_(folder),
+      icons_(new IconCache(gateway, this)),
+      folderPlaceholder_(placeholder(QStyle::SP_DirIcon)),
+      objectPlaceholder_(placeholder(QStyle::SP_FileIcon)) {
+  connect(icons_, &IconCache::arrived, this, &FolderModel::iconArrived);
+}
 
 void FolderModel::reload() {
-  auto listed = desk_.call(
-      [this](DesktopModel& model) { return model.items(ObjectName::ofHandle(folder_)); });
+  auto listed = gateway_.call(
+      [this](DesktopModel& model) { return model.list(ObjectName::ofHandle(folder_)); });
   if (!listed.ok()) return;  // the folder is gone: its window goes with its view
   std::vector<FolderItem> fresh = std::move(listed.value());
 
@@ -28,7 +42,7 @@ void FolderModel::reload() {
     const int last = row;
     while (row > 0 && !staying.contains(items_[row - 1].handle)) --row;
     beginRemoveRows({}, row, last);
-    for (int gone = row; gone <= last; ++gone) icons_.remove(items_[gone].handle);
+    for (int gone = row; gone <= last; ++gone) icons_->forget(items_[gone].handle);
     items_.erase(items_.begin() + row, items_.begin() + last + 1);
     endRemoveRows();
   }
@@ -71,9 +85,8 @@ void FolderModel::replaceAll(std::vector<FolderItem> items) {
   items_ = std::move(items);
   QSet<std::uint32_t> staying;
   for (const FolderItem& item : items_) staying.insert(item.handle);
-  for (auto it = icons_.begin(); it != icons_.end();) {
-    it = staying.contains(it.key()) ? std::next(it) : icons_.erase(it);
-  }
+  for (const auto& [handle, row] : rows_.asKeyValueRange())
+    if (!staying.contains(handle)) icons_->forget(handle);
   reindex();
   endResetModel();
 }
@@ -86,86 +99,26 @@ void FolderModel::reindex() {
 }
 
 void FolderModel::iconsChanged(const std::set<std::uint32_t>& handles) {
+  icons_->changed(handles);
   for (std::uint32_t handle : handles) {
     const int row = rowOf(handle);
-    if (row < 0) continue;
-    icons_.remove(handle);
-    emit dataChanged(index(row, 0), index(row, 0), {IconRole, Qt::DecorationRole});
+    if (row >= 0) emit dataChanged(index(row, 0), index(row, 0), {IconRole, Qt::DecorationRole});
   }
 }
 
-const FolderModel::CachedIcon* FolderModel::icon(std::uint32_t handle) const {
-  const auto found = icons_.constFind(handle);
-  if (found == icons_.constEnd()) {
-    want(handle);
-    return nullptr;
-  }
-  if (found->open != desk_.isOpen(handle)) want(handle);  // shown until the other one comes
-  return &found.value();
-}
-
-void FolderModel::want(std::uint32_t handle) const {
-  if (std::find(wanted_.begin(), wanted_.end(), handle) == wanted_.end()) wanted_.push_back(handle);
-  if (fetchScheduled_) return;
-  fetchScheduled_ = true;
-  // One batch for everything a paint asks for.
-  QTimer::singleShot(0, const_cast<FolderModel*>(this), &FolderModel::fetchWanted);
+void FolderModel::iconArrived(std::uint32_t handle) {
+  const int row = rowOf(handle);
+  if (row >= 0) emit dataChanged(index(row, 0), index(row, 0), {IconRole, Qt::DecorationRole});
 }
 
 void FolderModel::wantFirst(int rows) {
   const int last = std::min(rows, static_cast<int>(items_.size()));
-  for (int row = 0; row < last; ++row) {
-    const std::uint32_t handle = items_[static_cast<std::size_t>(row)].handle;
-    if (!icons_.contains(handle)) want(handle);
-  }
+  for (int row = 0; row < last; ++row) icons_->want(items_[static_cast<std::size_t>(row)].handle);
 }
 
-void FolderModel::fetchWanted() {
-  fetchScheduled_ = false;
-  if (wanted_.empty() || desk_.busy()) return;  // the desk asks again when it is done
-  std::vector<std::uint32_t> normal, open;
-  for (std::uint32_t handle : wanted_) (desk_.isOpen(handle) ? open : normal).push_back(handle);
-  wanted_.clear();
-  const qreal ratio = qApp->devicePixelRatio();
-  for (const auto& [list, listKind] :
-       {std::pair{&normal, IconKind::Normal}, {&open, IconKind::Open}}) {
-    // Named copies for the lambda below: clang before 16 cannot capture structured bindings.
-    const std::vector<std::uint32_t>* handles = list;
-    const IconKind kind = listKind;
-    if (handles->empty()) continue;
-    auto fetched = desk_.call([&](DesktopModel& model) { return model.icons(*handles, kind); });
-    if (!fetched.ok()) continue;
-    fetched_ += static_cast<int>(fetched.value().size());
-    for (const ObjectIcon& found : fetched.value()) {
-      CachedIcon cached;
-      cached.open = kind == IconKind::Open;
-      if (found.picture) {
-        // The cell holds an icon of the system icon size; a larger one is scaled down to it.
-        const Picture shown =
-            pictureWithin(*found.picture, static_cast<int>(IconDelegate::kIconBox * ratio));
-        cached.pixmap = pixmapOf(shown, ratio);
-        cached.hotspot = QPoint(found.hotspotX * shown.width / found.picture->width,
-                                found.hotspotY * shown.height / found.picture->height);
-      } else {
-        cached.pixmap = placeholder(found.handle);
-        cached.hotspot = QPoint(cached.pixmap.width() / 2, cached.pixmap.height() / 2);
-      }
-      icons_.insert(found.handle, cached);
-      const int row = rowOf(found.handle);
-      if (row >= 0) emit dataChanged(index(row, 0), index(row, 0), {IconRole, Qt::DecorationRole});
-    }
-  }
-}
+void FolderModel::fetchWanted() { icons_->fetchWanted(); }
 
-QPixmap FolderModel::placeholder(std::uint32_t handle) const {
-  // The shell's own folders and programs have no icon of their own here; the style's pictures
-  // of a folder and a file stand in, at the size of a shell icon.
-  const int row = rowOf(handle);
-  const bool folder = row >= 0 && items_[static_cast<std::size_t>(row)].folder;
-  return QApplication::style()
-      ->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)
-      .pixmap(QSize(32, 32), qApp->devicePixelRatio());
-}
+int FolderModel::iconsFetched() const { return icons_->fetched(); }
 
 const FolderItem* FolderModel::itemAt(int row) const {
   if (row < 0 || row >= static_cast<int>(items_.size())) return nullptr;
@@ -191,16 +144,19 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return index.column() == ClassColumn ? textOf(item->className) : textOf(item->title);
     case HandleRole: return static_cast<uint>(item->handle);
-    case TemplateRole: return item->isTemplate;
     case FolderRole: return item->folder;
     case IconRole:
     case Qt::DecorationRole:
     case HotspotRole: {
       if (index.column() != TitleColumn) return {};
-      const CachedIcon* cached = icon(item->handle);
+      const IconCache::Icon* cached = icons_->find(item->handle);
       if (cached == nullptr) return role == HotspotRole ? QVariant(QPoint()) : QVariant(QPixmap());
-      if (role == HotspotRole) return cached->hotspot;
-      return cached->pixmap;
+      const QPixmap& pixmap = !cached->pixmap.isNull() ? cached->pixmap
+                              : item->folder           ? folderPlaceholder_
+                                                       : objectPlaceholder_;
+      if (role != HotspotRole) return pixmap;
+      if (!cached->pixmap.isNull()) return cached->hotspot;
+      return QPoint(pixmap.width() / 2, pixmap.height() / 2);
     }
     default: return {};
   }
@@ -213,7 +169,7 @@ bool FolderModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (title.isEmpty() || title == textOf(item->title)) return false;
   const std::uint32_t handle = item->handle;
   // The row is brought up to date by the folder's change notice, once the shell took the title.
-  return desk_.act([&](DesktopModel& model) {
+  return gateway_.act([&](DesktopModel& model) {
     return model.rename(ObjectName::ofHandle(handle), title.toStdString());
   });
 }

@@ -1,7 +1,6 @@
 #pragma once
 // What a folder window shows: the folder's objects in the shell's order, each with its title,
-// class and icon. Icons are fetched from the model only for the rows a view asks to paint, in one
-// batch, and kept: scrolling back and forth asks the model for nothing more. When the folder's
+// class and icon (kept by an IconCache, which fetches only what a view paints). When the folder's
 // contents change, the rows are brought up to date one by one, so that the view keeps its place
 // and selection and the icons of objects still there are kept.
 
@@ -10,14 +9,14 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPixmap>
-#include <QPoint>
 
 #include <set>
 #include <vector>
 
 namespace tessaly::desktop::gui {
 
-class Desk;
+class IconCache;
+class ModelGateway;
 
 class FolderModel : public QAbstractTableModel {
   Q_OBJECT
@@ -26,13 +25,12 @@ class FolderModel : public QAbstractTableModel {
   enum Column { TitleColumn, ClassColumn, ColumnCount };
   enum Role {
     HandleRole = Qt::UserRole + 1,  // std::uint32_t as uint
-    IconRole,      // QPixmap within the system icon size; null until fetched, or without an icon
-    HotspotRole,   // QPoint: the icon's hot spot from its top left corner
-    TemplateRole,  // bool
-    FolderRole,    // bool
+    IconRole,                       // QPixmap within the system icon size; null until fetched
+    HotspotRole,                    // QPoint: the icon's hot spot from its top left corner
+    FolderRole,                     // bool
   };
 
-  FolderModel(Desk& desk, std::uint32_t folder, QObject* parent = nullptr);
+  FolderModel(ModelGateway& gateway, std::uint32_t folder, QObject* parent = nullptr);
 
   std::uint32_t folder() const { return folder_; }
   // Lists the folder again and changes only the rows that differ.
@@ -48,7 +46,7 @@ class FolderModel : public QAbstractTableModel {
   const FolderItem* itemAt(int row) const;
   int rowOf(std::uint32_t handle) const;
   // How many icons were fetched from the desktop model so far.
-  int iconsFetched() const { return fetched_; }
+  int iconsFetched() const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -58,25 +56,18 @@ class FolderModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  struct CachedIcon {
-    QPixmap pixmap;
-    QPoint hotspot;
-    bool open = false;  // the open icon of a folder
-  };
-  const CachedIcon* icon(std::uint32_t handle) const;
-  void want(std::uint32_t handle) const;
-  QPixmap placeholder(std::uint32_t handle) const;
   void reindex();
   void replaceAll(std::vector<FolderItem> items);
+  void iconArrived(std::uint32_t handle);
 
-  Desk& desk_;
+  ModelGateway& gateway_;
   std::uint32_t folder_;
   std::vector<FolderItem> items_;
   QHash<std::uint32_t, int> rows_;
-  QHash<std::uint32_t, CachedIcon> icons_;
-  mutable std::vector<std::uint32_t> wanted_;
-  mutable bool fetchScheduled_ = false;
-  int fetched_ = 0;
+  IconCache* icons_ = nullptr;
+  // What stands in for the shell's own folders and programs, which have no icon of their own here.
+  QPixmap folderPlaceholder_;
+  QPixmap objectPlaceholder_;
 };
 
 }  // namespace tessaly::desktop::gui

@@ -128,20 +128,18 @@ class ObjectView : public Base {
     QPoint at = event->pos();
     if (event->reason() == QContextMenuEvent::Keyboard && this->currentIndex().isValid())
       at = this->visualRect(this->currentIndex()).center();
-    bool background = false;
-    const std::uint32_t handle = window_.targetAt(at, &background);
-    if (!background) {
+    if (window_.objectAt(at) != 0) {
       const QModelIndex index = this->indexAt(at);
       if (!this->selectionModel()->isSelected(index)) this->setCurrentIndex(index);
     }
-    window_.popUpMenu(handle, this->viewport()->mapToGlobal(at));
+    window_.popUpMenu(window_.targetAt(at), this->viewport()->mapToGlobal(at));
   }
 
   void startDrag(Qt::DropActions) override {
-    std::vector<DraggedObject> objects;
+    std::vector<std::uint32_t> objects;
     for (const QModelIndex& index : this->selectionModel()->selectedIndexes()) {
       if (index.column() != 0) continue;
-      objects.push_back({handleAt(index), index.data(FolderModel::TemplateRole).toBool()});
+      objects.push_back(handleAt(index));
     }
     if (objects.empty()) return;
     auto* drag = new QDrag(this);
@@ -216,10 +214,10 @@ class DetailsView : public ObjectView<QTreeView> {
 }  // namespace
 
 FolderWindow::FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem& folder)
-    : desk_(desk), view_(view) {
+    : desk_(desk), shellView_(view) {
   setAttribute(Qt::WA_DeleteOnClose);
-  model_ = new FolderModel(desk_, view_.object, this);
-  if (view_.view == kViewTree) {
+  itemModel_ = new FolderModel(desk_.gateway(), shellView_.object, this);
+  if (shellView_.view == kViewTree) {
     auto* tree = new QTreeView(this);
     tree->setHeaderHidden(true);
     tree_ = new QStandardItemModel(this);
@@ -233,27 +231,27 @@ FolderWindow::FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem&
       popUpMenu(index.isValid() ? index.data(FolderModel::HandleRole).toUInt() : this->folder(),
                 tree->viewport()->mapToGlobal(at));
     });
-    view_widget_ = tree;
-  } else if (view_.view == kViewDetails) {
+    itemView_ = tree;
+  } else if (shellView_.view == kViewDetails) {
     auto* details = new DetailsView(*this);
     delegate_ = new IconDelegate(IconDelegate::Layout::Details, details);
     details->setItemDelegateForColumn(FolderModel::TitleColumn, delegate_);
-    details->setModel(model_);
+    details->setModel(itemModel_);
     details->header()->setSectionResizeMode(FolderModel::TitleColumn, QHeaderView::Stretch);
-    view_widget_ = details;
+    itemView_ = details;
   } else {
     auto* icons = new IconView(*this);
     delegate_ = new IconDelegate(IconDelegate::Layout::Icons, icons);
     icons->setItemDelegate(delegate_);
-    icons->setModel(model_);
-    view_widget_ = icons;
+    icons->setModel(itemModel_);
+    itemView_ = icons;
   }
-  setCentralWidget(view_widget_);
+  setCentralWidget(itemView_);
   count_ = new QLabel(this);
   statusBar()->addPermanentWidget(count_);
-  connect(model_, &QAbstractItemModel::rowsInserted, this, &FolderWindow::updateCount);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, &FolderWindow::updateCount);
-  connect(model_, &QAbstractItemModel::modelReset, this, &FolderWindow::updateCount);
+  connect(itemModel_, &QAbstractItemModel::rowsInserted, this, &FolderWindow::updateCount);
+  connect(itemModel_, &QAbstractItemModel::rowsRemoved, this, &FolderWindow::updateCount);
+  connect(itemModel_, &QAbstractItemModel::modelReset, this, &FolderWindow::updateCount);
   retitle(folder.title);
   resize(620, 420);
   contentsChanged();
@@ -262,50 +260,47 @@ FolderWindow::FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem&
 FolderWindow::~FolderWindow() = default;
 
 void FolderWindow::contentsChanged() {
-  model_->reload();
+  itemModel_->reload();
   if (tree_ != nullptr) buildTree();
-  if (auto* icons = dynamic_cast<QListView*>(view_widget_)) {
+  if (auto* icons = dynamic_cast<QListView*>(itemView_)) {
     // What the window's size holds, before the view has laid anything out.
     const QSize cell = icons->gridSize();
     const int columns = std::max(1, width() / std::max(1, cell.width()));
     const int rows = height() / std::max(1, cell.height()) + 1;
-    model_->wantFirst(columns * rows);
+    itemModel_->wantFirst(columns * rows);
   }
 }
 
 void FolderWindow::buildTree() {
   tree_->clear();
   // The folder's folders, and theirs; a tree view shows nothing else.
-  const std::function<void(QStandardItem*, std::uint32_t, int)> add =
-      [&](QStandardItem* parent, std::uint32_t folder, int depth) {
-        auto listed = desk_.call(
-            [folder](DesktopModel& model) { return model.items(ObjectName::ofHandle(folder)); });
-        if (!listed.ok() || depth > 16) return;
-        for (const FolderItem& item : listed.value()) {
-          if (!item.folder) continue;
-          auto* node = new QStandardItem(textOf(item.title));
-          node->setEditable(false);
-          node->setData(static_cast<uint>(item.handle), FolderModel::HandleRole);
-          parent->appendRow(node);
-          add(node, item.handle, depth + 1);
-        }
-      };
-  auto* root = new QStandardItem(windowTitle().section(" - ", 0, 0));
-  root->setEditable(false);
-  root->setData(static_cast<uint>(folder()), FolderModel::HandleRole);
-  tree_->appendRow(root);
-  add(root, folder(), 0);
-  static_cast<QTreeView*>(view_widget_)->expandAll();
+  auto folders = desk_.gateway().call(
+      [this](DesktopModel& model) { return model.tree(ObjectName::ofHandle(folder())); });
+  if (!folders.ok()) return;
+  std::vector<QStandardItem*> parents;  // by depth
+  for (const FolderNode& node : folders.value()) {
+    auto* item = new QStandardItem(textOf(node.title));
+    item->setEditable(false);
+    item->setData(static_cast<uint>(node.handle), FolderModel::HandleRole);
+    parents.resize(std::min(parents.size(), static_cast<std::size_t>(node.depth)));
+    if (parents.empty()) {
+      tree_->appendRow(item);
+    } else {
+      parents.back()->appendRow(item);
+    }
+    parents.push_back(item);
+  }
+  static_cast<QTreeView*>(itemView_)->expandAll();
 }
 
 void FolderWindow::iconsChanged(const std::set<std::uint32_t>& handles) {
-  model_->iconsChanged(handles);
+  itemModel_->iconsChanged(handles);
 }
 
-void FolderWindow::fetchWanted() { model_->fetchWanted(); }
+void FolderWindow::fetchWanted() { itemModel_->fetchWanted(); }
 
 void FolderWindow::retitle(const std::string& title) {
-  setWindowTitle(textOf(title) + viewSuffix(view_.view));
+  setWindowTitle(textOf(title) + viewSuffix(shellView_.view));
 }
 
 void FolderWindow::showStatus(const QString& text) {
@@ -313,7 +308,7 @@ void FolderWindow::showStatus(const QString& text) {
 }
 
 void FolderWindow::updateCount() {
-  const int objects = model_->rowCount();
+  const int objects = itemModel_->rowCount();
   count_->setText(objects == 1 ? tr("1 object") : tr("%1 objects").arg(objects));
 }
 
@@ -327,43 +322,46 @@ void FolderWindow::closeEvent(QCloseEvent* event) {
     const std::uint32_t object = folder();
     const std::uintptr_t window = viewWindow();
     closingFromShell_ = true;
-    desk_.act(
+    desk_.gateway().act(
         [&](DesktopModel& model) { return model.closeView(ObjectName::ofHandle(object), window); });
   }
   event->accept();
 }
 
 void FolderWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) desk_.setActingWindow(this);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    desk_.status().setActingWindow(this);
   QMainWindow::changeEvent(event);
 }
 
 void FolderWindow::openObject(std::uint32_t handle) {
   if (handle == 0) return;
-  desk_.setActingWindow(this);
-  desk_.act([&](DesktopModel& model) { return model.open(ObjectName::ofHandle(handle), 0); });
+  desk_.status().setActingWindow(this);
+  desk_.gateway().act(
+      [&](DesktopModel& model) { return model.open(ObjectName::ofHandle(handle), kViewDefault); });
 }
 
 void FolderWindow::deleteObjects(const std::vector<std::uint32_t>& handles) {
-  desk_.setActingWindow(this);
+  desk_.status().setActingWindow(this);
   for (std::uint32_t handle : handles)
-    desk_.act([&](DesktopModel& model) { return model.remove(ObjectName::ofHandle(handle)); });
+    desk_.gateway().act(
+        [&](DesktopModel& model) { return model.remove(ObjectName::ofHandle(handle)); });
 }
 
 void FolderWindow::popUpMenu(std::uint32_t handle, const QPoint& globalPos) {
-  desk_.setActingWindow(this);
-  desk_.popUpMenu(handle, globalPos, this);
+  desk_.status().setActingWindow(this);
+  desk_.menus().popUp(handle, globalPos, this);
 }
 
-std::uint32_t FolderWindow::targetAt(const QPoint& viewportPos, bool* isFolder) const {
-  const QModelIndex index = view_widget_->indexAt(viewportPos).siblingAtColumn(0);
-  const FolderItem* item = index.isValid() ? model_->itemAt(index.row()) : nullptr;
-  if (item == nullptr) {
-    if (isFolder != nullptr) *isFolder = true;
-    return folder();
-  }
-  if (isFolder != nullptr) *isFolder = item->folder;
-  return item->handle;
+std::uint32_t FolderWindow::objectAt(const QPoint& viewportPos) const {
+  const QModelIndex index = itemView_->indexAt(viewportPos).siblingAtColumn(0);
+  const FolderItem* item = index.isValid() ? itemModel_->itemAt(index.row()) : nullptr;
+  return item != nullptr ? item->handle : 0;
+}
+
+std::uint32_t FolderWindow::targetAt(const QPoint& viewportPos) const {
+  const std::uint32_t object = objectAt(viewportPos);
+  return object != 0 ? object : folder();
 }
 
 bool FolderWindow::dragMove(QDragMoveEvent* event) {
@@ -376,28 +374,20 @@ bool FolderWindow::dragMove(QDragMoveEvent* event) {
     return false;
   }
   const QPoint at = event->position().toPoint();
-  bool targetIsFolder = false;
-  const std::uint32_t target = targetAt(at, &targetIsFolder);
+  const std::uint32_t target = targetAt(at);
   const DragOperation how = operationFor(event->modifiers());
   const auto key = std::make_pair(target, how);
   auto answer = dragAnswers_.find(key);
   if (answer == dragAnswers_.end()) {
-    bool allowed = false;
-    if (dragged_->allTemplates && how == DragOperation::Default) {
-      // A template dragged onto a folder makes a new object there.
-      allowed = targetIsFolder;
-    } else {
-      auto reply = desk_.call([&](DesktopModel& model) {
-        return model.drag(dragged_->objects, ObjectName::ofHandle(target), how);
-      });
-      allowed = reply.ok() && reply.value().dropAllowed();
-    }
-    answer = dragAnswers_.emplace(key, allowed).first;
+    auto reply = desk_.gateway().call([&](DesktopModel& model) {
+      return model.drag(dragged_->objects, ObjectName::ofHandle(target), how);
+    });
+    answer = dragAnswers_.emplace(key, reply.ok() && reply.value().dropAllowed()).first;
   }
   if (delegate_ != nullptr) {
-    const QModelIndex index = view_widget_->indexAt(at);
+    const QModelIndex index = itemView_->indexAt(at);
     delegate_->setDropTarget(answer->second ? index : QModelIndex());
-    view_widget_->viewport()->update();
+    itemView_->viewport()->update();
   }
   if (answer->second) {
     event->setDropAction(dropActionFor(how, dragged_->fromFiles));
@@ -413,7 +403,7 @@ void FolderWindow::dragLeft() {
   dragAnswers_.clear();
   if (delegate_ != nullptr) {
     delegate_->setDropTarget({});
-    view_widget_->viewport()->update();
+    itemView_->viewport()->update();
   }
 }
 
@@ -424,23 +414,12 @@ void FolderWindow::drop(QDropEvent* event) {
     event->ignore();
     return;
   }
-  desk_.setActingWindow(this);
-  bool targetIsFolder = false;
-  const std::uint32_t target = targetAt(event->position().toPoint(), &targetIsFolder);
+  desk_.status().setActingWindow(this);
+  const std::uint32_t target = targetAt(event->position().toPoint());
   const DragOperation how = operationFor(event->modifiers());
   event->setDropAction(dropActionFor(how, payload->fromFiles));
   event->accept();
-  if (payload->allTemplates && how == DragOperation::Default) {
-    if (!targetIsFolder) return;
-    for (std::uint32_t handle : payload->handles) {
-      desk_.act([&](DesktopModel& model) {
-        return model.createFromTemplate(ObjectName::ofHandle(handle), std::nullopt,
-                                        ObjectName::ofHandle(target));
-      });
-    }
-    return;
-  }
-  desk_.act([&](DesktopModel& model) {
+  desk_.gateway().act([&](DesktopModel& model) {
     return model.drop(payload->objects, ObjectName::ofHandle(target), how);
   });
 }

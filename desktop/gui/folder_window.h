@@ -36,11 +36,12 @@ class FolderWindow : public QMainWindow {
   FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem& folder);
   ~FolderWindow() override;
 
-  std::uint32_t folder() const { return view_.object; }
-  std::uintptr_t viewWindow() const { return view_.window; }
-  std::uint32_t viewNumber() const { return view_.view; }
-  FolderModel& model() const { return *model_; }
-  QAbstractItemView* view() const { return view_widget_; }
+  std::uint32_t folder() const { return shellView_.object; }
+  std::uintptr_t viewWindow() const { return shellView_.window; }
+  bool isContentsView() const { return shellView_.view == kViewContents; }
+  // What the window shows, and the Qt view that shows it.
+  FolderModel& itemModel() const { return *itemModel_; }
+  QAbstractItemView* itemView() const { return itemView_; }
 
   // What the desk tells the window after a call on the model.
   void contentsChanged();
@@ -55,8 +56,10 @@ class FolderWindow : public QMainWindow {
   void openObject(std::uint32_t handle);
   void deleteObjects(const std::vector<std::uint32_t>& handles);
   void popUpMenu(std::uint32_t handle, const QPoint& globalPos);
-  // The object under a point of the view's viewport, or the folder itself.
-  std::uint32_t targetAt(const QPoint& viewportPos, bool* isFolder) const;
+  // The object under a point of the view's viewport (0 for the background), and the object that
+  // point stands for: that one, or the folder itself.
+  std::uint32_t objectAt(const QPoint& viewportPos) const;
+  std::uint32_t targetAt(const QPoint& viewportPos) const;
   // A drag over the viewport: whether the drop is allowed there (and the event told so).
   bool dragMove(QDragMoveEvent* event);
   void drop(QDropEvent* event);
@@ -71,9 +74,9 @@ class FolderWindow : public QMainWindow {
   void buildTree();
 
   Desk& desk_;
-  OpenViewOf view_;
-  FolderModel* model_ = nullptr;
-  QAbstractItemView* view_widget_ = nullptr;
+  OpenViewOf shellView_;  // the shell's view that the window shows
+  FolderModel* itemModel_ = nullptr;
+  QAbstractItemView* itemView_ = nullptr;
   IconDelegate* delegate_ = nullptr;
   QStandardItemModel* tree_ = nullptr;  // the tree view's folders
   QLabel* count_ = nullptr;

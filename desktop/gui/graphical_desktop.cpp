@@ -30,8 +30,8 @@ void onEndSignal(int) {
 
 void endOnSignals(Desk& desk) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
-  auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, &desk);
-  QObject::connect(notifier, &QSocketNotifier::activated, &desk, [&desk] {
+  auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, &desk.gateway());
+  QObject::connect(notifier, &QSocketNotifier::activated, &desk.gateway(), [&desk] {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(signalSocket[0], &byte, 1);
     desk.quit();
@@ -50,17 +50,17 @@ int runScript(Desk& desk, const GuiOptions& options) {
     std::cerr << "qrxdesk: cannot read " << options.script << ": " << std::strerror(errno) << "\n";
     return 1;
   }
-  RunSettings run = options.run;
+  ScriptOptions run = options.run;
   run.sourceName = options.script;
   run.interactive = false;
-  run.around = [&desk](const std::function<void()>& command) {
+  const ModelCall call = [&desk](const std::function<void(DesktopModel&)>& work) {
     if (desk.quitting()) return;
-    desk.call([&](DesktopModel&) {
-      command();
+    desk.gateway().call([&](DesktopModel& model) {
+      work(model);
       return Status(Done{});
     });
   };
-  CommandRunner runner(desk.model(), std::cout, std::cerr, run);
+  ScriptRunner runner(call, std::cout, std::cerr, run);
   const int status = runner.runLines(in);
   std::cout << std::flush;
   if (runner.quitRead()) desk.quit();
@@ -91,20 +91,17 @@ int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
   int status = 0;
   {
     Desk desk;
-    if (const auto error = desk.start(options.desktop)) {
-      std::cerr << "qrxdesk: " << *error << "\n";
-      return 1;
-    }
-    if (!desk.openDesktopWindow()) {
-      std::cerr << "qrxdesk: the desktop folder cannot be opened\n";
+    if (const Status started = desk.start(options.desktop); !started) {
+      std::cerr << "qrxdesk: " << started.error() << "\n";
       return 1;
     }
     endOnSignals(desk);
     if (!options.script.empty()) {
-      QTimer::singleShot(0, &desk, [&] { status = runScript(desk, options); });
+      QTimer::singleShot(0, &desk.gateway(), [&] { status = runScript(desk, options); });
     }
     QApplication::exec();
-    if (const Status saved = desk.model().save(); !saved.ok()) {
+    if (const Status saved = desk.gateway().call([](DesktopModel& model) { return model.save(); });
+        !saved.ok()) {
       std::cerr << "qrxdesk: " << saved.error() << "\n";
       status = 1;
     }

@@ -3,8 +3,8 @@
 // This header is the only one of the graphical front end that the program's main() sees; it
 // carries nothing of the toolkit.
 
-#include "desktop/command_runner.h"
 #include "desktop/desktop_model.h"
+#include "desktop/script_runner.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ struct GuiOptions {
   // Commands run first, in the script host's command language; what they open stays on the
   // screen. Empty: none.
   std::string script;
-  RunSettings run;
+  ScriptOptions run;
 };
 
 // Opens the desktop folder as a window and runs until the person closes it, the script ends with

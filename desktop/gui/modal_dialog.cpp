@@ -22,7 +22,8 @@ constexpr std::uint32_t kDidCancel = 2;
 
 }  // namespace
 
-ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent), id_(dialog.id) {
+ModalDialog::ModalDialog(const ShownDialog& dialog, QWidget* parent)
+    : QDialog(parent), id_(dialog.id) {
   setWindowTitle(textOf(dialog.title));
   frameAsDialog(this);
   setWindowModality(Qt::ApplicationModal);
@@ -35,8 +36,8 @@ ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent
   // A dialog that only Escape or its frame can end (as the product information dialog) shows
   // the frame's Close as a button too.
   const bool ends =
-      std::any_of(dialog.controls.begin(), dialog.controls.end(), [](const Control& c) {
-        return c.kind == "button" && (c.id == kDidOk || c.id == kDidCancel);
+      std::any_of(dialog.controls.begin(), dialog.controls.end(), [](const ShownControl& c) {
+        return c.kind == ControlKind::Button && (c.id == kDidOk || c.id == kDidCancel);
       });
   if (!ends) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -44,7 +45,7 @@ ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { take(DialogStep::close()); });
     layout->addWidget(buttons);
   }
-  for (const Control& control : dialog.controls)
+  for (const ShownControl& control : dialog.controls)
     if (control.focused) shellFocus_ = control.id;
   connect(form_, &DialogForm::pressed, this, [this](std::uint32_t id) {
     shellFocus_ = id;
@@ -63,7 +64,7 @@ ModalDialog::ModalDialog(const Dialog& dialog, QWidget* parent) : QDialog(parent
 
 ModalDialog::~ModalDialog() { form_->disconnect(this); }
 
-void ModalDialog::refresh(const Dialog& dialog) { form_->refresh(dialog); }
+void ModalDialog::refresh(const ShownDialog& dialog) { form_->refresh(dialog); }
 
 std::optional<DialogStep> ModalDialog::nextStep() {
   if (!isVisible()) {

@@ -21,12 +21,12 @@ class ModalDialog : public QDialog {
   Q_OBJECT
 
  public:
-  ModalDialog(const Dialog& dialog, QWidget* parent);
+  ModalDialog(const ShownDialog& dialog, QWidget* parent);
   ~ModalDialog() override;
 
   std::uint32_t dialogId() const { return id_; }
   DialogForm* form() const { return form_; }
-  void refresh(const Dialog& dialog);
+  void refresh(const ShownDialog& dialog);
   // Shows the window when it is not shown yet and waits for the person's next step; nothing
   // when the program is ending.
   std::optional<DialogStep> nextStep();

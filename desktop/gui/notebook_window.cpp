@@ -19,15 +19,16 @@ NotebookWindow::NotebookWindow(Desk& desk, const OpenViewOf& view, const FolderI
   tabs_ = new QTabWidget(this);
   layout->addWidget(tabs_);
   const ObjectName name = ObjectName::ofHandle(object.handle);
-  auto listed = desk_.call([&](DesktopModel& model) { return model.notebook(name); });
+  ModelGateway& gateway = desk_.gateway();
+  auto listed = gateway.call([&](DesktopModel& model) { return model.pages(name); });
   if (listed.ok()) {
-    for (const NotebookPage& tab : listed.value()) {
+    for (const SettingsTab& tab : listed.value()) {
       if (!tab.hasDialog) continue;
-      auto dialog = desk_.call([&](DesktopModel& model) { return model.page(name, tab.tab); });
+      auto dialog = gateway.call([&](DesktopModel& model) { return model.page(name, tab.tab); });
       if (!dialog.ok()) continue;
       auto* form = new DialogForm(dialog.value(), tabs_);
       std::optional<std::uint32_t> focused;
-      for (const Control& control : dialog.value().controls)
+      for (const ShownControl& control : dialog.value().controls)
         if (control.focused) focused = control.id;
       pages_.push_back({tab.tab, form, focused});
       tabs_->addTab(form, mnemonicText(tab.tab));
@@ -41,16 +42,16 @@ NotebookWindow::NotebookWindow(Desk& desk, const OpenViewOf& view, const FolderI
     connect(page.form, &DialogForm::edited, this,
             [this, at, name](std::uint32_t id, const QString& text) {
               at->shellFocus = id;  // typing puts the shell's focus into the field
-              desk_.setActingWindow(this);
-              desk_.act([&](DesktopModel& model) {
+              desk_.status().setActingWindow(this);
+              desk_.gateway().act([&](DesktopModel& model) {
                 return model.type(name, at->tab, id, text.toStdString());
               });
               refresh(*at);
             });
     connect(page.form, &DialogForm::pressed, this, [this, at, name](std::uint32_t id) {
       at->shellFocus = id;
-      desk_.setActingWindow(this);
-      desk_.act([&](DesktopModel& model) { return model.press(name, at->tab, id); });
+      desk_.status().setActingWindow(this);
+      desk_.gateway().act([&](DesktopModel& model) { return model.press(name, at->tab, id); });
       refresh(*at);
     });
     connect(page.form, &DialogForm::focusEntered, this,
@@ -86,20 +87,20 @@ void NotebookWindow::focusMoved(Page& page, std::optional<std::uint32_t> to) {
   const std::optional<std::uint32_t> from = page.shellFocus;
   page.shellFocus = to;
   const ObjectName name = ObjectName::ofHandle(object());
-  desk_.setActingWindow(this);
+  desk_.status().setActingWindow(this);
   status_->clear();
   if (to) {
-    desk_.act([&](DesktopModel& model) { return model.focus(name, page.tab, *to); });
+    desk_.gateway().act([&](DesktopModel& model) { return model.focus(name, page.tab, *to); });
   } else if (from && page.form->isEntry(*from)) {
     // The focus went elsewhere (another page, another window): the shell moves it on, and the
     // field loses it there too.
-    desk_.act([&](DesktopModel& model) { return model.leave(name, page.tab, *from); });
+    desk_.gateway().act([&](DesktopModel& model) { return model.leave(name, page.tab, *from); });
   }
   refresh(page);
 }
 
 void NotebookWindow::refresh(Page& page) {
-  auto dialog = desk_.call(
+  auto dialog = desk_.gateway().call(
       [&](DesktopModel& model) { return model.page(ObjectName::ofHandle(object()), page.tab); });
   if (dialog.ok()) page.form->refresh(dialog.value());
 }
@@ -126,7 +127,7 @@ void NotebookWindow::closeEvent(QCloseEvent* event) {
     closingFromShell_ = true;
     const std::uint32_t handle = object();
     const std::uintptr_t window = viewWindow();
-    desk_.act(
+    desk_.gateway().act(
         [&](DesktopModel& model) { return model.closeView(ObjectName::ofHandle(handle), window); });
   }
   event->accept();

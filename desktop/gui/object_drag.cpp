@@ -14,11 +14,10 @@ QByteArray processTag() {
 
 }  // namespace
 
-QMimeData* mimeDataFor(const std::vector<DraggedObject>& objects) {
-  // One line for the process, then one per object: its handle and whether it is a template.
+QMimeData* mimeDataFor(const std::vector<std::uint32_t>& objects) {
+  // One line for the process, then one per object: its handle.
   QByteArray text = processTag() + "\n";
-  for (const DraggedObject& object : objects)
-    text += QByteArray::number(object.handle) + (object.isTemplate ? " template\n" : "\n");
+  for (std::uint32_t object : objects) text += QByteArray::number(object) + "\n";
   auto* data = new QMimeData;
   data->setData(kObjectsMimeType, text);
   return data;
@@ -30,16 +29,12 @@ std::optional<DragPayload> payloadOf(const QMimeData* data) {
   if (data->hasFormat(kObjectsMimeType)) {
     const QList<QByteArray> lines = data->data(kObjectsMimeType).split('\n');
     if (lines.isEmpty() || lines.front() != processTag()) return std::nullopt;
-    payload.allTemplates = true;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QList<QByteArray> words = lines[i].split(' ');
-      if (words.front().isEmpty()) continue;
+      if (lines[i].isEmpty()) continue;
       bool number = false;
-      const uint handle = words.front().toUInt(&number);
+      const uint handle = lines[i].toUInt(&number);
       if (!number || handle == 0) return std::nullopt;
-      payload.handles.push_back(handle);
       payload.objects.push_back(ObjectName::ofHandle(handle));
-      payload.allTemplates = payload.allTemplates && words.size() > 1 && words[1] == "template";
     }
   } else if (data->hasUrls()) {
     payload.fromFiles = true;
@@ -49,7 +44,6 @@ std::optional<DragPayload> payloadOf(const QMimeData* data) {
     }
   }
   if (payload.objects.empty()) return std::nullopt;
-  payload.allTemplates = payload.allTemplates && !payload.fromFiles;
   return payload;
 }
 

@@ -18,20 +18,13 @@ namespace tessaly::desktop::gui {
 
 inline constexpr char kObjectsMimeType[] = "application/x-qrxdesk-objects";
 
-struct DraggedObject {
-  std::uint32_t handle = 0;
-  bool isTemplate = false;
-};
-
 struct DragPayload {
   std::vector<ObjectName> objects;
-  std::vector<std::uint32_t> handles;  // the objects of this desktop (empty for files)
   bool fromFiles = false;
-  bool allTemplates = false;  // every object is a template
 };
 
-// Drag data for objects of this desktop.
-QMimeData* mimeDataFor(const std::vector<DraggedObject>& objects);
+// Drag data for objects of this desktop, by handle.
+QMimeData* mimeDataFor(const std::vector<std::uint32_t>& objects);
 // What drag data carries that a drop here can take: objects made by this process, or local
 // files. Nothing for anything else.
 std::optional<DragPayload> payloadOf(const QMimeData* data);

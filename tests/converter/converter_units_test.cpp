@@ -8,6 +8,7 @@
 #include "converter/colour_reduction.h"
 #include "converter/icon_building.h"
 #include "converter/icon_editing.h"
+#include "converter/icon_rebuilding.h"
 #include "converter/text_drawing.h"
 #include "library/os2_icon_encoder.h"
 #include "library/picture_scaling.h"

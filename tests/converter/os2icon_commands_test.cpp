@@ -42,7 +42,8 @@ TEST(Os2IconCommandLine, MistakesGetAMessageTheUsageAndStatus2) {
       {{"sheet", "disk.ico", "-o", "s.png", "--scale", "17"}, "--scale takes 1 to 16"},
       {{"sheet", "disk.ico", "-o", "s.png", "--columns=0"}, "--columns takes 1 to 1000"},
       {{"sheet", "disk.ico"}, "sheet needs -o SHEET.png"},
-      {{"edit", "disk.ico", "disk.ico"}, "edit takes one icon file"},
+      {{"edit"}, "edit takes an icon file, or a library and the name of its entry"},
+      {{"edit", "disk.ico", "--all", "--member", "1"}, "give one of them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -24,7 +24,7 @@ class ScreenPerson : public Person {
     fileRequests.push_back(request);
     return fileAnswer;
   }
-  std::optional<DialogStep> nextDialogStep(const Dialog& dialog) override {
+  std::optional<DialogStep> nextDialogStep(const ShownDialog& dialog) override {
     dialogsAsked.push_back(dialog);
     if (dialogSteps.empty()) return std::nullopt;
     DialogStep step = dialogSteps.front();
@@ -49,7 +49,7 @@ class ScreenPerson : public Person {
   std::optional<std::string> fileAnswer;
   std::vector<FileRequest> fileRequests;
   std::vector<DialogStep> dialogSteps;
-  std::vector<Dialog> dialogsAsked;
+  std::vector<ShownDialog> dialogsAsked;
   bool deleteConfirmed = true;
   std::vector<std::pair<std::string, std::uint32_t>> confirmations;
 };
@@ -75,7 +75,7 @@ class DesktopModelTest : public ::testing::Test {
   std::uint32_t handleOf(const ObjectName& folder, const std::string& title) {
     const auto listed = model_->list(folder);
     if (!listed) return 0;
-    for (const ListedObject& object : listed.value()) {
+    for (const FolderItem& object : listed.value()) {
       if (object.title == title) return object.handle;
     }
     return 0;
@@ -106,19 +106,21 @@ TEST_F(DesktopModelTest, ObjectsAreFoundByTheirHandles) {
 
   ASSERT_TRUE(model_->drop({ObjectName::ofHandle(editor)}, ObjectName::ofHandle(disk),
                            DragOperation::Default));
-  const auto editorPicture = model_->picture(ObjectName::ofHandle(editor));
-  const auto diskPicture = model_->picture(ObjectName::ofHandle(disk));
-  ASSERT_TRUE(editorPicture && editorPicture.value() && diskPicture && diskPicture.value());
-  EXPECT_EQ(editorPicture.value()->pixels, diskPicture.value()->pixels);
+  const auto pictures =
+      model_->icons({ObjectName::ofHandle(editor), ObjectName::ofHandle(disk)}, IconKind::Normal);
+  ASSERT_TRUE(pictures && pictures.value().size() == 2);
+  ASSERT_TRUE(pictures.value()[0].picture && pictures.value()[1].picture);
+  EXPECT_EQ(pictures.value()[0].picture->pixels, pictures.value()[1].picture->pixels);
   const auto changed = person_.noticesOf<notices::IconChanged>();
   EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
                           [&](const notices::IconChanged& n) { return n.object == editor; }));
 
-  const auto pictures = model_->folderPictures(ObjectName::titlePath("Icons"));
-  ASSERT_TRUE(pictures);
-  ASSERT_EQ(pictures.value().size(), 2u);
-  EXPECT_EQ(pictures.value()[0].handle, disk);
-  EXPECT_EQ(pictures.value()[0].picture->width, 32);
+  const auto listed = model_->list(ObjectName::titlePath("Icons"));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed.value().size(), 2u);
+  EXPECT_EQ(listed.value()[0].handle, disk);
+  EXPECT_EQ(pictures.value()[1].handle, disk);
+  EXPECT_EQ(pictures.value()[1].picture->width, 32);
 
   // The handle of an object the desktop keeps is its own across a restart.
   ASSERT_TRUE(model_->rename(ObjectName::ofHandle(editor), "Renamed"));
@@ -135,14 +137,14 @@ TEST_F(DesktopModelTest, ObjectsAreFoundByTheirHandles) {
 TEST_F(DesktopModelTest, ThePersonAnswersWhatWasNotAnsweredBeforehand) {
   const ObjectName disk = ObjectName::titlePath("Icons/disk");
   person_.fileAnswer = (scratch_ / "extracted.ico").string();
-  ASSERT_TRUE(model_->select(disk, "E~xtract..."));
+  ASSERT_TRUE(model_->select(disk, PopupChoice::byText("E~xtract...")));
   ASSERT_EQ(person_.fileRequests.size(), 1u);
   EXPECT_EQ(person_.fileRequests[0].title, "Save icon file as");
   EXPECT_EQ(person_.fileRequests[0].proposedName, "disk.ico");
   EXPECT_EQ(readFile(scratch_ / "extracted.ico"), readFile(scratch_ / "disk.ico"));
 
   ASSERT_TRUE(model_->answerFileCancel());
-  ASSERT_TRUE(model_->select(disk, "E~xtract..."));
+  ASSERT_TRUE(model_->select(disk, PopupChoice::byText("E~xtract...")));
   EXPECT_EQ(person_.fileRequests.size(), 1u) << "the answer given beforehand came first";
   const auto chosen = person_.noticesOf<notices::FileChosen>();
   ASSERT_EQ(chosen.size(), 2u);
@@ -150,14 +152,16 @@ TEST_F(DesktopModelTest, ThePersonAnswersWhatWasNotAnsweredBeforehand) {
   EXPECT_FALSE(chosen[1].answer);
 
   person_.dialogSteps = {DialogStep::press(106)};
-  ASSERT_TRUE(model_->select(ObjectName::titlePath("Icons"), "Product information"));
+  ASSERT_TRUE(
+      model_->select(ObjectName::titlePath("Icons"), PopupChoice::byText("Product information")));
   ASSERT_FALSE(person_.dialogsAsked.empty());
-  const Dialog& asked = person_.dialogsAsked[0];
+  const ShownDialog& asked = person_.dialogsAsked[0];
   EXPECT_EQ(asked.id, 107u);
   EXPECT_TRUE(asked.modal);
   EXPECT_GT(asked.cx, 0);
-  EXPECT_TRUE(std::any_of(asked.controls.begin(), asked.controls.end(),
-                          [](const Control& c) { return c.id == 106 && c.cx > 0 && c.cy > 0; }));
+  EXPECT_TRUE(std::any_of(asked.controls.begin(), asked.controls.end(), [](const ShownControl& c) {
+    return c.id == 106 && c.cx > 0 && c.cy > 0;
+  }));
   const auto help = person_.noticesOf<notices::HelpPanel>();
   ASSERT_EQ(help.size(), 1u);
   EXPECT_EQ(help[0].panel, 9003u);
@@ -179,15 +183,65 @@ TEST_F(DesktopModelTest, ThePersonAnswersWhatWasNotAnsweredBeforehand) {
 TEST_F(DesktopModelTest, ASettingsPageIsADialogWithItsTemplatePositions) {
   const auto page = model_->page(ObjectName::titlePath("Icons"), "~Library");
   ASSERT_TRUE(page) << page.error();
-  const std::vector<Control>& controls = page.value().controls;
-  const auto field =
-      std::find_if(controls.begin(), controls.end(), [](const Control& c) { return c.id == 103; });
+  const std::vector<ShownControl>& controls = page.value().controls;
+  const auto field = std::find_if(controls.begin(), controls.end(),
+                                  [](const ShownControl& c) { return c.id == 103; });
   ASSERT_NE(field, controls.end());
-  EXPECT_EQ(field->kind, "entry");
+  EXPECT_EQ(field->kind, ControlKind::Entry);
   EXPECT_EQ(field->textLimit, 255u);
   EXPECT_EQ(field->text, (scratch_ / "mylib.qrx").string());
   EXPECT_EQ((std::vector<int>{field->x, field->y, field->cx, field->cy}),
             (std::vector<int>{11, 82, 101, 12}));
+}
+
+// What only reads the desktop never writes the saved desktop: a window asks at every right click,
+// every paint and every key in a settings field. What changes it is saved at once.
+TEST_F(DesktopModelTest, ReadsLeaveTheSavedDesktopAlone) {
+  // A second name for the saved desktop: a save puts a new file in its place, and the second
+  // name then holds the old one alone.
+  const fs::path saved = scratch_ / "desk" / "shell" / "desktop.txt";
+  fs::create_hard_link(saved, scratch_ / "watch");
+  const auto rewritten = [&saved] { return fs::hard_link_count(saved) != 2; };
+  const ObjectName icons = ObjectName::titlePath("Icons");
+  const std::string library = (scratch_ / "mylib.qrx").string();
+  EXPECT_TRUE(model_->list(desktop_));
+  EXPECT_TRUE(model_->item(icons));
+  EXPECT_TRUE(model_->tree(desktop_));
+  EXPECT_TRUE(model_->icons({icons}, IconKind::Shown));
+  EXPECT_TRUE(model_->digests({icons}));
+  EXPECT_TRUE(model_->menu(icons));
+  EXPECT_TRUE(model_->pages(icons));
+  EXPECT_TRUE(model_->page(icons, "~Library"));
+  EXPECT_TRUE(model_->openViews());
+  EXPECT_TRUE(model_->drag({ObjectName::titlePath("Icons/disk")}, icons, DragOperation::Copy));
+  EXPECT_TRUE(model_->open(icons, kViewContents)) << "already open: it comes to the front";
+  // Typing the path the folder has, and leaving the field, changes nothing.
+  EXPECT_TRUE(model_->type(icons, "~Library", 103, library));
+  EXPECT_TRUE(model_->leave(icons, "~Library", 103));
+  EXPECT_TRUE(model_->save());
+  EXPECT_FALSE(rewritten()) << "the saved desktop was written again";
+
+  ASSERT_TRUE(model_->rename(icons, "Sample icons"));
+  EXPECT_TRUE(rewritten()) << "a change is saved at once";
+}
+
+// Templates dragged onto a folder with the default operation make new objects there, for every
+// front end alike; the template stays where it was.
+TEST_F(DesktopModelTest, ATemplateDroppedOnAFolderMakesANewObject) {
+  ASSERT_TRUE(model_->create("QRXFolder", "Icon Folder", ObjectName::objectId("<QRX_ICONS>"),
+                             "TEMPLATE=YES"));
+  const std::vector<ObjectName> dragged = {ObjectName::titlePath("Tessaly/Icon Folder")};
+  const auto reply = model_->drag(dragged, desktop_, DragOperation::Default);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_TRUE(reply.value().dropAllowed());
+  ASSERT_TRUE(model_->drop(dragged, desktop_, DragOperation::Default));
+  EXPECT_NE(handleOf(desktop_, "Icon Folder"), 0u);
+  EXPECT_NE(handleOf(ObjectName::titlePath("Tessaly"), "Icon Folder"), 0u) << "the template stays";
+  const auto views = model_->openViews();
+  ASSERT_TRUE(views);
+  EXPECT_TRUE(std::any_of(views.value().begin(), views.value().end(), [&](const OpenViewOf& v) {
+    return v.object == handleOf(desktop_, "Icon Folder") && v.view == kViewSettings;
+  })) << "a new Icon Folder asks for its library";
 }
 
 // The icon editor ends while the front end runs its own loop: pumping the shell's messages from
@@ -215,10 +269,9 @@ TEST_F(DesktopModelTest, TheEditorsEndArrivesThroughThePump) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(changedIcon());
-  const auto listed = model_->list(icons);
-  ASSERT_TRUE(listed);
-  EXPECT_EQ(listed.value()[0].handle, disk);
-  EXPECT_EQ(listed.value()[0].digest, digestOf(star_));
+  const auto digests = model_->digests({ObjectName::ofHandle(disk)});
+  ASSERT_TRUE(digests);
+  EXPECT_EQ(digests.value()[0], digestOf(star_));
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ TEST(HostSettings, SurviveTheirOwnTextWithAwkwardValues) {
   settings.tmpDirectory = "/tmp/with \"quotes\" and \\ back # hash";
   settings.programs["iconedit.exe"] = "/bin/sh \"/my scripts/edit.sh\"";
 
-  HostSettings read;
-  ASSERT_EQ(HostSettings::parse(settings.serialise(), read), std::nullopt) << settings.serialise();
+  const Result<HostSettings> parsed = HostSettings::parse(settings.serialise());
+  ASSERT_TRUE(parsed) << settings.serialise() << parsed.error();
+  const HostSettings& read = parsed.value();
   EXPECT_EQ(read.versionMajor, 20);
   EXPECT_EQ(read.versionMinor, 10);
   EXPECT_EQ(read.tmp, HostSettings::Tmp::Directory);
@@ -27,20 +28,18 @@ TEST(HostSettings, TmpLeftAloneOrUnset) {
   EXPECT_EQ(settings.serialise().find("set tmp"), std::string::npos)
       << "an inherited TMP is not written";
   settings.tmp = HostSettings::Tmp::Unset;
-  HostSettings read;
-  ASSERT_EQ(HostSettings::parse(settings.serialise(), read), std::nullopt);
-  EXPECT_EQ(read.tmp, HostSettings::Tmp::Unset);
+  const Result<HostSettings> read = HostSettings::parse(settings.serialise());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read.value().tmp, HostSettings::Tmp::Unset);
 }
 
 TEST(HostSettings, OtherCommandsAreRefusedWithTheirLine) {
-  HostSettings read;
-  EXPECT_EQ(HostSettings::parse("set version 20.30\ndelete <X>\n", read), "line 2: not a setting");
-  EXPECT_EQ(HostSettings::parse("set version twenty\n", read).value_or("").substr(0, 7), "line 1:");
   struct Case {
     const char* text;
     const char* error;
   };
   const std::vector<Case> cases = {
+      {"set version 20.30\ndelete <X>\n", "line 2: not a setting"},
       {"set version twenty", "line 1: 'twenty' is not a version such as 20.45"},
       {"set version 20.256", "line 1: '20.256' is not a version such as 20.45"},
       {"\nset profile Tessaly INSTDIR \"/opt\"", "line 2: not a setting"},
@@ -50,23 +49,24 @@ TEST(HostSettings, OtherCommandsAreRefusedWithTheirLine) {
       {"set program \"half", "line 1: unterminated quoted text starting at column 13"},
   };
   for (const Case& c : cases) {
-    HostSettings settings;
-    EXPECT_EQ(HostSettings::parse(c.text, settings).value_or("(read)"), c.error) << c.text;
+    const Result<HostSettings> read = HostSettings::parse(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error(), c.error) << c.text;
   }
 }
 
 // The file as older runs wrote it, and as a person may have edited it: comments, blank lines,
 // tabs, words without quotes and hexadecimal numbers read as they always did.
 TEST(HostSettings, FilesOfOlderRunsAndEditedFilesReadAlike) {
-  HostSettings read;
-  ASSERT_EQ(HostSettings::parse("# Settings of this desktop, kept by qrxdesk as its own commands.\n"
-                                "\n"
-                                "set\tversion 0x14.30   # a comment\n"
-                                "set tmp /var/tmp\n"
-                                "set program iconedit.exe \"/bin/sh /my\\ edit.sh\"\n"
-                                "set program \"other.exe\" /bin/true\n",
-                                read),
-            std::nullopt);
+  const Result<HostSettings> parsed = HostSettings::parse(
+      "# Settings of this desktop, kept by qrxdesk as its own commands.\n"
+      "\n"
+      "set\tversion 0x14.30   # a comment\n"
+      "set tmp /var/tmp\n"
+      "set program iconedit.exe \"/bin/sh /my\\ edit.sh\"\n"
+      "set program \"other.exe\" /bin/true\n");
+  ASSERT_TRUE(parsed) << parsed.error();
+  const HostSettings& read = parsed.value();
   EXPECT_EQ(read.versionMajor, 20);
   EXPECT_EQ(read.versionMinor, 30);
   EXPECT_EQ(read.tmp, HostSettings::Tmp::Directory);

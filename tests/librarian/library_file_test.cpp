@@ -93,8 +93,7 @@ TEST(LibraryFile, GivesTheBytesAskedForWhereverTheyLie) {
   dir.write("data", contents);
   std::pmr::monotonic_buffer_resource memory;
   LibraryFile file(&memory);
-  std::string why;
-  ASSERT_EQ(file.open(dir / "data", why), LibraryFile::OpenStatus::Opened);
+  ASSERT_TRUE(file.open(dir / "data"));
   ASSERT_EQ(file.size(), contents.size());
 
   const struct {
@@ -230,8 +229,7 @@ TEST(LibraryFile, AFileCutShortBeforeItsRecordsAreReadIsLost) {
   // Cut between the look at its length and the reading: as if another program did it then.
   std::pmr::monotonic_buffer_resource memory;
   LibraryFile opened(&memory);
-  std::string why;
-  ASSERT_EQ(opened.open(dir / "lib.qrx", why), LibraryFile::OpenStatus::Opened);
+  ASSERT_TRUE(opened.open(dir / "lib.qrx"));
   ASSERT_EQ(::truncate((dir / "lib.qrx").c_str(), static_cast<off_t>(kBlock)), 0);
   EXPECT_EQ(opened.bytesAt(0, 10).size(), kBlock);
   EXPECT_FALSE(opened.lost());

@@ -274,5 +274,50 @@ TEST(Os2IconEncoder, RefusesWhatItCannotWrite) {
   }
 }
 
+// A member drawn anew changes its bits and nothing else: not its headers or table, not the
+// other members, in either header form, also where a real file leaves gaps between its bits.
+TEST(Os2IconEncoder, ReplacingAMembersBitsLeavesEveryOtherByte) {
+  const std::vector<std::string> redrawn{"10.~0", "9ca.f", "~e123"};
+  for (const int infoHeaderSize : {12, 40}) {
+    SCOPED_TRACE(infoHeaderSize);
+    std::vector<Os2IconDrawing> members{
+        drawn(Os2IconKind::ColourIcon, 4, kSmallDrawing, kPalette16),
+        drawn(Os2IconKind::ColourIcon, 24, kSmallDrawing, kPalette16),
+        drawn(Os2IconKind::MonoIcon, 1, kTwoColourDrawing, {})};
+    members[2].bitsOffset = 2000;
+    const Bytes file = encodeOs2Icon(members, {true, infoHeaderSize}).value();
+    const std::vector<Os2IconMember> listed = listOs2IconMembers(file).value();
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+      SCOPED_TRACE(k);
+      Os2IconDrawing again =
+          drawn(members[k].kind, members[k].bitsPerPixel,
+                k == 2 ? std::vector<std::string>{"10.~0", "01.10", "~0011"} : redrawn,
+                k == 2 ? std::vector<PaletteColour>{} : kPalette16);
+      const auto replaced = replaceOs2IconMemberBits(file, listed[k], again);
+      ASSERT_TRUE(replaced) << describe(replaced.error());
+      ASSERT_EQ(replaced->size(), file.size());
+      const Os2IconMemberBits bits = locateOs2IconMemberBits(file, listed[k]).value();
+      for (std::size_t i = 0; i < file.size(); ++i) {
+        const bool inBits = (i >= bits.mask.offset && i < bits.mask.offset + bits.mask.size) ||
+                            (i >= bits.colour.offset && i < bits.colour.offset + bits.colour.size);
+        if (!inBits) {
+          ASSERT_EQ((*replaced)[i], file[i]) << i;
+        }
+      }
+      const std::vector<Os2IconMember> now = listOs2IconMembers(replaced.value()).value();
+      for (std::size_t j = 0; j < now.size(); ++j) {
+        const Os2IconImage image = decodeOs2IconMember(replaced.value(), now[j]).value();
+        EXPECT_EQ(image.pixels, expectedPixels(j == k ? again : members[j])) << j;
+      }
+    }
+    // Another size or depth has other bits: refused.
+    Os2IconDrawing wider = drawn(Os2IconKind::ColourIcon, 4, {"012345"}, kPalette16);
+    EXPECT_EQ(replaceOs2IconMemberBits(file, listed[0], wider).error(),
+              Os2IconEncodeError::OtherMember);
+    EXPECT_EQ(replaceOs2IconMemberBits(file, listed[1], members[0]).error(),
+              Os2IconEncodeError::OtherMember);
+  }
+}
+
 }  // namespace
 }  // namespace tessaly

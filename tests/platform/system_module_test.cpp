@@ -208,7 +208,7 @@ TEST(ResourceReadingTest, DamagedModuleBytesAreReadWithinBounds) {
   auto section = tessaly::pm::readElfSection(module, "os2res");
   ASSERT_TRUE(section.has_value());
   auto records = tessaly::pm::parseResourceSection(*section);
-  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(records.size(), 7u);  // two pointers, a menu, four dialogs
 
   // The section headers sit at the end of the file, so no cut of it has the section; the
   // sanitizer build checks that each attempt stays inside the bytes it was given.

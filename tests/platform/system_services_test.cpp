@@ -2,8 +2,8 @@
 // profile.
 #include "platform/dos_calls.h"
 #include "platform/pm_host.h"
-#include "platform/pm_user.h"
 #include "platform/prf_calls.h"
+#include "tests/support/scripted_user.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // fields and their limits, static icons, and dialogs that are not modal (settings pages).
 #include "platform/dos_calls.h"
 #include "platform/pm_host.h"
-#include "platform/pm_user.h"
 #include "platform/win_calls.h"
+#include "tests/support/scripted_user.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ using tessaly::pm::DialogAction;
 
 constexpr ULONG kDialog = 200;
 constexpr ULONG kDialogWithDefault = 210;
+constexpr ULONG kDialogWithTabOrder = 220, kDialogAlone = 230;
 constexpr ULONG kEntry = 201, kApply = 202, kHelp = 203;
 
 // One message a dialog procedure got, as text, so that whole sequences compare at once.
@@ -226,6 +227,40 @@ TEST_F(DialogTest, ModelessDialogIsDrivenThroughActionsAndItemCalls) {
   EXPECT_TRUE(WinDestroyWindow(dlg));
   EXPECT_FALSE(tessaly::pm::describeDialog(dlg).has_value());
   EXPECT_FALSE(tessaly::pm::actOnDialog(dlg, DialogAction::escape()));
+}
+
+// The Tab key moves the focus on in the template's order, round to the first control again, to
+// entry fields and push buttons that are not disabled; a dialog with nothing else to take the
+// focus refuses it. The controls come with their window class as a kind.
+TEST_F(DialogTest, TabMovesTheFocusToTheNextControlThatTakesIt) {
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, hmod_, kDialogWithTabOrder, nullptr);
+  ASSERT_NE(dlg, NULLHANDLE);
+  const auto focusedId = [dlg]() -> ULONG {
+    const auto view = tessaly::pm::describeDialog(dlg);
+    for (const tessaly::pm::ControlView& c : view->controls)
+      if (c.focused) return c.id;
+    return 0;
+  };
+  using tessaly::pm::ControlClass;
+  std::vector<std::pair<ControlClass, bool>> kinds;
+  const auto view = tessaly::pm::describeDialog(dlg);
+  for (const tessaly::pm::ControlView& c : view->controls)
+    kinds.emplace_back(c.controlClass, c.takesFocus);
+  EXPECT_EQ(kinds, (std::vector<std::pair<ControlClass, bool>>{{ControlClass::Entry, true},
+                                                               {ControlClass::Static, false},
+                                                               {ControlClass::Button, false},
+                                                               {ControlClass::Button, true}}));
+  EXPECT_EQ(focusedId(), kEntry);
+  ASSERT_TRUE(tessaly::pm::actOnDialog(dlg, DialogAction::tab()));
+  EXPECT_EQ(focusedId(), kHelp) << "past the label and the disabled button";
+  ASSERT_TRUE(tessaly::pm::actOnDialog(dlg, DialogAction::tab()));
+  EXPECT_EQ(focusedId(), kEntry) << "round to the first again";
+  EXPECT_TRUE(WinDestroyWindow(dlg));
+
+  HWND lone = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, hmod_, kDialogAlone, nullptr);
+  ASSERT_NE(lone, NULLHANDLE);
+  EXPECT_FALSE(tessaly::pm::actOnDialog(lone, DialogAction::tab()));
+  EXPECT_TRUE(WinDestroyWindow(lone));
 }
 
 TEST_F(DialogTest, MissingTemplatesGiveNoDialog) {

@@ -1,6 +1,6 @@
 // Conformance of the file dialog: the user chooses a name or cancels.
-#include "platform/pm_user.h"
 #include "platform/win_calls.h"
+#include "tests/support/scripted_user.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Conformance of help libraries and the help display.
 #include "platform/pm_help.h"
-#include "platform/pm_user.h"
+#include "tests/support/scripted_user.h"
 
 #include <gtest/gtest.h>
 

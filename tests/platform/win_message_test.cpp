@@ -1,7 +1,7 @@
 // Conformance of windows and message queues: object windows and their words, WM_CREATE and
 // WM_DESTROY, the message loop, posting and sending within and across threads, repaints.
-#include "platform/pm_user.h"
 #include "platform/win_calls.h"
+#include "tests/support/scripted_user.h"
 
 #include <gtest/gtest.h>
 

@@ -46,12 +46,13 @@ TEST_F(Desktop, SavedStateSurvivesSaveAndRestore) {
   ASSERT_TRUE(shadow && file && passing);
   const HOBJECT programHandle = shell::handleOfObject(program);
   const HOBJECT shadowHandle = shell::handleOfObject(shadow);
-  std::string why;
-  ASSERT_TRUE(shell::saveDesktop(&why)) << why;
+  const auto saved = shell::saveDesktop();
+  ASSERT_TRUE(saved) << saved.error();
 
   shell::closeDesktop();
   EXPECT_EQ(shell::objectFromId("<NOTES>"), nullptr);
-  ASSERT_TRUE(shell::openDesktop(dir(), &why)) << why;
+  const auto opened = shell::openDesktop(dir());
+  ASSERT_TRUE(opened) << opened.error();
 
   WPObject* restored = shell::objectFromId("<NOTES>");
   ASSERT_NE(restored, nullptr);
@@ -93,9 +94,10 @@ TEST_F(Desktop, ADamagedSavedDesktopIsRefusedAndLeftAsItWas) {
   };
   for (const Case& c : cases) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
-    std::string why;
-    EXPECT_FALSE(shell::openDesktop(dir(), &why)) << c.what;
-    EXPECT_NE(why.find("desktop.txt"), std::string::npos) << c.what << ": " << why;
+    const auto opened = shell::openDesktop(dir());
+    ASSERT_FALSE(opened) << c.what;
+    EXPECT_NE(opened.error().find("desktop.txt"), std::string::npos)
+        << c.what << ": " << opened.error();
     EXPECT_EQ(readAll(file), c.text) << c.what;
   }
   // The desktop that was open is still there.

@@ -191,8 +191,8 @@ void Shell::SetUp() {
   std::filesystem::create_directories(root);
   tessaly::shell::startShell();
   NoteFolderNewClass();
-  std::string why;
-  ASSERT_TRUE(tessaly::shell::openDesktop(dir(), &why)) << why;
+  const auto opened = tessaly::shell::openDesktop(dir());
+  ASSERT_TRUE(opened) << opened.error();
 }
 
 void Shell::TearDown() {

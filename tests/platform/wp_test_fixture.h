@@ -3,10 +3,10 @@
 // way a class library builds its classes) that records which of its overrides the shell called.
 #pragma once
 
-#include "platform/pm_user.h"
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
+#include "tests/support/scripted_user.h"
 
 #include <gtest/gtest.h>
 

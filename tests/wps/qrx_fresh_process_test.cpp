@@ -4,10 +4,10 @@
 // is loaded for the first time.
 #include "library/library_format.h"
 #include "platform/pm_host.h"
-#include "platform/pm_user.h"
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
+#include "tests/support/scripted_user.h"
 #include "tests/support/shell_testing.h"
 #include "tests/wps/qrx_core_support.h"
 #include "wps/qrxfold.h"
@@ -63,8 +63,8 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndAnIconFromGlyphboxAndBack) {
   tessaly::pm::ScriptedUser user;
   tessaly::pm::setUser(&user);
   shell::startShell();
-  std::string why;
-  ASSERT_TRUE(shell::openDesktop((root / "desktop").string(), &why)) << why;
+  const auto opened = shell::openDesktop((root / "desktop").string());
+  ASSERT_TRUE(opened) << opened.error();
 
   // Without "<QRX_ICONS>" the class makes no template, and tries again later.
   ASSERT_TRUE(WinRegisterObjectClass("QRXFolder", "QRX"));
@@ -134,9 +134,11 @@ TEST(QrxFreshProcess, TemplateDummyRestartAndAnIconFromGlyphboxAndBack) {
 
   // The path survives a restart of the shell.
   const HOBJECT handle = shell::handleOfObject(folder);
-  ASSERT_TRUE(shell::saveDesktop(&why)) << why;
+  const auto saved = shell::saveDesktop();
+  ASSERT_TRUE(saved) << saved.error();
   shell::closeDesktop();
-  ASSERT_TRUE(shell::openDesktop((root / "desktop").string(), &why)) << why;
+  const auto reopened = shell::openDesktop((root / "desktop").string());
+  ASSERT_TRUE(reopened) << reopened.error();
   folder = shell::objectFromHandle(handle);
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(std::string(dataOfFolder(folder)->szLibraryPath), library.string());

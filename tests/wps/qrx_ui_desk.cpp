@@ -75,9 +75,8 @@ Desk& desk() {
     tessaly::pm::setUser(d->user);
 
     tessaly::shell::startShell();
-    std::string why;
-    if (!tessaly::shell::openDesktop(d->desktopDir.string(), &why)) {
-      ADD_FAILURE() << "desktop: " << why;
+    if (const auto opened = tessaly::shell::openDesktop(d->desktopDir.string()); !opened) {
+      ADD_FAILURE() << "desktop: " << opened.error();
     }
     if (!WinRegisterObjectClass("QRXFolder", "QRX")) ADD_FAILURE() << "QRXFolder not registered";
     if (!WinRegisterObjectClass("QRXTransIcon", "QRX")) {

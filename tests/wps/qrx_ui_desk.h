@@ -8,8 +8,8 @@
 #pragma once
 
 #include "platform/os2def.h"
-#include "platform/pm_user.h"
 #include "platform/wpobject.h"
+#include "tests/support/scripted_user.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_libraries.h"
 

@@ -1,8 +1,8 @@
 // The "~Library" settings page and the product information dialog, driven by their messages in
 // the stand-in shell with the real module.
-#include "platform/pm_user.h"
 #include "platform/shell_desktop.h"
 #include "platform/win_calls.h"
+#include "tests/support/scripted_user.h"
 #include "tests/wps/qrx_ui_desk.h"
 #include "wps/resources/qrx_resource_ids.h"
 
@@ -158,8 +158,8 @@ TEST_F(QrxUiLibraryPageTest, NewPathSurvivesARestartOfTheShell) {
 
   // No explicit save: the page saved the folder when it took the path.
   tessaly::shell::closeDesktop();
-  std::string why;
-  ASSERT_TRUE(tessaly::shell::openDesktop(desk().desktopDir.string(), &why)) << why;
+  const auto opened = tessaly::shell::openDesktop(desk().desktopDir.string());
+  ASSERT_TRUE(opened) << opened.error();
 
   WPObject* restored = tessaly::shell::objectFromHandle(handle);
   ASSERT_NE(restored, nullptr);

@@ -57,7 +57,7 @@ TEST_F(GuiTest, TheLibraryPageTakesAPathWhenItsFieldLosesTheFocus) {
       model([](DesktopModel& m) { return m.open(ObjectName::titlePath("Fresh"), kViewContents); }));
   FolderWindow* window = folderWindow("Fresh");
   ASSERT_NE(window, nullptr) << "the folder took its library";
-  EXPECT_EQ(window->model().rowCount(), 2);
+  EXPECT_EQ(window->itemModel().rowCount(), 2);
 
   // A path the folder refuses stays in the field until "~Undo" puts the folder's back.
   field->setFocus();
@@ -65,11 +65,11 @@ TEST_F(GuiTest, TheLibraryPageTakesAPathWhenItsFieldLosesTheFocus) {
   QTest::keyClicks(field, "/no/such/directory/x.qrx");
   QTest::mouseClick(buttonOf(page, 105), Qt::LeftButton);
   EXPECT_EQ(field->text().toStdString(), path);
-  EXPECT_EQ(window->model().rowCount(), 2);
+  EXPECT_EQ(window->itemModel().rowCount(), 2);
 
   QTest::mouseClick(buttonOf(page, 106), Qt::LeftButton);
-  ASSERT_NE(desk().helpWindow(), nullptr);
-  EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Library page");
+  ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+  EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Library page");
 }
 
 TEST_F(GuiTest, TheLibraryPageSaysWhyItRefusesAPathGrowsWithItsWindowAndCompletesFileNames) {
@@ -141,7 +141,7 @@ TEST_F(GuiTest, TheLibraryPageSaysWhyItRefusesAPathGrowsWithItsWindowAndComplete
 
 TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
   openIconFolder("Icons", "mylib.qrx");
-  const int windowsBefore = static_cast<int>(desk().viewWindows().size());
+  const int windowsBefore = static_cast<int>(desk().windows().viewWindows().size());
   bool shown = false;
   whenShown<ModalDialog>([&](ModalDialog* dialog) {
     shown = true;
@@ -167,21 +167,22 @@ TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {
     // "Help" shows the dialog's help panel and leaves the dialog open; Escape ends it.
     QTest::mouseClick(buttonOf(dialog->form(), 106), Qt::LeftButton);
     QTimer::singleShot(200, [this] {
-      ASSERT_NE(desk().helpWindow(), nullptr);
-      EXPECT_TRUE(desk().helpWindow()->isVisible());
-      EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Product information");
-      ASSERT_NE(desk().modalDialog(), nullptr) << "the dialog stays";
+      ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+      EXPECT_TRUE(desk().dialogs().helpWindow()->isVisible());
+      EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Product information");
+      ASSERT_NE(desk().dialogs().modalDialog(), nullptr) << "the dialog stays";
       // Escape closes the help window first, then the dialog.
-      QTest::keyClick(desk().helpWindow(), Qt::Key_Escape);
-      QTest::keyClick(desk().modalDialog(), Qt::Key_Escape);
+      QTest::keyClick(desk().dialogs().helpWindow(), Qt::Key_Escape);
+      QTest::keyClick(desk().dialogs().modalDialog(), Qt::Key_Escape);
     });
   });
   chooseMenuItem(handleOf("Icons"), "Product information");
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(waitUntil([this] { return desk().modalDialog() == nullptr; }));
-  ASSERT_NE(desk().helpWindow(), nullptr);
-  EXPECT_FALSE(desk().helpWindow()->isVisible()) << "the closed help window came back";
-  EXPECT_EQ(static_cast<int>(desk().viewWindows().size()), windowsBefore) << "no view opened";
+  EXPECT_TRUE(waitUntil([this] { return desk().dialogs().modalDialog() == nullptr; }));
+  ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+  EXPECT_FALSE(desk().dialogs().helpWindow()->isVisible()) << "the closed help window came back";
+  EXPECT_EQ(static_cast<int>(desk().windows().viewWindows().size()), windowsBefore)
+      << "no view opened";
 }
 
 // The window stands wholly on the screen, and centred over `owner` as far as the screen allows.
@@ -201,15 +202,15 @@ void expectPlacedOver(QWidget* window, QWidget* owner) {
 
 TEST_F(GuiTest, HelpOpensOverItsOwnerOnTheScreenReflowsAndClosesWithEscape) {
   openIconFolder("Icons", "mylib.qrx");
-  FolderWindow* owner = desk().desktopWindow();
+  FolderWindow* owner = desk().windows().desktopWindow();
   const QRect screen = owner->screen()->availableGeometry();
   for (const QPoint at : {QPoint(40, 40), screen.bottomRight() - QPoint(120, 90)}) {
     owner->move(at);
     owner->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(owner));
-    desk().setActingWindow(owner);
+    desk().status().setActingWindow(owner);
     chooseMenuItem(handleOf("Icons"), "General help");
-    HelpWindow* help = desk().helpWindow();
+    HelpWindow* help = desk().dialogs().helpWindow();
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->isVisible());
     expectPlacedOver(help, owner);
@@ -218,21 +219,21 @@ TEST_F(GuiTest, HelpOpensOverItsOwnerOnTheScreenReflowsAndClosesWithEscape) {
     EXPECT_FALSE(help->isVisible()) << "Escape left the help window open";
   }
   // The panel's lines are joined into paragraphs that take the window's width.
-  const QString text = desk().helpWindow()->panelText();
+  const QString text = desk().dialogs().helpWindow()->panelText();
   EXPECT_TRUE(text.contains("(a .qrx file) as icon objects, one for every icon"))
       << text.toStdString();
   EXPECT_TRUE(text.contains("Choosing the library\n")) << "headings keep their own line";
-  auto* browser = desk().helpWindow()->findChild<QTextBrowser*>();
+  auto* browser = desk().dialogs().helpWindow()->findChild<QTextBrowser*>();
   ASSERT_NE(browser, nullptr);
-  desk().helpWindow()->show();
-  desk().helpWindow()->resize(320, 400);
+  desk().dialogs().helpWindow()->show();
+  desk().dialogs().helpWindow()->resize(320, 400);
   QTest::qWait(50);
   EXPECT_EQ(browser->horizontalScrollBar()->maximum(), 0) << "the text does not reflow";
 }
 
 TEST_F(GuiTest, ModalDialogsOpenOverTheirOwnerOnTheScreenAndCloseWithAButton) {
   openIconFolder("Icons", "mylib.qrx");
-  FolderWindow* owner = desk().desktopWindow();
+  FolderWindow* owner = desk().windows().desktopWindow();
   const QRect screen = owner->screen()->availableGeometry();
   owner->move(screen.bottomRight() - QPoint(150, 100));
   owner->activateWindow();
@@ -256,7 +257,7 @@ TEST_F(GuiTest, ModalDialogsOpenOverTheirOwnerOnTheScreenAndCloseWithAButton) {
   });
   chooseMenuItem(handleOf("Icons"), "Product information");
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(waitUntil([this] { return desk().modalDialog() == nullptr; }));
+  EXPECT_TRUE(waitUntil([this] { return desk().dialogs().modalDialog() == nullptr; }));
 }
 
 TEST_F(GuiTest, AFolderOpenedJustBeforeAModalDialogShowsItsIconsWhileTheDialogWaits) {
@@ -271,8 +272,8 @@ TEST_F(GuiTest, AFolderOpenedJustBeforeAModalDialogShowsItsIconsWhileTheDialogWa
   whenShown<ModalDialog>([&](ModalDialog* dialog) {
     FolderWindow* window = folderWindow("Icons");
     withIcons = 0;
-    for (int row = 0; window != nullptr && row < window->model().rowCount(); ++row) {
-      if (!window->model().index(row, 0).data(FolderModel::IconRole).value<QPixmap>().isNull())
+    for (int row = 0; window != nullptr && row < window->itemModel().rowCount(); ++row) {
+      if (!window->itemModel().index(row, 0).data(FolderModel::IconRole).value<QPixmap>().isNull())
         ++withIcons;
     }
     QTest::keyClick(dialog, Qt::Key_Escape);
@@ -328,9 +329,9 @@ TEST_F(GuiTest, AnIconEditedElsewhereChangesInTheWindowWithoutAClick) {
   const std::uint32_t disk = handleOf("Icons/disk");
   chooseMenuItem(disk, "Icon Editor");
   const auto shown = [&] {
-    const int row = window->model().rowOf(disk);
-    window->view()->viewport()->repaint();
-    return window->model()
+    const int row = window->itemModel().rowOf(disk);
+    window->itemView()->viewport()->repaint();
+    return window->itemModel()
                .index(row, 0)
                .data(FolderModel::IconRole)
                .value<QPixmap>()

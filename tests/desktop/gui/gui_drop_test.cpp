@@ -26,7 +26,7 @@ class GuiDropTest : public GuiTest {
     ASSERT_TRUE(model([](DesktopModel& m) {
       return m.create("WPProgram", "Editor", ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
     }));
-    waitForIcons(desk().desktopWindow());
+    waitForIcons(desk().windows().desktopWindow());
   }
 
   QPoint centreOf(FolderWindow* window, std::uint32_t handle) {
@@ -34,7 +34,7 @@ class GuiDropTest : public GuiTest {
   }
   // A point of the window's background, where no object stands.
   QPoint background(FolderWindow* window) {
-    return window->view()->viewport()->rect().bottomRight() - QPoint(10, 10);
+    return window->itemView()->viewport()->rect().bottomRight() - QPoint(10, 10);
   }
 
   // Drags `data` over the point and drops it there when the window takes it; answers whether it
@@ -42,7 +42,7 @@ class GuiDropTest : public GuiTest {
   bool dropOn(FolderWindow* window, const QPoint& at, QMimeData* data,
               Qt::KeyboardModifiers keys = Qt::NoModifier) {
     std::unique_ptr<QMimeData> owned(data);
-    QWidget* viewport = window->view()->viewport();
+    QWidget* viewport = window->itemView()->viewport();
     QDragEnterEvent enter(at, kAllActions, data, Qt::LeftButton, keys);
     QApplication::sendEvent(viewport, &enter);
     QDragMoveEvent move(at, kAllActions, data, Qt::LeftButton, keys);
@@ -69,18 +69,16 @@ class GuiDropTest : public GuiTest {
     return data;
   }
   QMimeData* objects(const std::vector<const char*>& titles) {
-    std::vector<DraggedObject> dragged;
-    for (const char* title : titles) dragged.push_back({handleOf(title), false});
+    std::vector<std::uint32_t> dragged;
+    for (const char* title : titles) dragged.push_back(handleOf(title));
     return mimeDataFor(dragged);
   }
 
   // The digest `list` shows for an object of the desktop.
   std::string digestShown(const std::string& title) {
-    auto listed =
-        model([&](DesktopModel& m) { return m.list(ObjectName::objectId("<WP_DESKTOP>")); });
-    for (const ListedObject& object : listed.value())
-      if (object.title == title) return object.digest;
-    return "(none)";
+    auto digests =
+        model([&](DesktopModel& m) { return m.digests({ObjectName::titlePath(title)}); });
+    return digests.ok() ? digests.value().front() : "(none)";
   }
 
   std::filesystem::path star_;
@@ -92,11 +90,11 @@ TEST_F(GuiDropTest, AProgramDroppedOnAnIconObjectTakesItsIcon) {
   EXPECT_TRUE(dropOn(icons_, centreOf(icons_, disk), objects({"Editor"})));
   EXPECT_EQ(digestShown("Editor"), digestOf(scratch_ / "disk.ico"));
   // The desktop window shows the program's new icon without being asked.
-  FolderWindow* desktop = desk().desktopWindow();
+  FolderWindow* desktop = desk().windows().desktopWindow();
   waitForIcons(desktop);
   const std::uint32_t editor = handleOf("Editor");
-  EXPECT_EQ(desktop->model()
-                .index(desktop->model().rowOf(editor), 0)
+  EXPECT_EQ(desktop->itemModel()
+                .index(desktop->itemModel().rowOf(editor), 0)
                 .data(FolderModel::IconRole)
                 .value<QPixmap>()
                 .toImage()
@@ -122,11 +120,11 @@ TEST_F(GuiDropTest, WhatTheShellRefusesIsNotTaken) {
 TEST_F(GuiDropTest, IconFilesDroppedOnAnIconFolderJoinItsLibraryAndItsWindow) {
   EXPECT_TRUE(dropOn(icons_, background(icons_), files({star_})));
   EXPECT_EQ(libraryNames("mylib"), (std::vector<std::string>{"disk", "folder", "Star"}));
-  ASSERT_EQ(icons_->model().rowCount(), 3);
-  EXPECT_EQ(icons_->model().itemAt(2)->title, "Star");
+  ASSERT_EQ(icons_->itemModel().rowCount(), 3);
+  EXPECT_EQ(icons_->itemModel().itemAt(2)->title, "Star");
   waitForIcons(icons_);
   // Dropped on the folder's object in the desktop window, the same.
-  FolderWindow* desktop = desk().desktopWindow();
+  FolderWindow* desktop = desk().windows().desktopWindow();
   EXPECT_TRUE(dropOn(desktop, centreOf(desktop, handleOf("Icons")), files({star_})));
   EXPECT_EQ(libraryNames("mylib").size(), 4u);
 }
@@ -148,8 +146,8 @@ TEST_F(GuiDropTest, ATemplateDraggedOntoAFolderMakesANewObjectThatAsksForItsLibr
     return m.create("QRXFolder", "Icon Folder", ObjectName::objectId("<QRX_ICONS>"),
                     "TEMPLATE=YES");
   }));
-  auto* data = mimeDataFor({{handleOf("Tessaly/Icon Folder"), true}});
-  FolderWindow* desktop = desk().desktopWindow();
+  auto* data = mimeDataFor({handleOf("Tessaly/Icon Folder")});
+  FolderWindow* desktop = desk().windows().desktopWindow();
   EXPECT_TRUE(dropOn(desktop, background(desktop), data));
   EXPECT_NE(handleOf("Icon Folder"), 0u);
   ASSERT_NE(notebookWindow("Icon Folder"), nullptr) << "a new Icon Folder opens its settings";

@@ -26,9 +26,8 @@ void GuiTest::SetUp() {
   DesktopOptions options;
   options.directory = (scratch_ / "desk").string();
   options.modulePath = {QRX_MODULE_DIR};
-  const std::optional<std::string> error = desk_->start(options);
-  ASSERT_FALSE(error) << *error;
-  ASSERT_TRUE(desk_->openDesktopWindow());
+  const Status started = desk_->start(options);
+  ASSERT_TRUE(started) << started.error();
 }
 
 void GuiTest::TearDown() { desk_.reset(); }
@@ -39,7 +38,7 @@ std::uint32_t GuiTest::handleOf(const std::string& titlePath) {
 }
 
 FolderWindow* GuiTest::folderWindow(const std::string& title) const {
-  for (QWidget* widget : desk_->viewWindows()) {
+  for (QWidget* widget : desk_->windows().viewWindows()) {
     auto* window = qobject_cast<FolderWindow*>(widget);
     if (window != nullptr &&
         window->windowTitle().startsWith(QString::fromStdString(title) + " - "))
@@ -49,7 +48,7 @@ FolderWindow* GuiTest::folderWindow(const std::string& title) const {
 }
 
 NotebookWindow* GuiTest::notebookWindow(const std::string& title) const {
-  for (QWidget* widget : desk_->viewWindows()) {
+  for (QWidget* widget : desk_->windows().viewWindows()) {
     auto* window = qobject_cast<NotebookWindow*>(widget);
     if (window != nullptr && window->windowTitle() == QString::fromStdString(title) + " - Settings")
       return window;
@@ -74,10 +73,13 @@ FolderWindow* GuiTest::openIconFolder(const std::string& title, const std::strin
 void GuiTest::waitForIcons(FolderWindow* window) {
   window->show();
   EXPECT_TRUE(waitUntil([window] {
-    FolderModel& folder = window->model();
+    FolderModel& folder = window->itemModel();
     for (int row = 0; row < folder.rowCount(); ++row) {
-      if (folder.index(row, 0).data(FolderModel::IconRole).value<QPixmap>().isNull()) {
-        window->view()->viewport()->repaint();
+      const QModelIndex index = folder.index(row, 0);
+      // Laid out by the view (which it does on a timer of its own), and painted with its icon.
+      if (window->itemView()->visualRect(index).isEmpty() ||
+          index.data(FolderModel::IconRole).value<QPixmap>().isNull()) {
+        window->itemView()->viewport()->repaint();
         return false;
       }
     }
@@ -86,20 +88,21 @@ void GuiTest::waitForIcons(FolderWindow* window) {
 }
 
 QImage GuiTest::modelPicture(std::uint32_t handle, IconKind kind) {
-  auto icons = model([&](DesktopModel& m) { return m.icons({handle}, kind); });
+  auto icons =
+      model([&](DesktopModel& m) { return m.icons({ObjectName::ofHandle(handle)}, kind); });
   if (!icons.ok() || icons.value().empty() || !icons.value().front().picture) return {};
   return imageOf(*icons.value().front().picture);
 }
 
 QImage GuiTest::painted(FolderWindow* window) {
-  return window->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+  return window->itemView()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGBA8888);
 }
 
 QRect GuiTest::iconRect(FolderWindow* window, std::uint32_t handle) {
-  const int row = window->model().rowOf(handle);
-  const QModelIndex index = window->model().index(row, 0);
+  const int row = window->itemModel().rowOf(handle);
+  const QModelIndex index = window->itemModel().index(row, 0);
   const QPixmap pixmap = index.data(FolderModel::IconRole).value<QPixmap>();
-  return IconDelegate::iconRect(window->view()->visualRect(index),
+  return IconDelegate::iconRect(window->itemView()->visualRect(index),
                                 pixmap.deviceIndependentSize().toSize(),
                                 IconDelegate::Layout::Icons);
 }
@@ -122,7 +125,7 @@ QList<QAction*> allActions(QMenu* menu) {
 }  // namespace
 
 void GuiTest::chooseMenuItem(std::uint32_t object, const QString& text) {
-  std::unique_ptr<QMenu> menu = desk_->buildMenu(object, nullptr);
+  std::unique_ptr<QMenu> menu = desk_->menus().build(object, nullptr);
   ASSERT_TRUE(menu);
   for (QAction* action : allActions(menu.get())) {
     if (action->menu() == nullptr && action->text().remove('&') == text) {
@@ -134,7 +137,7 @@ void GuiTest::chooseMenuItem(std::uint32_t object, const QString& text) {
 }
 
 QStringList GuiTest::menuTexts(std::uint32_t object) {
-  std::unique_ptr<QMenu> menu = desk_->buildMenu(object, nullptr);
+  std::unique_ptr<QMenu> menu = desk_->menus().build(object, nullptr);
   QStringList texts;
   if (!menu) return texts;
   for (QAction* action : allActions(menu.get())) texts << action->text().remove('&');

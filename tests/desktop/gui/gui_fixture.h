@@ -59,7 +59,7 @@ class GuiTest : public ::testing::Test {
   Desk& desk() { return *desk_; }
   template <typename Body>
   auto model(Body&& body) {
-    return desk_->call(std::forward<Body>(body));
+    return desk_->gateway().call(std::forward<Body>(body));
   }
 
   std::uint32_t handleOf(const std::string& titlePath);

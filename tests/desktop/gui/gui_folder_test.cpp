@@ -44,9 +44,9 @@ TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
   FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Icons - Icon View");
-  ASSERT_EQ(window->model().rowCount(), 2);
+  ASSERT_EQ(window->itemModel().rowCount(), 2);
   const QImage view = painted(window);
-  const QColor background = window->view()->viewport()->palette().color(QPalette::Base);
+  const QColor background = window->itemView()->viewport()->palette().color(QPalette::Base);
   for (const char* title : {"disk", "folder"}) {
     const std::uint32_t handle = handleOf(std::string("Icons/") + title);
     const QImage icon = modelPicture(handle);
@@ -56,7 +56,7 @@ TEST_F(GuiTest, AnIconFolderShowsEveryIconAtItsRealPixelsOverTheWindow) {
     expectIconPainted(view, iconRect(window, handle), icon, background);
   }
   // The Icon Folder itself, on the desktop, shows the class icon of QRX.
-  FolderWindow* desktop = desk().desktopWindow();
+  FolderWindow* desktop = desk().windows().desktopWindow();
   waitForIcons(desktop);
   const std::uint32_t folder = handleOf("Icons");
   expectIconPainted(painted(desktop), iconRect(desktop, folder), modelPicture(folder), background);
@@ -91,15 +91,15 @@ TEST_F(GuiTest, LargeIconsAreScaledDownToTheCellAndNeverCoverTheirTitles) {
       0);
   FolderWindow* window = openIconFolder("Large", "large.qrx");
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(window->model().rowCount(), 4);
+  ASSERT_EQ(window->itemModel().rowCount(), 4);
   const QImage view = painted(window);
   for (const char* title : {"big64", "big80", "big40", "disk"}) {
     const std::uint32_t handle = handleOf(std::string("Large/") + title);
-    const QModelIndex index = window->model().index(window->model().rowOf(handle), 0);
-    const QRect cell = window->view()->visualRect(index);
+    const QModelIndex index = window->itemModel().index(window->itemModel().rowOf(handle), 0);
+    const QRect cell = window->itemView()->visualRect(index);
     const QRect icon = iconRect(window, handle);
-    const QRect text =
-        IconDelegate::titleRect(cell, window->view()->fontMetrics(), IconDelegate::Layout::Icons);
+    const QRect text = IconDelegate::titleRect(cell, window->itemView()->fontMetrics(),
+                                               IconDelegate::Layout::Icons);
     EXPECT_LE(icon.width(), 32) << title;
     EXPECT_LE(icon.height(), 32) << title;
     EXPECT_TRUE(cell.contains(icon)) << title << " leaves its cell";
@@ -118,7 +118,7 @@ TEST_F(GuiTest, LargeIconsAreScaledDownToTheCellAndNeverCoverTheirTitles) {
   // A 32 by 32 icon keeps its real pixels.
   const std::uint32_t disk = handleOf("Large/disk");
   expectIconPainted(view, iconRect(window, disk), modelPicture(disk),
-                    window->view()->viewport()->palette().color(QPalette::Base));
+                    window->itemView()->viewport()->palette().color(QPalette::Base));
 }
 
 TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
@@ -161,20 +161,28 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   FolderWindow* details = folderWindow("Projects");
   ASSERT_NE(details, nullptr);
   EXPECT_EQ(details->windowTitle(), "Projects - Details View");
-  EXPECT_EQ(details->model().rowCount(), 1);
+  EXPECT_EQ(details->itemModel().rowCount(), 1);
   details->close();
   EXPECT_EQ(folderWindow("Projects"), nullptr);
   auto views = model([](DesktopModel& m) { return m.openViews(); });
   for (const OpenViewOf& view : views.value()) EXPECT_NE(view.object, projects);
 
+  // The tree's top is the folder itself, whatever its title holds.
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.rename(ObjectName::titlePath("Projects"), "Projects - 2024");
+  }));
   chooseMenuItem(projects, "Tree view");
-  FolderWindow* tree = folderWindow("Projects");
+  FolderWindow* tree = folderWindow("Projects - 2024");
   ASSERT_NE(tree, nullptr);
-  auto* folders = qobject_cast<QTreeView*>(tree->view());
+  auto* folders = qobject_cast<QTreeView*>(tree->itemView());
   ASSERT_NE(folders, nullptr);
   const QModelIndex root = folders->model()->index(0, 0);
+  EXPECT_EQ(root.data().toString(), "Projects - 2024");
   EXPECT_EQ(folders->model()->index(0, 0, root).data().toString(), "Old");
   tree->close();
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.rename(ObjectName::titlePath("Projects - 2024"), "Projects");
+  }));
 
   chooseMenuItem(projects, "Settings");
   EXPECT_NE(notebookWindow("Projects"), nullptr);
@@ -182,36 +190,36 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   ASSERT_NE(folderWindow("Projects"), nullptr);
   EXPECT_EQ(folderWindow("Projects")->windowTitle(), "Projects - Icon View");
   chooseMenuItem(projects, "Refresh now");
-  EXPECT_EQ(folderWindow("Projects")->model().rowCount(), 1);
+  EXPECT_EQ(folderWindow("Projects")->itemModel().rowCount(), 1);
 
   // An Icon Folder empties itself when its window closes, and fills itself again.
   FolderWindow* icons = openIconFolder("Icons", "mylib.qrx");
-  ASSERT_EQ(icons->model().rowCount(), 2);
+  ASSERT_EQ(icons->itemModel().rowCount(), 2);
   icons->close();
-  auto listed = model([](DesktopModel& m) { return m.items(ObjectName::titlePath("Icons")); });
+  auto listed = model([](DesktopModel& m) { return m.list(ObjectName::titlePath("Icons")); });
   EXPECT_TRUE(listed.value().empty());
-  QAbstractItemView* desktop = desk().desktopWindow()->view();
-  desktop->setCurrentIndex(
-      desktop->model()->index(desk().desktopWindow()->model().rowOf(handleOf("Icons")), 0));
+  QAbstractItemView* desktop = desk().windows().desktopWindow()->itemView();
+  desktop->setCurrentIndex(desktop->model()->index(
+      desk().windows().desktopWindow()->itemModel().rowOf(handleOf("Icons")), 0));
   QTest::keyClick(desktop, Qt::Key_Return);
   ASSERT_NE(folderWindow("Icons"), nullptr);
-  EXPECT_EQ(folderWindow("Icons")->model().rowCount(), 2);
+  EXPECT_EQ(folderWindow("Icons")->itemModel().rowCount(), 2);
 }
 
 TEST_F(GuiTest, HelpItemsShowTheirPanelsInTheHelpWindow) {
   openIconFolder("Icons", "mylib.qrx");
   chooseMenuItem(handleOf("Icons"), "General help");
-  ASSERT_NE(desk().helpWindow(), nullptr);
-  EXPECT_TRUE(desk().helpWindow()->isVisible());
-  EXPECT_EQ(desk().helpWindow()->windowTitle(), "Help - Icon Folder");
-  EXPECT_TRUE(desk().helpWindow()->panelText().contains("Choosing the library"));
+  ASSERT_NE(desk().dialogs().helpWindow(), nullptr);
+  EXPECT_TRUE(desk().dialogs().helpWindow()->isVisible());
+  EXPECT_EQ(desk().dialogs().helpWindow()->windowTitle(), "Help - Icon Folder");
+  EXPECT_TRUE(desk().dialogs().helpWindow()->panelText().contains("Choosing the library"));
 }
 
 TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
   openIconFolder("Icons", "mylib.qrx");
-  FolderWindow* desktop = desk().desktopWindow();
-  QAbstractItemView* view = desktop->view();
-  view->setCurrentIndex(view->model()->index(desktop->model().rowOf(handleOf("Icons")), 0));
+  FolderWindow* desktop = desk().windows().desktopWindow();
+  QAbstractItemView* view = desktop->itemView();
+  view->setCurrentIndex(view->model()->index(desktop->itemModel().rowOf(handleOf("Icons")), 0));
   QTest::keyClick(view, Qt::Key_F2);
   auto* editor = view->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
@@ -238,13 +246,13 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
       return m.create("WPFolder", title, ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
     }));
   }
-  FolderWindow* desktop = desk().desktopWindow();
+  FolderWindow* desktop = desk().windows().desktopWindow();
   waitForIcons(desktop);
-  QAbstractItemView* view = desktop->view();
+  QAbstractItemView* view = desktop->itemView();
   QWidget* viewport = view->viewport();
   const std::uint32_t projects = handleOf("Projects");
   const QRect picture = iconRect(desktop, projects);
-  const QModelIndex index = view->model()->index(desktop->model().rowOf(projects), 0);
+  const QModelIndex index = view->model()->index(desktop->itemModel().rowOf(projects), 0);
   const QPoint title(picture.center().x(), view->visualRect(index).bottom() - 12);
   ASSERT_EQ(view->indexAt(title), index) << "the title lies in the object's cell";
   // Longer than a double click, so that each click stands alone.
@@ -285,9 +293,9 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
 
 TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
   FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
-  QAbstractItemView* view = window->view();
+  QAbstractItemView* view = window->itemView();
   const auto select = [&](const char* title) {
-    view->setCurrentIndex(view->model()->index(window->model().rowOf(handleOf(title)), 0));
+    view->setCurrentIndex(view->model()->index(window->itemModel().rowOf(handleOf(title)), 0));
   };
   for (const bool confirmed : {false, true}) {
     select("Icons/disk");
@@ -301,7 +309,7 @@ TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
       }
     });
     QTest::keyClick(view, Qt::Key_Delete);
-    EXPECT_EQ(window->model().rowCount(), confirmed ? 1 : 2);
+    EXPECT_EQ(window->itemModel().rowCount(), confirmed ? 1 : 2);
     const std::vector<std::string> left =
         confirmed ? std::vector<std::string>{"folder"} : std::vector<std::string>{"disk", "folder"};
     EXPECT_EQ(libraryNames("mylib"), left);
@@ -327,7 +335,7 @@ TEST_F(GuiTest, CopyMoveShadowAndCreateAnotherPlaceObjectsInTheChosenFolder) {
   };
   const auto titlesIn = [&](const char* folder) {
     std::vector<std::string> titles;
-    auto listed = model([&](DesktopModel& m) { return m.items(ObjectName::titlePath(folder)); });
+    auto listed = model([&](DesktopModel& m) { return m.list(ObjectName::titlePath(folder)); });
     for (const FolderItem& item : listed.value())
       titles.push_back(item.title + "/" + item.className);
     return titles;
@@ -372,27 +380,27 @@ TEST_F(GuiTest, ALargeFolderFetchesTheIconsItShowsOnceEach) {
   ASSERT_NE(window, nullptr);
   window->resize(640, 400);
   window->show();
-  ASSERT_EQ(window->model().rowCount(), 400);
+  ASSERT_EQ(window->itemModel().rowCount(), 400);
   ASSERT_TRUE(waitUntil([&] {
-    window->view()->viewport()->repaint();
-    return window->model().iconsFetched() > 0;
+    window->itemView()->viewport()->repaint();
+    return window->itemModel().iconsFetched() > 0;
   }));
-  const int firstScreen = window->model().iconsFetched();
+  const int firstScreen = window->itemModel().iconsFetched();
   EXPECT_LT(firstScreen, 100) << "only what the first screen shows";
-  QScrollBar* bar = window->view()->verticalScrollBar();
+  QScrollBar* bar = window->itemView()->verticalScrollBar();
   for (int step = 0; step <= 20; ++step) {
     bar->setValue(bar->maximum() * step / 20);
-    window->view()->viewport()->repaint();
+    window->itemView()->viewport()->repaint();
     QTest::qWait(1);
   }
-  const int scrolled = window->model().iconsFetched();
+  const int scrolled = window->itemModel().iconsFetched();
   EXPECT_LE(scrolled, 400);
   for (int step = 20; step >= 0; --step) {
     bar->setValue(bar->maximum() * step / 20);
-    window->view()->viewport()->repaint();
+    window->itemView()->viewport()->repaint();
     QTest::qWait(1);
   }
-  EXPECT_EQ(window->model().iconsFetched(), scrolled) << "scrolling back fetched icons again";
+  EXPECT_EQ(window->itemModel().iconsFetched(), scrolled) << "scrolling back fetched icons again";
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ QImage shellPictureOf(const fs::path& icon, const fs::path& desk) {
                     "ICONFILE=" + icon.string())) {
     return {};
   }
-  auto picture = model.picture(ObjectName::titlePath(title));
-  if (!picture.ok() || !picture.value()) return {};
-  return imageOf(*picture.value());
+  auto icons = model.icons({ObjectName::titlePath(title)}, IconKind::Normal);
+  if (!icons.ok() || !icons.value().front().picture) return {};
+  return imageOf(*icons.value().front().picture);
 }
 
 std::vector<QPoint> findPicture(const QImage& screen, const QImage& picture, const QRect& area) {

@@ -46,6 +46,14 @@ constexpr tessaly::pm::ControlTemplate kDefaultButtonControls[] = {
     {WC_BUTTON, WS_VISIBLE | BS_PUSHBUTTON | BS_DEFAULT, 202, 8, 8, 40, 14, "~Apply", ""},
 };
 
+// The Tab key's walk: a label, a disabled button and a push button after the field.
+constexpr tessaly::pm::ControlTemplate kTabOrderControls[] = {
+    {WC_ENTRYFIELD, WS_VISIBLE | WS_TABSTOP, 201, 8, 60, 100, 12, "", ""},
+    {WC_STATIC, WS_VISIBLE | SS_TEXT, 0xFFFF, 8, 40, 100, 10, "Label", ""},
+    {WC_BUTTON, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 202, 8, 8, 40, 14, "~Apply", ""},
+    {WC_BUTTON, WS_VISIBLE | BS_PUSHBUTTON, 203, 50, 8, 40, 14, "Help", ""},
+};
+
 }  // namespace
 
 TESSALY_RESOURCE_FILE(RT_POINTER, 300, TEST_ICON_FILE)
@@ -58,6 +66,13 @@ TESSALY_RESOURCE(RT_DIALOG, 200,
 TESSALY_RESOURCE(RT_DIALOG, 210,
                  (tessaly::pm::DialogTemplate{210, 437, WS_VISIBLE, 0, 0, 0, 160, 110, "", "",
                                               kDefaultButtonControls}))
+TESSALY_RESOURCE(RT_DIALOG, 220,
+                 (tessaly::pm::DialogTemplate{220, 437, WS_VISIBLE, 0, 0, 0, 160, 110, "", "",
+                                              kTabOrderControls}))
+// The field and the label alone: nothing else takes the focus.
+TESSALY_RESOURCE(RT_DIALOG, 230,
+                 (tessaly::pm::DialogTemplate{230, 437, WS_VISIBLE, 0, 0, 0, 160, 110, "", "",
+                                              std::span(kTabOrderControls).first(2)}))
 
 extern "C" __attribute__((visibility("default"))) ULONG _DLL_InitTerm(HMODULE hmod, ULONG flag) {
 #ifdef TEST_MODULE_REFUSES

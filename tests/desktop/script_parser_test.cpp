@@ -1,4 +1,4 @@
-#include "desktop/command_parser.h"
+#include "desktop/script_parser.h"
 
 #include <gtest/gtest.h>
 

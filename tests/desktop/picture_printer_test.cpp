@@ -1,4 +1,4 @@
-#include "desktop/half_block.h"
+#include "desktop/picture_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,257 @@
+// The desktop model's functions on objects: making them, opening and closing their views,
+// deleting, renaming and setting them up, and what a folder lists and shows of them.
+#include "desktop/desktop_model.h"
+
+#include "desktop/desktop_model_parts.h"
+#include "desktop/sha256.h"
+#include "platform/pm_host.h"
+#include "platform/win_calls.h"
+
+#include <set>
+
+namespace tessaly::desktop {
+namespace {
+
+std::string viewName(ULONG view) {
+  switch (view) {
+    case OPEN_CONTENTS: return "contents view";
+    case OPEN_SETTINGS: return "settings notebook";
+    case OPEN_TREE: return "tree view";
+    case OPEN_DETAILS: return "details view";
+    default: return "view " + std::to_string(view);
+  }
+}
+
+FolderItem itemOf(WPObject* obj) {
+  return {shell::handleOfObject(obj), titleOf(obj), _somGetClassName(obj), isFolder(obj),
+          (_wpQueryStyle(obj) & OBJSTYLE_TEMPLATE) != 0};
+}
+
+ObjectIcon iconOf(std::uint32_t handle, const std::optional<pm::PointerImage>& image) {
+  ObjectIcon icon{handle, std::nullopt, 0, 0};
+  if (!image) return icon;
+  icon.picture = Picture(*image);
+  // The pointer counts its hot spot from the bottom row up.
+  icon.hotspotX = image->hotspotX;
+  icon.hotspotY = image->height - 1 - image->hotspotY;
+  return icon;
+}
+
+bool hasFolderViewOpen(WPObject* obj) {
+  for (const shell::OpenView& view : shell::openViews(obj)) {
+    if (view.view == OPEN_CONTENTS || view.view == OPEN_TREE || view.view == OPEN_DETAILS)
+      return true;
+  }
+  return false;
+}
+
+ObjectIcon iconOf(WPObject* obj, IconKind kind) {
+  const std::uint32_t handle = shell::handleOfObject(obj);
+  if (kind == IconKind::Shown) kind = hasFolderViewOpen(obj) ? IconKind::Open : IconKind::Normal;
+  if (kind == IconKind::Open) {
+    if (const HPOINTER open = shell::openIconPointerOf(obj); open != NULLHANDLE) {
+      ObjectIcon icon = iconOf(handle, pm::queryPointerImage(open));
+      WinDestroyPointer(open);
+      return icon;
+    }
+  }
+  return iconOf(handle, pm::queryPointerImage(shell::iconPointerOf(obj)));
+}
+
+}  // namespace
+
+Status DesktopModel::create(const std::string& className, const std::string& title,
+                            const ObjectName& folder, const std::optional<std::string>& setup) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> where = p.names.resolveFolder(folder);
+    if (!where) return failure(where.error());
+    SOMClass* cls = shell::classFromName(className);
+    if (cls == nullptr) {
+      std::string known;
+      for (const std::string& name : shell::registeredClasses()) known += " " + name;
+      return failure("unknown class " + className + " (registered:" + known + ")");
+    }
+    std::string titleText = title, setupText = setup.value_or("");
+    WPObject* made = _wpclsNew(cls, titleText.data(), setupText.data(), where.value(), FALSE);
+    if (made == nullptr) return failure("the class " + className + " made no object");
+    return Done{};
+  });
+}
+
+Status DesktopModel::createFromTemplate(const ObjectName& templateObject,
+                                        const std::optional<std::string>& title,
+                                        const ObjectName& folder) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> source = p.names.resolve(templateObject);
+    if (!source) return failure(source.error());
+    Result<WPObject*> where = p.names.resolveFolder(folder);
+    if (!where) return failure(where.error());
+    WPObject* made =
+        shell::createFromTemplate(source.value(), where.value(), title ? title->c_str() : nullptr);
+    if (made == nullptr) return failure(templateObject.spelling() + " is not a template");
+    return Done{};
+  });
+}
+
+Result<OpenedView> DesktopModel::open(const ObjectName& object, std::uint32_t view) {
+  Parts& p = *parts_;
+  return p.command<Result<OpenedView>>([&]() -> Result<OpenedView> {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    std::set<HWND> before;
+    for (const shell::OpenView& open : shell::openViews(obj.value())) before.insert(open.handle);
+    const HWND handle = shell::openView(obj.value(), view);
+    OpenedView opened;
+    opened.handle = handle;
+    for (const shell::OpenView& open : shell::openViews(obj.value())) {
+      if (open.handle == handle || (handle == NULLHANDLE && !before.contains(open.handle))) {
+        opened.description = viewName(open.view) + " open";
+        break;
+      }
+    }
+    if (opened.description.empty())
+      opened.description = handle != NULLHANDLE ? "opened" : "no view opened";
+    return opened;
+  });
+}
+
+Status DesktopModel::close(const ObjectName& object) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    shell::closeObject(obj.value());
+    return Done{};
+  });
+}
+
+Status DesktopModel::remove(const ObjectName& object) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    if (obj.value() == shell::objectFromId("<WP_DESKTOP>") ||
+        obj.value() == shell::objectFromId("<WP_NOWHERE>")) {
+      return failure(object.spelling() + " belongs to the shell and cannot be deleted");
+    }
+    const ULONG answer = shell::deleteObject(obj.value());
+    if (answer != OK_DELETE) return failure(object.spelling() + " was not deleted");
+    return Done{};
+  });
+}
+
+Status DesktopModel::rename(const ObjectName& object, const std::string& title) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    if (title.empty()) return failure("a title cannot be empty");
+    if (!shell::renameObject(obj.value(), title))
+      return failure(object.spelling() + " kept its title");
+    return Done{};
+  });
+}
+
+Status DesktopModel::setup(const ObjectName& object, const std::string& setupString) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    if (!shell::applySetup(obj.value(), setupString)) {
+      return failure(object.spelling() + " did not take the setup string");
+    }
+    return Done{};
+  });
+}
+
+Result<std::vector<FolderItem>> DesktopModel::list(const ObjectName& folder) {
+  Parts& p = *parts_;
+  return p.read<Result<std::vector<FolderItem>>>([&]() -> Result<std::vector<FolderItem>> {
+    Result<WPObject*> where = p.names.resolveFolder(folder);
+    if (!where) return failure(where.error());
+    std::vector<FolderItem> listed;
+    const std::vector<WPObject*> contents = shell::folderContents(where.value());
+    listed.reserve(contents.size());
+    for (WPObject* obj : contents) listed.push_back(itemOf(obj));
+    return listed;
+  });
+}
+
+Result<FolderItem> DesktopModel::item(const ObjectName& object) {
+  Parts& p = *parts_;
+  return p.query<Result<FolderItem>>([&]() -> Result<FolderItem> {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    return itemOf(obj.value());
+  });
+}
+
+Result<std::vector<FolderNode>> DesktopModel::tree(const ObjectName& folder) {
+  Parts& p = *parts_;
+  return p.read<Result<std::vector<FolderNode>>>([&]() -> Result<std::vector<FolderNode>> {
+    Result<WPObject*> top = p.names.resolveFolder(folder);
+    if (!top) return failure(top.error());
+    return foldersFrom(top.value());
+  });
+}
+
+Result<std::vector<ObjectIcon>> DesktopModel::icons(const std::vector<ObjectName>& objects,
+                                                    IconKind kind) {
+  Parts& p = *parts_;
+  return p.query<Result<std::vector<ObjectIcon>>>([&]() -> Result<std::vector<ObjectIcon>> {
+    std::vector<ObjectIcon> found;
+    found.reserve(objects.size());
+    for (const ObjectName& name : objects) {
+      if (name.kind == ObjectName::Kind::Handle &&
+          shell::objectFromHandle(name.handle) == nullptr) {
+        found.push_back({name.handle, std::nullopt, 0, 0});
+        continue;
+      }
+      Result<WPObject*> obj = p.names.resolve(name);
+      if (!obj) return failure(obj.error());
+      found.push_back(iconOf(obj.value(), kind));
+    }
+    return found;
+  });
+}
+
+Result<std::vector<std::string>> DesktopModel::digests(const std::vector<ObjectName>& objects) {
+  Parts& p = *parts_;
+  return p.read<Result<std::vector<std::string>>>([&]() -> Result<std::vector<std::string>> {
+    Result<std::vector<WPObject*>> found = p.names.resolveAll(objects);
+    if (!found) return failure(found.error());
+    std::vector<std::string> digests;
+    for (WPObject* obj : found.value()) {
+      const std::vector<BYTE> icon = shell::iconBytesOf(obj);
+      digests.push_back(icon.empty() ? "-" : sha256Hex(icon, 12));
+    }
+    return digests;
+  });
+}
+
+Result<std::vector<OpenViewOf>> DesktopModel::openViews() {
+  Parts& p = *parts_;
+  return p.query<Result<std::vector<OpenViewOf>>>([&]() -> Result<std::vector<OpenViewOf>> {
+    std::vector<OpenViewOf> views;
+    for (WPObject* obj : shell::allObjects()) {
+      for (const shell::OpenView& view : shell::openViews(obj))
+        views.push_back({shell::handleOfObject(obj), view.view, view.handle});
+    }
+    return views;
+  });
+}
+
+Status DesktopModel::closeView(const ObjectName& object, std::uintptr_t window) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolve(object);
+    if (!obj) return failure(obj.error());
+    if (!shell::closeView(obj.value(), static_cast<HWND>(window)))
+      return failure(object.spelling() + " has no such view open");
+    return Done{};
+  });
+}
+
+}  // namespace tessaly::desktop
