@@ -269,8 +269,8 @@ int editIcon(const std::string& path, const std::optional<std::string>& entry,
   const std::string& shown = target->shown();
   const auto members = listOs2IconMembers(target->icon());
   if (!members) {
-    err << "os2icon: " << shown << ": not an icon that can be edited (" << describe(members.error())
-        << ")\n";
+    err << "os2icon: " << shown << ": not an icon that can be edited ("
+        << whyNoIcon(target->icon(), members.error()) << ")\n";
     return 1;
   }
   const auto chosen = chosenMembers(members.value(), options);

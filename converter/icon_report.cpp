@@ -36,24 +36,35 @@ bool reportIcon(std::span<const std::uint8_t> bytes, const std::string& heading,
     }
     out << "\n";
   }
-  for (const std::string& line : unsoundness(scan)) out << "  " << line << "\n";
+  for (const std::string& line : unsoundness(bytes, scan)) out << "  " << line << "\n";
   if (scan.sound()) out << "  sound\n";
   return scan.sound();
 }
 
 }  // namespace
 
-std::vector<std::string> unsoundness(const Os2IconScan& scan) {
+std::string whyNoIcon(std::span<const std::uint8_t> file, Os2IconError error) {
+  // Windows icon and cursor files start with a zero word and their type, 1 or 2.
+  if (error == Os2IconError::NotAnIcon && file.size() >= 6 && file[0] == 0 && file[1] == 0 &&
+      (file[2] == 1 || file[2] == 2) && file[3] == 0) {
+    return std::string("a Windows ") + (file[2] == 1 ? "icon" : "cursor") +
+           ", which os2icon does not read (it reads OS/2 icons)";
+  }
+  return describe(error);
+}
+
+std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon, const Os2IconScan& scan) {
   std::vector<std::string> lines;
   for (const Os2IconProblem& problem : scan.problems) {
     lines.push_back("not sound: at byte " + std::to_string(problem.offset) + ": " +
-                    describe(problem.error));
+                    (problem.offset == 0 ? whyNoIcon(icon, problem.error)
+                                         : std::string(describe(problem.error))));
   }
   return lines;
 }
 
 std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon) {
-  return unsoundness(scanOs2Icon(icon));
+  return unsoundness(icon, scanOs2Icon(icon));
 }
 
 const char* kindName(Os2IconKind kind) {

@@ -22,9 +22,13 @@ namespace tessaly::converter {
 // records all read).
 bool reportIconSource(const IconSource& source, std::ostream& out);
 
+// The reason a file holds no OS/2 icon as the user should read it: a Windows icon or cursor is
+// named as one, anything else as the decoder describes it.
+std::string whyNoIcon(std::span<const std::uint8_t> file, Os2IconError error);
+
 // Why an icon file is not sound, one line each as the report gives them ("not sound: at byte N:
 // WHY"); empty for a sound icon. topng and sheet say the same of the icons they take.
-std::vector<std::string> unsoundness(const Os2IconScan& scan);
+std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon, const Os2IconScan& scan);
 std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon);
 
 // What a member is, as the report and the PNG names call it: "colour icon", "mono pointer" ...

@@ -33,7 +33,7 @@ struct PictureChoice {
 Result<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesOf(
     std::span<const std::uint8_t> icon, const std::string& name, const PictureChoice& choice) {
   const auto members = listOs2IconMembers(icon);
-  if (!members) return std::string("not an icon (") + describe(members.error()) + ")";
+  if (!members) return "not an icon (" + whyNoIcon(icon, members.error()) + ")";
   std::vector<const Os2IconMember*> chosen;
   if (choice.all) {
     for (const Os2IconMember& m : members.value()) chosen.push_back(&m);

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # What configuring the whole tree needs beyond a compiler and CMake: os2icon's libraries (PNG,
-# fonts and their finder, the colour quantiser, ZIP archives and deflate) and the font it draws
-# names with, and Qt 6 Widgets with its window system plugins for qrxdesk --gui.
+# fonts and their finder, the colour quantiser, ZIP archives and deflate) and the fonts it draws
+# names with (DejaVu Sans, and WenQuanYi Micro Hei for Chinese, Japanese and Korean), and Qt 6
+# Widgets with its window system plugins for qrxdesk --gui.
 TESSALY_BUILD_PACKAGES=(libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  fonts-wqy-microhei
   libimagequant-dev libzip-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins)
 
 tessaly_need() {
