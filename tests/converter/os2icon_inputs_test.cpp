@@ -146,7 +146,8 @@ TEST(Os2IconInputs, AWindowsIconIsCalledOne) {
   Scratch scratch;
   scratch.sampleIcon("star", "star.ico");
   ASSERT_EQ(runOs2Icon(scratch, {"topng", "star.ico"}).status, 0);
-  ASSERT_EQ(runProgram({{"/usr/bin/convert", "star.png", "windows.ico"}, scratch.path()}).status, 0);
+  ASSERT_EQ(runProgram({{"/usr/bin/convert", "star.png", "windows.ico"}, scratch.path()}).status,
+            0);
   const Bytes windows = bytesOf(scratch / "windows.ico");
   ASSERT_GE(windows.size(), 4u);
   ASSERT_EQ(windows[2], 1) << "ImageMagick wrote a Windows icon";
