@@ -39,7 +39,7 @@ TEST(GuiProgram, SaysWhatIsMissingInsteadOfOpeningWindows) {
        "qrxdesk: cannot read"},
   };
   for (const auto& c : cases) {
-    const auto run = runProgram(c.argv, scratch.path());
+    const auto run = runProgram({c.argv, scratch.path()});
     EXPECT_EQ(run.status, 1) << c.said;
     EXPECT_TRUE(run.err.starts_with(c.said)) << run.err;
     EXPECT_FALSE(std::filesystem::exists(scratch / "desk" / "qrxdesk.lock")) << c.said;
