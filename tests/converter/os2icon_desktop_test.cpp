@@ -99,8 +99,8 @@ TEST(Os2IconFromIco, AWindowsIconsEntriesAreThePictures) {
   });
   writeBytes(scratch / "drawing.png", pngBytes(drawing));
   const RunOutput convert = runProgram(
-      {"/usr/bin/convert", "drawing.png", "-define", "icon:auto-resize=32,16", "magick.ico"},
-      scratch.path());
+      {{"/usr/bin/convert", "drawing.png", "-define", "icon:auto-resize=32,16", "magick.ico"},
+       scratch.path()});
   ASSERT_EQ(convert.status, 0) << convert.err;
   const RunOutput made =
       runOs2Icon(scratch, {"frompng", "magick.ico", "-o", "made.ico", "--sizes", "16,32"});

@@ -99,7 +99,7 @@ TEST(GuiProgram, OpensALibraryOnThePersonsOwnDesktopInOneIconFolder) {
   const std::string desk = (scratch / "data" / "tessaly" / "desktop").string();
   scratch.write("list.qd", "list <WP_DESKTOP>\nopen \"My Icons\"\nlist \"My Icons\"\n");
   const RunOutput listed =
-      runProgram({QRXDESK_PROGRAM, "--desktop", desk, "list.qd"}, scratch.path());
+      runProgram({{QRXDESK_PROGRAM, "--desktop", desk, "list.qd"}, scratch.path()});
   EXPECT_EQ(listed.status, 0) << listed.err;
   std::vector<std::string> classes;
   for (const std::string& line : tessaly::desktop::testing::linesOf(listed.out)) {
