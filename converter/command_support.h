@@ -51,9 +51,9 @@ std::optional<int> numberIn(const std::string& text, int min, int max);
 std::string joined(const std::string& directory, const std::string& name);
 
 // The state of one run: where messages go, and whether anything failed.
-class Command {
+class CommandRun {
  public:
-  Command(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  CommandRun(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   // A message about the command line; the usage follows it (set by the dispatcher).
   int usage(const std::string& problem);

@@ -12,7 +12,7 @@
 
 namespace tessaly::converter {
 
-int runFromPng(Command& command, const Options& options) {
+int runFromPng(CommandRun& command, const Options& options) {
   if (options.operands.empty())
     return command.usage("frompng needs at least one PNG or Windows icon");
   if (!options.has("-o")) return command.usage("frompng needs -o OUT.ico");

@@ -9,7 +9,7 @@
 
 namespace tessaly::converter {
 
-int runThumbnail(Command& command, const Options& options) {
+int runThumbnail(CommandRun& command, const Options& options) {
   if (options.operands.size() != 3) {
     return command.usage("thumbnail takes an input, an output and a size");
   }

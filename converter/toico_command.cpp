@@ -8,7 +8,7 @@
 
 namespace tessaly::converter {
 
-int runToIco(Command& command, const Options& options) {
+int runToIco(CommandRun& command, const Options& options) {
   if (options.operands.size() != 1) return command.usage("toico takes one icon file");
   if (!options.has("-o")) return command.usage("toico needs -o OUT.ico");
   const std::string& path = options.operands[0];
