@@ -25,7 +25,7 @@ struct Taken {
   std::size_t cursors = 0;
 };
 
-Taken takenIcons(Command& command, const IconSource& source) {
+Taken takenIcons(CommandRun& command, const IconSource& source) {
   Taken taken{&source, {}, 0};
   for (const IconInput& icon : source.icons) {
     switch (icon.found->kind) {
@@ -39,7 +39,7 @@ Taken takenIcons(Command& command, const IconSource& source) {
 
 std::string icons(std::size_t n) { return std::to_string(n) + (n == 1 ? " icon" : " icons"); }
 
-void extractToDirectory(Command& command, const std::vector<Taken>& sources,
+void extractToDirectory(CommandRun& command, const std::vector<Taken>& sources,
                         const std::string& directory) {
   if (!command.makeDirectory(directory)) return;
   std::set<std::string> names;
@@ -55,7 +55,7 @@ void extractToDirectory(Command& command, const std::vector<Taken>& sources,
   }
 }
 
-void extractToLibrary(Command& command, const std::vector<Taken>& sources,
+void extractToLibrary(CommandRun& command, const std::vector<Taken>& sources,
                       const std::string& library) {
   std::vector<std::uint8_t> existing;
   struct stat st {};
@@ -107,7 +107,7 @@ void extractToLibrary(Command& command, const std::vector<Taken>& sources,
 
 }  // namespace
 
-int runExtract(Command& command, const Options& options) {
+int runExtract(CommandRun& command, const Options& options) {
   if (options.operands.empty()) {
     return command.usage("extract needs an OS/2 program, DLL or ZIP archive");
   }
