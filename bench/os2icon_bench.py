@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from glyphbox_vs_zip import median_of
+from glyphbox_vs_zip import measure
 
 
 def make_library(glyphbox, icons_dir, n, work):
@@ -60,7 +60,8 @@ def main():
         ]
         print('%-30s %10s %10s %12s' % ('os2icon', 'wall ms', 'cpu ms', 'wall us/icon'))
         for title, icons, setup, command in runs:
-            wall, cpu = median_of(repeat, setup, command, work)
+            (sample,) = measure(repeat, (setup, [command], work))
+            wall, cpu = sample.wall(), sample.cpu()
             print('%-30s %10.0f %10.0f %12.1f' % (title, wall, cpu, wall * 1000 / icons))
         print('(medians of %d runs)' % repeat)
     finally:

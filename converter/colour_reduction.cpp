@@ -3,9 +3,11 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace tessaly::converter {
 namespace {
@@ -27,21 +29,75 @@ bool opaque(std::span<const Os2MaskPixel> mask, std::size_t i) {
   return mask.empty() || mask[i] == Os2MaskPixel::Opaque;
 }
 
-std::size_t nearest(std::span<const PaletteColour> palette, int red, int green, int blue) {
-  std::size_t best = 0;
-  int bestDistance = std::numeric_limits<int>::max();
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const int dr = red - palette[i].red;
-    const int dg = green - palette[i].green;
-    const int db = blue - palette[i].blue;
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = i;
-    }
-  }
-  return best;
+// A colour in OKLab: lightness, and the two axes whose angle is the hue and whose length the
+// chroma; distances there follow what the eye sees.
+struct Lab {
+  double l = 0;
+  double a = 0;
+  double b = 0;
+};
+
+Lab labOf(int red, int green, int blue) {
+  const auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(red), g = linear(green), b = linear(blue);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return Lab{0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+             1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+             0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
+
+// How far `to` is from `from` for a picture drawn in few colours: lightness as it is; a change
+// of hue four times as much; chroma lost four times as much as chroma gained, so that a
+// saturated colour takes a colour of its own family rather than a grey, unless it is nearly
+// grey itself (then gaining chroma costs as much as losing it).
+double distance(const Lab& from, const Lab& to) {
+  constexpr double kHue = 4;
+  constexpr double kChromaLost = 4;
+  constexpr double kChromaGained = 0.25;
+  constexpr double kNeutralChroma = 0.06;
+  const double fromChroma = std::hypot(from.a, from.b);
+  const double chroma = fromChroma - std::hypot(to.a, to.b);
+  const double da = from.a - to.a;
+  const double db = from.b - to.b;
+  const double hue = std::max(0.0, da * da + db * db - chroma * chroma);
+  const double gained =
+      kChromaGained + kChromaLost * std::max(0.0, 1 - fromChroma / kNeutralChroma);
+  const double lightness = from.l - to.l;
+  return lightness * lightness + (chroma > 0 ? kChromaLost : gained) * chroma * chroma + kHue * hue;
+}
+
+// The table colour closest to the given one, in the distance above.
+class NearestColour {
+ public:
+  explicit NearestColour(std::span<const PaletteColour> palette) {
+    for (const PaletteColour& c : palette) labs_.push_back(labOf(c.red, c.green, c.blue));
+  }
+
+  std::uint8_t operator()(int red, int green, int blue) {
+    const std::uint32_t key = static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
+    if (const auto found = known_.find(key); found != known_.end()) return found->second;
+    const Lab lab = labOf(red, green, blue);
+    std::size_t best = 0;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i < labs_.size(); ++i) {
+      const double d = distance(lab, labs_[i]);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = i;
+      }
+    }
+    return known_[key] = static_cast<std::uint8_t>(best);
+  }
+
+ private:
+  std::vector<Lab> labs_;
+  std::unordered_map<std::uint32_t, std::uint8_t> known_;
+};
 
 struct LiqDeleter {
   void operator()(liq_attr* p) const { liq_attr_destroy(p); }
@@ -131,19 +187,31 @@ Reduction reduceToPalette(const Picture& picture, std::span<const Os2MaskPixel> 
   }
   if (allExact) return out;
 
-  // The quantiser keeps the table's colours as they are but may order them its own way.
+  if (!dither) {
+    NearestColour nearest(palette);
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+      if (!opaque(mask, i)) continue;
+      const auto found = exact.find(keyOf(picture.pixels[i]));
+      const Rgba& p = picture.pixels[i];
+      out.indices[i] = found != exact.end() ? found->second : nearest(p.red, p.green, p.blue);
+    }
+    return out;
+  }
+
+  // Dithered: the quantiser spreads the error. It keeps the table's colours as they are but may
+  // order them its own way.
   std::vector<PaletteColour> distinct;
   for (const auto& [key, index] : exact) distinct.push_back(colourOf(key));
   Reduction reduced = quantise(picture, mask, static_cast<int>(distinct.size()), distinct, dither);
   if (!reduced) return reduced.error();
   const IndexedPicture& q = reduced.value();
+  NearestColour nearest(palette);
   std::vector<std::uint8_t> toOurs(q.palette.size());
   for (std::size_t k = 0; k < q.palette.size(); ++k) {
     const auto found = exact.find(keyOf(q.palette[k]));
     toOurs[k] = found != exact.end()
                     ? found->second
-                    : static_cast<std::uint8_t>(nearest(palette, q.palette[k].red,
-                                                        q.palette[k].green, q.palette[k].blue));
+                    : nearest(q.palette[k].red, q.palette[k].green, q.palette[k].blue);
   }
   for (std::size_t i = 0; i < out.indices.size(); ++i) {
     out.indices[i] = opaque(mask, i) ? toOurs[q.indices[i]] : 0;

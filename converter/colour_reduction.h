@@ -1,6 +1,8 @@
 #pragma once
-// Reducing a picture's colours to the colour table of an indexed icon member, through
-// libimagequant. Only opaque pixels count: what is transparent or inverting shows no colour of
+// Reducing a picture's colours to the colour table of an indexed icon member: to a given table by
+// a distance in OKLab that keeps a saturated colour in its family of hues (a blue folder stays
+// blue in 16 colours, not grey), with libimagequant for dithering and for tables made for the
+// picture. Only opaque pixels count: what is transparent or inverting shows no colour of
 // its own. A picture whose colours already fit is taken exactly as it is.
 
 #include <cstdint>

@@ -16,7 +16,8 @@ namespace {
 
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   return replaceFile(
-      path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system());
+             path, [&bytes](ContentSink& sink) { return sink.put(bytes); }, FileOutput::system())
+      .ok();
 }
 
 std::string systemReason() {
@@ -40,7 +41,8 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
   }
   auto source = openIconSource(path);
   if (!source) return source.error();
-  if (!source->library) return std::string("not a library, so it has no entry to edit");
+  if (source->kind != SourceKind::Library)
+    return std::string("not a library, so it has no entry to edit");
   const IconInput* found = nullptr;
   std::size_t count = 0;
   for (const IconInput& icon : source->icons) {
@@ -95,8 +97,8 @@ Result<std::size_t, std::string> EditTarget::writeBack(
       same->recordOffset + EntryFields::kSize + same->name.size() + same->packedSize;
   std::vector<std::uint8_t> bytes(file.begin(),
                                   file.begin() + static_cast<long>(same->recordOffset));
-  if (const FormatError error = replaced.appendTo(bytes); error != FormatError::None) {
-    return std::string("the entry cannot be stored: ") + describe(error);
+  if (const auto appended = replaced.appendTo(bytes); !appended) {
+    return std::string("the entry cannot be stored: ") + describe(appended.error());
   }
   bytes.insert(bytes.end(), file.begin() + static_cast<long>(end), file.end());
   errno = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <tuple>
 
 #include "converter/colour_reduction.h"
@@ -103,9 +104,15 @@ Result<BuiltIcon, std::string> buildIcon(const std::vector<Picture>& pictures,
   BuiltIcon built;
   built.members = iconTargets(options.sides);
   std::vector<Os2IconDrawing> drawings;
+  // Each size is scaled once for all its depths: scaling a large picture is most of the work.
+  std::map<std::pair<int, int>, Picture> fittedPictures;
   for (const MemberTarget& target : built.members) {
-    const Picture fitted = fitPicture(closestPicture(pictures, target.width, target.height),
-                                      target.width, target.height);
+    auto [at, added] = fittedPictures.try_emplace({target.width, target.height});
+    if (added) {
+      at->second = fitPicture(closestPicture(pictures, target.width, target.height), target.width,
+                              target.height);
+    }
+    const Picture& fitted = at->second;
     auto drawing = drawMember(fitted, maskOf(fitted), target, options.dither);
     if (!drawing) return drawing.error();
     drawings.push_back(std::move(drawing).value());

@@ -138,8 +138,7 @@ class RoundTrip {
       h.path = folder_ + "/" + uniqueFileName(name, taken);
       h.bytes = pngBytes(image.value());
       h.picture = std::move(image).value();
-      bool created = false;
-      if (h.bytes.empty() || !writeNewFile(h.path, h.bytes, created, FileOutput::system())) {
+      if (h.bytes.empty() || !writeNewFile(h.path, h.bytes, FileOutput::system())) {
         return "cannot write the picture " + h.path;
       }
       h.stamp = stampOf(h.path);
@@ -270,8 +269,8 @@ int editIcon(const std::string& path, const std::optional<std::string>& entry,
   const std::string& shown = target->shown();
   const auto members = listOs2IconMembers(target->icon());
   if (!members) {
-    err << "os2icon: " << shown << ": not an icon that can be edited (" << describe(members.error())
-        << ")\n";
+    err << "os2icon: " << shown << ": not an icon that can be edited ("
+        << whyNoIcon(target->icon(), members.error()) << ")\n";
     return 1;
   }
   const auto chosen = chosenMembers(members.value(), options);

@@ -24,7 +24,7 @@ std::string uniqueFileName(const std::string& fileName, std::set<std::string>& t
 
 Result<SheetPicture, std::string> sheetPicture(std::span<const std::uint8_t> icon, int side) {
   const auto members = listOs2IconMembers(icon);
-  if (!members) return std::string(describe(members.error()));
+  if (!members) return whyNoIcon(icon, members.error());
   // A damaged member may be the one a desktop would show: a cross, not another member.
   if (const auto problems = unsoundness(icon); !problems.empty()) {
     std::string why = problems.front();

@@ -36,24 +36,64 @@ bool reportIcon(std::span<const std::uint8_t> bytes, const std::string& heading,
     }
     out << "\n";
   }
-  for (const std::string& line : unsoundness(scan)) out << "  " << line << "\n";
+  for (const std::string& line : unsoundness(bytes, scan)) out << "  " << line << "\n";
   if (scan.sound()) out << "  sound\n";
   return scan.sound();
 }
 
+// A program's or archive's icons, each headed by where it came from. A Windows cursor is named
+// as such and is no fault: 16-bit programs keep them where OS/2 keeps pointers.
+bool reportFoundIcons(const IconSource& source, std::ostream& out) {
+  out << printable(source.path) << ": " << source.form << ", "
+      << plural(source.icons.size(), "icon", "icons") << "\n";
+  bool sound = true;
+  for (const IconInput& icon : source.icons) {
+    const std::string heading = printable(icon.heading);
+    switch (icon.found->kind) {
+      case FoundIconKind::Os2Icon:
+        sound = reportIcon(icon.stored, heading, "", out) && sound;
+        break;
+      case FoundIconKind::WindowsCursor:
+        out << heading << ": Windows cursor, " << plural(icon.stored.size(), "byte", "bytes")
+            << "\n  not an OS/2 icon: left out\n";
+        break;
+      case FoundIconKind::Damaged:
+        if (icon.stored.empty()) {
+          out << heading << ": no icon\n  not sound: " << icon.found->fault << "\n";
+          sound = false;
+        } else {
+          sound = reportIcon(icon.stored, heading, "", out) && sound;
+        }
+        break;
+    }
+  }
+  return sound;
+}
+
 }  // namespace
 
-std::vector<std::string> unsoundness(const Os2IconScan& scan) {
+std::string whyNoIcon(std::span<const std::uint8_t> file, Os2IconError error) {
+  // Windows icon and cursor files start with a zero word and their type, 1 or 2.
+  if (error == Os2IconError::NotAnIcon && file.size() >= 6 && file[0] == 0 && file[1] == 0 &&
+      (file[2] == 1 || file[2] == 2) && file[3] == 0) {
+    return std::string("a Windows ") + (file[2] == 1 ? "icon" : "cursor") +
+           ", which os2icon does not read (it reads OS/2 icons)";
+  }
+  return describe(error);
+}
+
+std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon, const Os2IconScan& scan) {
   std::vector<std::string> lines;
   for (const Os2IconProblem& problem : scan.problems) {
     lines.push_back("not sound: at byte " + std::to_string(problem.offset) + ": " +
-                    describe(problem.error));
+                    (problem.offset == 0 ? whyNoIcon(icon, problem.error)
+                                         : std::string(describe(problem.error))));
   }
   return lines;
 }
 
 std::vector<std::string> unsoundness(std::span<const std::uint8_t> icon) {
-  return unsoundness(scanOs2Icon(icon));
+  return unsoundness(icon, scanOs2Icon(icon));
 }
 
 const char* kindName(Os2IconKind kind) {
@@ -68,7 +108,10 @@ const char* kindName(Os2IconKind kind) {
 
 bool reportIconSource(const IconSource& source, std::ostream& out) {
   const std::string path = printable(source.path);
-  if (!source.library) return reportIcon(source.icons.at(0).stored, path, "", out);
+  if (source.kind == SourceKind::IconFile) {
+    return reportIcon(source.icons.at(0).stored, path, "", out);
+  }
+  if (source.kind != SourceKind::Library) return reportFoundIcons(source, out);
 
   out << path << ": library \"" << printable(source.libraryName) << "\", "
       << plural(source.icons.size(), "icon", "icons");
@@ -78,7 +121,7 @@ bool reportIconSource(const IconSource& source, std::ostream& out) {
   out << "\n";
   bool sound = true;
   for (const IconInput& icon : source.icons) {
-    const std::string heading = path + ", entry \"" + printable(icon.name) + "\"";
+    const std::string heading = printable(icon.heading);
     const std::string where = ", record at byte " + std::to_string(icon.recordOffset);
     auto bytes = iconBytes(icon);
     if (!bytes) {

@@ -39,27 +39,29 @@ std::optional<std::u32string> decoded(std::string_view text, const char* encodin
   return characters;
 }
 
-std::string fontconfigFile() {
-  if (!FcInit()) return {};
-  std::string found;
+// The fonts fontconfig would use for the names, best first: the first is the names' own font,
+// the others are where characters it lacks come from (fontconfig's own fallback order, which
+// puts the fonts covering other scripts after it). Null when fontconfig has none.
+FcFontSet* namesFonts() {
+  if (!FcInit()) return nullptr;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kNameFontFamily));
-  if (pattern == nullptr) {
-    FcFini();
-    return {};
-  }
+  if (pattern == nullptr) return nullptr;
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcChar8* file = nullptr;
-  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    found = reinterpret_cast<const char*>(file);
-  }
-  if (match != nullptr) FcPatternDestroy(match);
+  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
   FcPatternDestroy(pattern);
-  // Only the file's name is needed from here on.
-  FcFini();
-  return found;
+  if (fonts != nullptr && fonts->nfont == 0) {
+    FcFontSetDestroy(fonts);
+    return nullptr;
+  }
+  return fonts;
+}
+
+std::string fileOf(const FcPattern* font) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return {};
+  return reinterpret_cast<const char*>(file);
 }
 
 }  // namespace
@@ -83,9 +85,44 @@ std::u32string nameCharacters(std::string_view bytes) {
 struct TextDrawer::Library {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+  int pixelSize = 0;
+  FcFontSet* fonts = nullptr;  // for the characters `face` lacks
+  std::map<std::pair<std::string, int>, FT_Face> others;
   ~Library() {
+    for (auto& [file, other] : others) {
+      if (other != nullptr) FT_Done_Face(other);
+    }
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
+  }
+
+  // The face to draw `c` with: the names' font, else the first font fontconfig lists that has
+  // it, else the names' font again (which draws its sign for a missing character).
+  FT_Face faceFor(char32_t c) {
+    if (FT_Get_Char_Index(face, c) != 0 || fonts == nullptr) return face;
+    for (int i = 0; i < fonts->nfont; ++i) {
+      FcCharSet* characters = nullptr;
+      if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
+          !FcCharSetHasChar(characters, c)) {
+        continue;
+      }
+      int index = 0;
+      FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+      const auto key = std::pair{fileOf(fonts->fonts[i]), index};
+      auto [at, added] = others.emplace(key, nullptr);
+      if (added) {
+        FT_Face other = nullptr;
+        if (FT_New_Face(library, key.first.c_str(), index, &other) == 0 &&
+            FT_Set_Pixel_Sizes(other, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+          FT_Done_Face(other);
+          other = nullptr;
+        }
+        at->second = other;
+      }
+      if (at->second != nullptr && FT_Get_Char_Index(at->second, c) != 0) return at->second;
+    }
+    return face;
   }
 };
 
@@ -96,13 +133,15 @@ Result<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize)
   drawer->library_ = std::make_unique<Library>();
   Library& lib = *drawer->library_;
   if (FT_Init_FreeType(&lib.library) != 0) return std::string("FreeType could not start");
+  lib.pixelSize = pixelSize;
+  lib.fonts = namesFonts();
 
   std::vector<std::string> candidates;
   const char* chosen = std::getenv(kFontVariable);
   if (chosen != nullptr && *chosen != '\0') {
     candidates.push_back(chosen);
   } else {
-    if (std::string found = fontconfigFile(); !found.empty()) candidates.push_back(found);
+    if (lib.fonts != nullptr) candidates.push_back(fileOf(lib.fonts->fonts[0]));
     candidates.push_back(kDebianFont);
   }
   for (const std::string& file : candidates) {
@@ -132,7 +171,7 @@ const TextDrawer::Glyph& TextDrawer::glyph(char32_t c) {
   const auto found = glyphs_.find(c);
   if (found != glyphs_.end()) return found->second;
   Glyph g;
-  FT_Face face = library_->face;
+  FT_Face face = library_->faceFor(c);
   if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     g.left = face->glyph->bitmap_left;

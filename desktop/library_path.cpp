@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-// The class that answers the desktop tools' setup query; only its name is needed here.
+// The Icon Folder's class, which introduces "DeskMan2QuerySetup".
 struct QRXFolder;
 
 namespace tessaly::desktop {
@@ -41,8 +41,12 @@ void initializeCollector(SOMClass* parent, SOMClass* metaclass) {
 }  // namespace
 
 std::optional<std::string> libraryPathOf(WPObject* obj) {
+  // A body is called with the signature it has: the class that introduced the method receives
+  // the call. The collector needs no more of that class than its name.
+  typedef ULONG somTP_DeskMan2QuerySetup(QRXFolder * somSelf, SOMObject * collector);
   const somId query = somIdFromString("DeskMan2QuerySetup");
-  if (obj == nullptr || !_somRespondsTo(obj, query)) return std::nullopt;
+  const somMethodPtr method = obj != nullptr ? somResolveById(obj, query) : nullptr;
+  if (method == nullptr) return std::nullopt;
   if (collectorClass == nullptr) {
     somConstructClass(initializeCollector, SOMObjectClassData.classObject,
                       SOMClassClassData.classObject, &collectorClass);
@@ -51,11 +55,7 @@ std::optional<std::string> libraryPathOf(WPObject* obj) {
   SOMObject* collector = _somNew(collectorClass);
   std::optional<std::string> path;
   collecting = &path;
-  // Called with the type the class declares the method with, as a desktop tool that knows the
-  // method's declaration calls it (a call through another function type is undefined).
-  using QuerySetup = ULONG (*)(QRXFolder * somSelf, SOMObject * collector);
-  if (somMethodPtr method = somResolveById(obj, query))
-    reinterpret_cast<QuerySetup>(method)(reinterpret_cast<QRXFolder*>(obj), collector);
+  reinterpret_cast<somTP_DeskMan2QuerySetup*>(method)(reinterpret_cast<QRXFolder*>(obj), collector);
   collecting = nullptr;
   _somFree(collector);
   return path;

@@ -216,12 +216,9 @@ std::string resolveLinks(const std::string& path) {
   return current;  // a loop of links: the rename will fail on it and be reported
 }
 
-bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io,
-                 std::string* whyNot) {
-  const auto fail = [&](const std::string& reason) {
-    if (whyNot != nullptr) *whyNot = path + ": " + reason;
-    return false;
-  };
+Result<Done, std::string> replaceFile(const std::string& path, const ContentProducer& contents,
+                                      FileOutput& io) {
+  const auto fail = [&](const std::string& reason) { return path + ": " + reason; };
   const std::string target = resolveLinks(path);
   const std::string directory = directoryOf(target);
   const auto slash = target.rfind('/');
@@ -242,42 +239,44 @@ bool replaceFile(const std::string& path, const ContentProducer& contents, FileO
     return fail(std::strerror(error));
   }
   syncDirectory(directory);
-  return true;
+  return Done{};
 }
 
-bool replaceFile(const std::string& path, std::string_view contents, std::string* whyNot,
-                 FileOutput& io) {
+Result<Done, std::string> replaceFile(const std::string& path, std::string_view contents,
+                                      FileOutput& io) {
   return replaceFile(
       path,
       [contents](ContentSink& sink) {
         return sink.put({reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
       },
-      io, whyNot);
+      io);
 }
 
-ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& tempPath,
-                                const ContentProducer& contents, FileOutput& io) {
+Result<Done, ReplaceViaFailure> replaceFileVia(const std::string& path, const std::string& tempPath,
+                                               const ContentProducer& contents, FileOutput& io) {
   const std::string target = resolveLinks(path);
   const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return ReplaceViaStatus::WriteFailed;
+  if (fd < 0) return ReplaceViaFailure::WriteFailed;
   copyAttributes(fd, target);
   if (!finishFile(io, fd, contents).empty()) {
     ::unlink(tempPath.c_str());
-    return ReplaceViaStatus::WriteFailed;
+    return ReplaceViaFailure::WriteFailed;
   }
-  if (io.rename(tempPath.c_str(), target.c_str()) != 0) return ReplaceViaStatus::RenameFailed;
+  if (io.rename(tempPath.c_str(), target.c_str()) != 0) return ReplaceViaFailure::RenameFailed;
   syncDirectory(directoryOf(target));
-  return ReplaceViaStatus::Done;
+  return Done{};
 }
 
-bool writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes, bool& created,
-                  FileOutput& io) {
+Result<Done, NewFileFailure> writeNewFile(const std::string& path,
+                                          std::span<const std::uint8_t> bytes, FileOutput& io) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  created = fd >= 0;
-  if (!created) return false;
-  bool ok = writeAll(io, fd, bytes);
-  ok = io.close(fd) == 0 && ok;
-  return ok;
+  if (fd < 0) return NewFileFailure{false, errno};
+  const bool written = writeAll(io, fd, bytes);
+  const int writeError = errno;
+  const bool closed = io.close(fd) == 0;
+  if (!written) return NewFileFailure{true, writeError};
+  if (!closed) return NewFileFailure{true, errno};
+  return Done{};
 }
 
 }  // namespace tessaly

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "library/result.h"
+
 namespace tessaly {
 
 class FileOutput {
@@ -61,24 +63,29 @@ bool readExactlyAt(int fd, std::uint64_t at, std::span<std::uint8_t> to);
 std::string resolveLinks(const std::string& path);
 
 // Replaces the file at `path` (following links) with the contents through a temporary file beside
-// it. Returns true on success; on failure the file at `path` is as it was, no temporary is left,
-// and whyNot (when given) says "<path>: <reason>".
-bool replaceFile(const std::string& path, const ContentProducer& contents, FileOutput& io,
-                 std::string* whyNot = nullptr);
-bool replaceFile(const std::string& path, std::string_view contents, std::string* whyNot = nullptr,
-                 FileOutput& io = FileOutput::system());
+// it. On failure the file at `path` is as it was, no temporary is left, and the answer says
+// "<path>: <reason>".
+Result<Done, std::string> replaceFile(const std::string& path, const ContentProducer& contents,
+                                      FileOutput& io);
+Result<Done, std::string> replaceFile(const std::string& path, std::string_view contents,
+                                      FileOutput& io = FileOutput::system());
 
 // Writes the contents to `tempPath` (created or truncated, flushed to disk) and renames it over
 // `path` (following links). The permission bits of the file at `path`, if any, are given to the new
 // one. On a write failure `tempPath` is removed; on a failed rename it is left with the new
 // contents.
-enum class ReplaceViaStatus { Done, WriteFailed, RenameFailed };
-ReplaceViaStatus replaceFileVia(const std::string& path, const std::string& tempPath,
-                                const ContentProducer& contents, FileOutput& io);
+enum class ReplaceViaFailure { WriteFailed, RenameFailed };
+Result<Done, ReplaceViaFailure> replaceFileVia(const std::string& path, const std::string& tempPath,
+                                               const ContentProducer& contents, FileOutput& io);
 
-// Creates or truncates `path` and writes `bytes` to it; false on any failure. `created` tells
-// whether the file could be opened at all.
-bool writeNewFile(const std::string& path, std::span<const std::uint8_t> bytes, bool& created,
-                  FileOutput& io);
+// Why writeNewFile failed: whether the file was made (and then not written whole), and the
+// system's error number.
+struct NewFileFailure {
+  bool created = false;
+  int error = 0;
+};
+// Creates or truncates `path` and writes `bytes` to it.
+Result<Done, NewFileFailure> writeNewFile(const std::string& path,
+                                          std::span<const std::uint8_t> bytes, FileOutput& io);
 
 }  // namespace tessaly

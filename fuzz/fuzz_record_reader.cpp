@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entry.packedData.size() == again->packedData.size() &&
         std::equal(entry.packedData.begin(), entry.packedData.end(), again->packedData.begin()));
     std::vector<std::uint8_t> written;
-    require(entry.appendTo(written) == FormatError::None);
+    require(entry.appendTo(written).ok());
     require(written.size() == record->end() - offset &&
             std::equal(written.begin(), written.end(), file.begin() + offset));
   }

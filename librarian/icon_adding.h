@@ -9,13 +9,13 @@
 #include "librarian/glyphbox_settings.h"
 #include "librarian/library_document.h"
 #include "library/library_format.h"
+#include "library/result.h"
 
 namespace tessaly {
 
-// What reading one icon file gave.
-struct LoadedIcon {
-  enum class Result {
-    Loaded,        // `entry` is ready to be added
+// Why an icon file was not taken.
+struct IconFileFault {
+  enum class Kind {
     NotFound,      // the file cannot be opened
     TooLarge,      // longer than 25000 bytes; `fileLength` says how long
     Empty,         // 0 bytes
@@ -23,13 +23,13 @@ struct LoadedIcon {
     PathTooLong,   // longer than the system accepts
     ReadFailed,    // opened, but reading it failed part way: a partial icon is not stored
   };
-  Result result = Result::NotFound;
+  Kind kind = Kind::NotFound;
   long long fileLength = 0;
-  std::string failure;  // why reading failed (ReadFailed)
-  IconEntry entry;
+  std::string why;  // for ReadFailed: what the system said
 };
 
-LoadedIcon loadIconFile(std::string_view argument, int requestedCodeWidth);
+// The icon file named by an argument, packed and named as a new entry.
+Result<IconEntry, IconFileFault> loadIconFile(std::string_view argument, int requestedCodeWidth);
 
 // The whole sequence for one icon-file argument, with its messages: load, then "Adding icon A" or
 // "Replacing icon A", then into the document.

@@ -31,17 +31,16 @@ void extractInto(const LibraryDocument& document, std::string_view name,
   }
 
   std::string written = fileName;
-  bool created = false;
-  bool ok = writeNewFile(written, icon.bytes, created, FileOutput::system());
-  if (!created) {
+  auto result = writeNewFile(written, icon.bytes, FileOutput::system());
+  if (!result && !result.error().created) {
     written = std::to_string(settings.extractCounter++) + ".ICO";
-    ok = writeNewFile(written, icon.bytes, created, FileOutput::system());
-    if (!created) {
+    result = writeNewFile(written, icon.bytes, FileOutput::system());
+    if (!result && !result.error().created) {
       out << "Cannot open " << printable(written) << "\n";
       return;
     }
   }
-  if (!ok) {
+  if (!result) {
     // A cut-short icon file is worse than none.
     ::unlink(written.c_str());
     out << "Could not write file " << printable(written) << "\n";

@@ -67,19 +67,20 @@ OpenOutcome LibraryDocument::open(std::string_view pathArgument, OpenOptions opt
     return OpenOutcome::PathTooLong;
   }
   auto file = std::make_unique<LibraryFile>(&memory_);
-  std::string why;
-  switch (file->open(path_, why)) {
-    case LibraryFile::OpenStatus::Missing:
-      header_ = LibraryHeader{};
-      header_.setName(pathArgument);
-      return OpenOutcome::Created;
-    case LibraryFile::OpenStatus::TooLong:
-      out << "Library path is too long: " << printable(path_) << "\n";
-      return OpenOutcome::PathTooLong;
-    case LibraryFile::OpenStatus::Unreadable:
-      out << "Cannot read library " << printable(path_) << ": " << why << ", exiting\n";
-      return OpenOutcome::Unreadable;
-    case LibraryFile::OpenStatus::Opened: break;
+  if (const Result<Done, LibraryFile::OpenFailure> opened = file->open(path_); !opened) {
+    switch (opened.error().kind) {
+      case LibraryFile::OpenFailure::Kind::Missing:
+        header_ = LibraryHeader{};
+        header_.setName(pathArgument);
+        return OpenOutcome::Created;
+      case LibraryFile::OpenFailure::Kind::TooLong:
+        out << "Library path is too long: " << printable(path_) << "\n";
+        return OpenOutcome::PathTooLong;
+      case LibraryFile::OpenFailure::Kind::Unreadable:
+        out << "Cannot read library " << printable(path_) << ": " << opened.error().why
+            << ", exiting\n";
+        return OpenOutcome::Unreadable;
+    }
   }
   file_ = std::move(file);
   return load(options, out);
@@ -423,18 +424,20 @@ void LibraryDocument::repair(std::ostream& out) {
   initialiseRepairedHeader();
   // The library path always ends in ".qrx": x.qrx is written as x.new first.
   const std::string newPath = path_.substr(0, path_.size() - 3) + "new";
-  switch (replaceFileVia(
-      path_, newPath, [this](ContentSink& sink) { return writeRecords(sink); }, *fileOutput_)) {
-    case ReplaceViaStatus::WriteFailed:
-      // The records are copied from the old file: its loss may be why.
-      if (file_) file_->checkLength();
-      if (!libraryLost()) out << "Could not write file " << printable(newPath) << "\n";
-      return;
-    case ReplaceViaStatus::RenameFailed:
-      // The repaired library stays in the new file; the old one is untouched.
-      out << "Could not write file " << printable(path_) << "\n";
-      return;
-    case ReplaceViaStatus::Done: break;
+  const Result<Done, ReplaceViaFailure> replaced = replaceFileVia(
+      path_, newPath, [this](ContentSink& sink) { return writeRecords(sink); }, *fileOutput_);
+  if (!replaced) {
+    switch (replaced.error()) {
+      case ReplaceViaFailure::WriteFailed:
+        // The records are copied from the old file: its loss may be why.
+        if (file_) file_->checkLength();
+        if (!libraryLost()) out << "Could not write file " << printable(newPath) << "\n";
+        return;
+      case ReplaceViaFailure::RenameFailed:
+        // The repaired library stays in the new file; the old one is untouched.
+        out << "Could not write file " << printable(path_) << "\n";
+        return;
+    }
   }
   modified_ = false;
   out << "Library " << printable(path_) << " repaired\n";

@@ -13,35 +13,35 @@ LibraryFile::~LibraryFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-LibraryFile::OpenStatus LibraryFile::open(const std::string& path, std::string& why) {
+Result<Done, LibraryFile::OpenFailure> LibraryFile::open(const std::string& path) {
+  using Kind = OpenFailure::Kind;
   // Opened without waiting, so that a named pipe nobody writes to cannot hang the run.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // Only a path that names nothing counts as missing: anything that is there but cannot be
     // read must not be mistaken for a new, empty library, which the end of the run would write
     // over it.
-    if (errno == ENOENT || errno == ENOTDIR) return OpenStatus::Missing;
-    if (errno == ENAMETOOLONG) return OpenStatus::TooLong;
-    why = std::strerror(errno);
-    return OpenStatus::Unreadable;
+    if (errno == ENOENT || errno == ENOTDIR) return OpenFailure{Kind::Missing, {}};
+    if (errno == ENAMETOOLONG) return OpenFailure{Kind::TooLong, {}};
+    return OpenFailure{Kind::Unreadable, std::strerror(errno)};
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    why = std::strerror(errno);
+    const int error = errno;
     ::close(fd);
-    return OpenStatus::Unreadable;
+    return OpenFailure{Kind::Unreadable, std::strerror(error)};
   }
   // A library is a regular file: the run ends by renaming a new file over it.
   if (!S_ISREG(st.st_mode)) {
-    why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
     ::close(fd);
-    return OpenStatus::Unreadable;
+    return OpenFailure{Kind::Unreadable,
+                       S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"};
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(st.st_size);
   // The walk over the records reads the file from front to back.
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return OpenStatus::Opened;
+  return Done{};
 }
 
 void LibraryFile::assign(std::span<const std::uint8_t> bytes) {

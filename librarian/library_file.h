@@ -22,16 +22,21 @@
 #include <vector>
 
 #include "library/record_cursor.h"
+#include "library/result.h"
 
 namespace tessaly {
 
 class LibraryFile final : public LibraryBytes {
  public:
-  enum class OpenStatus {
-    Opened,
-    Missing,     // nothing of that name (or a path through something that is not a directory)
-    Unreadable,  // something is there but cannot be read: a directory, a pipe, no permission, ...
-    TooLong,     // the path is longer than the system accepts
+  // Why a file could not be opened.
+  struct OpenFailure {
+    enum class Kind {
+      Missing,     // nothing of that name (or a path through something that is not a directory)
+      Unreadable,  // something is there but cannot be read: a directory, a pipe, no permission, ...
+      TooLong,     // the path is longer than the system accepts
+    };
+    Kind kind = Kind::Missing;
+    std::string why;  // for Unreadable: what the system said
   };
 
   // Most bytes a single read takes in.
@@ -43,8 +48,8 @@ class LibraryFile final : public LibraryBytes {
   LibraryFile(const LibraryFile&) = delete;
   LibraryFile& operator=(const LibraryFile&) = delete;
 
-  // Opens the file at `path` for reading; `why` tells what went wrong for Unreadable.
-  OpenStatus open(const std::string& path, std::string& why);
+  // Opens the file at `path` for reading.
+  Result<Done, OpenFailure> open(const std::string& path);
   // A library file already in memory; nothing is read from disk.
   void assign(std::span<const std::uint8_t> bytes);
 

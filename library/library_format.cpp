@@ -117,13 +117,13 @@ FormatError IconEntry::check() const {
   return fields().check();
 }
 
-FormatError IconEntry::appendTo(std::vector<std::uint8_t>& out) const {
+Result<Done, FormatError> IconEntry::appendTo(std::vector<std::uint8_t>& out) const {
   if (const FormatError error = check(); error != FormatError::None) return error;
   const auto fixed = fields().toBytes();
   out.insert(out.end(), fixed.begin(), fixed.end());
   out.insert(out.end(), name.begin(), name.end());
   out.insert(out.end(), packedData.begin(), packedData.end());
-  return FormatError::None;
+  return Done{};
 }
 
 // --- RecordView ----------------------------------------------------------------------------

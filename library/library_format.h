@@ -156,7 +156,7 @@ struct IconEntry {
   FormatError check() const;
 
   // Appends the record; an entry whose check() fails appends nothing and gives that fault.
-  FormatError appendTo(std::vector<std::uint8_t>& out) const;
+  Result<Done, FormatError> appendTo(std::vector<std::uint8_t>& out) const;
 };
 
 // One record where it lies in the bytes of a library file, as the record cursor

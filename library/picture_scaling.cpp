@@ -110,16 +110,18 @@ Taps tapsFor(int from, int to) {
 Picture filtered(const Picture& source, int width, int height) {
   const Taps across = tapsFor(source.width, width);
   const Taps down = tapsFor(source.height, height);
-  std::vector<Light> light(source.pixels.size());
-  std::transform(source.pixels.begin(), source.pixels.end(), light.begin(), lightOf);
-
+  // Across first, one source row at a time in linear light, so that a large picture never
+  // stands in memory a second time at four times its size.
+  std::vector<Light> light(static_cast<std::size_t>(source.width));
   std::vector<Light> rows(static_cast<std::size_t>(width) * source.height);
   for (int y = 0; y < source.height; ++y) {
+    const Rgba* row = &source.at(0, y);
+    std::transform(row, row + source.width, light.begin(), lightOf);
     for (int x = 0; x < width; ++x) {
       Light sum;
       const std::vector<float>& w = across.weights[x];
       for (std::size_t k = 0; k < w.size(); ++k) {
-        const Light& p = light[static_cast<std::size_t>(y) * source.width + across.first[x] + k];
+        const Light& p = light[across.first[x] + k];
         sum.r += p.r * w[k];
         sum.g += p.g * w[k];
         sum.b += p.b * w[k];

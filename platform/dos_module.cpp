@@ -1,5 +1,6 @@
 // Modules: shared objects loaded by module name from the module path, the built-in window
 // manager modules, entry points by name, module file names and module resources.
+#include "library/result.h"
 #include "platform/dos_calls.h"
 #include "platform/pm_host.h"
 #include "platform/pm_resource.h"
@@ -55,9 +56,9 @@ bool endsWithDll(const std::string& name) {
 }
 
 // The file of a module name: "<name>.dll" in the first directory of the module path that holds
-// one, the case of the name not counting.
-std::optional<std::string> findModuleFile(const std::string& name,
-                                          const std::vector<std::string>& path) {
+// one, the case of the name not counting; ERROR_MOD_NOT_FOUND when none does.
+tessaly::Result<std::string, APIRET> findModuleFile(const std::string& name,
+                                                    const std::vector<std::string>& path) {
   if (name.find('/') != std::string::npos) return name;
   std::string exactName = endsWithDll(name) ? name : name + ".dll";
   std::string wanted = upper(exactName);
@@ -76,10 +77,10 @@ std::optional<std::string> findModuleFile(const std::string& name,
       if (!found || full < *found) found = full;
     }
     closedir(dir);
-    if (exact) return exact;
-    if (found) return found;
+    if (exact) return *exact;
+    if (found) return *found;
   }
-  return std::nullopt;
+  return APIRET{ERROR_MOD_NOT_FOUND};
 }
 
 std::map<std::pair<ULONG, ULONG>, std::vector<BYTE>> readResources(const std::string& path) {
@@ -178,7 +179,7 @@ APIRET APIENTRY DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName
     std::lock_guard<std::mutex> held(m.table);
     path = m.path;
   }
-  std::optional<std::string> file = findModuleFile(name, path);
+  const tessaly::Result<std::string, APIRET> file = findModuleFile(name, path);
   char* real = file ? realpath(file->c_str(), nullptr) : nullptr;
   if (real == nullptr) {
     copyName(pszFailName, cbFailName, pszModName);

@@ -67,7 +67,7 @@ bool save(const Profile& p) {
     for (const auto& [key, value] : keys)
       text += escape(app) + '\t' + escape(key) + '\t' + escape(value) + '\n';
   }
-  return tessaly::replaceFile(p.path, text);
+  return tessaly::replaceFile(p.path, text).ok();
 }
 
 }  // namespace

@@ -256,9 +256,7 @@ Result<Done, std::string> saveDesktop() {
   const std::string path = directory + "/" + kDesktopFile;
   if (savedText(path) == text) return Done{};
   // A failed save loses nothing: the old file stays until the new one is whole on disk.
-  std::string whyNot;
-  if (!tessaly::replaceFile(path, text, &whyNot)) return whyNot;
-  return Done{};
+  return tessaly::replaceFile(path, text);
 }
 
 }  // namespace tessaly::shell

@@ -29,10 +29,9 @@ bool build(const std::filesystem::path& drawing, const std::filesystem::path& ou
     return false;
   }
   const std::filesystem::path target = outDir / (drawing.stem().string() + ".ico");
-  std::string whyNot;
   const std::string_view contents(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!tessaly::replaceFile(target.string(), contents, &whyNot)) {
-    std::cerr << whyNot << "\n";
+  if (const auto written = tessaly::replaceFile(target.string(), contents); !written) {
+    std::cerr << written.error() << "\n";
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "converter/colour_reduction.h"
+#include "converter/contact_sheet.h"
 #include "converter/icon_building.h"
 #include "converter/icon_editing.h"
 #include "converter/icon_rebuilding.h"
@@ -125,6 +126,32 @@ TEST(NameCharacters, AreUtf8OrElseTheOs2CodePage) {
   EXPECT_EQ(nameCharacters("\x8Erger \x9B"), U"\u00C4rger \u00F8");  // code page 850
   EXPECT_EQ(nameCharacters("\xC3"), U"\u251C");  // a cut UTF-8 sequence is not UTF-8
   EXPECT_EQ(nameCharacters(std::string("a\nb\x1B[2J\0c", 9)), U"a?b?[2J?c");
+}
+
+// The pixels a drawer makes of a text, on a band of its own.
+std::vector<Rgba> drawnText(TextDrawer& text, std::u32string_view characters) {
+  const int width = text.width(characters) + 4;
+  std::vector<Rgba> pixels(static_cast<std::size_t>(width) * text.lineHeight(), Rgba{});
+  text.draw(characters, 2, text.ascent(), Rgba{0, 0, 0, 255},
+            DrawingBand{pixels, width, 0, text.lineHeight()});
+  return pixels;
+}
+
+// Names in any script: what DejaVu Sans lacks comes from another font fontconfig finds (the
+// README's commands install WenQuanYi Micro Hei), not as the empty box of a missing glyph.
+TEST(NameFonts, CharactersTheFirstFontLacksComeFromAnother) {
+  auto opened = TextDrawer::open(kSheetFontSize * 2);
+  ASSERT_TRUE(opened) << opened.error();
+  TextDrawer& text = *opened.value();
+  const std::vector<Rgba> missing = drawnText(text, U"\U0010FFFD");  // in no font at all
+  for (const std::u32string_view name : {U"\u4E2D", U"\u65E5", U"\uD55C", U"\u30AB"}) {
+    const std::vector<Rgba> drawn = drawnText(text, name);
+    EXPECT_NE(drawn, missing) << "U+" << std::hex << static_cast<unsigned>(name[0])
+                              << " is drawn as a missing glyph: is fonts-wqy-microhei installed?";
+    EXPECT_GT(text.width(name), text.width(U"l"));
+  }
+  // The first font is still DejaVu Sans.
+  EXPECT_NE(text.fontFile().find("DejaVuSans"), std::string::npos) << text.fontFile();
 }
 
 TEST(IconRebuilding, KeepsEveryMemberItsFormAndTheInvertingPixelsStillShownBlack) {

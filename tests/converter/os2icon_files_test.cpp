@@ -29,7 +29,7 @@ constexpr const char* kConvert = "/usr/bin/convert";
 // pngcheck's verdict on a PNG os2icon wrote.
 void expectValidPng(const Scratch& scratch, const fs::path& png) {
   ASSERT_TRUE(fs::exists(kPngcheck)) << "pngcheck is missing (Debian: pngcheck)";
-  const RunOutput check = runProgram({kPngcheck, png.string()}, scratch.path());
+  const RunOutput check = runProgram({{kPngcheck, png.string()}, scratch.path()});
   EXPECT_EQ(check.status, 0) << png << ": " << check.out << check.err;
 }
 
@@ -37,7 +37,7 @@ void expectValidPng(const Scratch& scratch, const fs::path& png) {
 std::vector<Rgba> pixelsByImageMagick(const Scratch& scratch, const fs::path& picture) {
   const fs::path raw = scratch / "pixels.rgba";
   const RunOutput run = runProgram(
-      {kConvert, picture.string(), "-depth", "8", "rgba:" + raw.string()}, scratch.path());
+      {{kConvert, picture.string(), "-depth", "8", "rgba:" + raw.string()}, scratch.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   const Bytes bytes = bytesOf(raw);
   std::vector<Rgba> pixels;
@@ -167,6 +167,59 @@ void setBig32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
+// The 16-colour member is what 16-colour screens and glyphbox's console show: a saturated colour
+// keeps its family of hues there, a grey stays grey, and the palette's own colours stay exact.
+TEST(Os2IconFromPng, SixteenColoursKeepTheHue) {
+  struct Band {
+    Rgba colour;
+    std::vector<PaletteColour> allowed;
+  };
+  const PaletteColour blue{0, 0, 0x80}, lightBlue{0, 0, 0xFF}, green{0, 0x80, 0},
+      lightGreen{0, 0xFF, 0}, red{0x80, 0, 0}, lightRed{0xFF, 0, 0}, brown{0x80, 0x80, 0},
+      grey{0x80, 0x80, 0x80}, lightGrey{0xCC, 0xCC, 0xCC}, yellow{0xFF, 0xFF, 0};
+  const std::vector<Band> bands{
+      {{70, 110, 200, 255}, {blue, lightBlue}},    // a blue folder
+      {{100, 150, 230, 255}, {blue, lightBlue}},   // sky
+      {{60, 140, 60, 255}, {green, lightGreen}},   // grass
+      {{100, 170, 60, 255}, {green, lightGreen}},  // a leaf
+      {{150, 90, 40, 255}, {red, brown}},          // wood
+      {{240, 140, 30, 255}, {lightRed, yellow, brown}},
+      {{120, 120, 120, 255}, {grey}},
+      {{190, 190, 190, 255}, {lightGrey}},
+  };
+  Scratch scratch;
+  const int side = 32;
+  const Picture picture = pictureOf(side, side, [&](int, int y) {
+    return bands[static_cast<std::size_t>(y) * bands.size() / side].colour;
+  });
+  writeBytes(scratch / "bands.png", pngBytes(picture));
+  ASSERT_EQ(runOs2Icon(scratch, {"frompng", "bands.png", "-o", "bands.ico"}).status, 0);
+  const Bytes icon = bytesOf(scratch / "bands.ico");
+  const Os2IconMember first = listOs2IconMembers(icon).value().at(0);
+  ASSERT_EQ(first.bitsPerPixel, 4);
+  const Picture shown16 = memberPicture(icon, first);
+  for (int y = 0; y < side; ++y) {
+    const Band& band = bands[static_cast<std::size_t>(y) * bands.size() / side];
+    const Rgba& got = shown16.at(side / 2, y);
+    const PaletteColour colour{got.red, got.green, got.blue};
+    EXPECT_NE(std::find(band.allowed.begin(), band.allowed.end(), colour), band.allowed.end())
+        << "row " << y << ": " << int(band.colour.red) << "," << int(band.colour.green) << ","
+        << int(band.colour.blue) << " became " << int(got.red) << "," << int(got.green) << ","
+        << int(got.blue);
+  }
+
+  // Drawn in the palette's colours only: every pixel exactly as drawn, with or without --dither.
+  const Picture exact = randomPicture(side, true, 7);
+  writeBytes(scratch / "exact.png", pngBytes(exact));
+  for (const bool dither : {false, true}) {
+    std::vector<std::string> args{"frompng", "exact.png", "-o", "exact.ico"};
+    if (dither) args.push_back("--dither");
+    ASSERT_EQ(runOs2Icon(scratch, args).status, 0);
+    const Bytes made = bytesOf(scratch / "exact.ico");
+    EXPECT_EQ(shown(memberPicture(made, listOs2IconMembers(made).value().at(0))), shown(exact));
+  }
+}
+
 TEST(Os2IconPng, EveryFormOfPngIsReadAndDamagedOnesAreRefused) {
   ASSERT_TRUE(fs::exists(kConvert)) << "ImageMagick is missing (Debian: imagemagick)";
   Scratch scratch;
@@ -190,7 +243,7 @@ TEST(Os2IconPng, EveryFormOfPngIsReadAndDamagedOnesAreRefused) {
     SCOPED_TRACE(name);
     std::vector<std::string> argv{kConvert, "base.png"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_EQ(runProgram(argv, scratch.path()).status, 0);
+    ASSERT_EQ(runProgram({argv, scratch.path()}).status, 0);
     const std::string file = args.back().substr(args.back().find(':') + 1);
     const RunOutput made = runOs2Icon(scratch, {"frompng", file, "-o", "form.ico"});
     ASSERT_EQ(made.status, 0) << made.err;

@@ -44,8 +44,8 @@ const std::string kNew = std::string(100000, 'n') + "\n";
 
 TEST_F(FileReplaceTest, ReplacesTheContentsAndKeepsTheMode) {
   ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
-  std::string whyNot;
-  ASSERT_TRUE(replaceFile(file_.string(), kNew, &whyNot)) << whyNot;
+  const auto replaced = replaceFile(file_.string(), kNew);
+  ASSERT_TRUE(replaced) << replaced.error();
   EXPECT_EQ(readText(file_), kNew);
   struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
@@ -117,32 +117,33 @@ TEST_F(FileReplaceTest, AFailedStepLeavesTheOldFileAndNothingBesideIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     FailingCalls calls(c.step);
-    std::string whyNot;
-    EXPECT_FALSE(replaceFile(file_.string(), kNew, &whyNot, calls));
-    EXPECT_EQ(whyNot, file_.string() + ": " + c.reason);
+    const auto replaced = replaceFile(file_.string(), kNew, calls);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), file_.string() + ": " + c.reason);
     EXPECT_EQ(readText(file_), "old contents\n");
     EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
   }
 }
 
 TEST_F(FileReplaceTest, ContentsThatCannotBeMadeReplaceNothing) {
-  std::string whyNot;
-  EXPECT_FALSE(replaceFile(
+  const auto replaced = replaceFile(
       file_.string(),
       [](tessaly::ContentSink& sink) {
         const std::uint8_t part[] = {'x'};
         return sink.put(part) && false;
       },
-      FileCalls::system(), &whyNot));
-  EXPECT_EQ(whyNot, file_.string() + ": its contents could not be made");
+      FileCalls::system());
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error(), file_.string() + ": its contents could not be made");
   EXPECT_EQ(readText(file_), "old contents\n");
   EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"settings"});
 }
 
 TEST_F(FileReplaceTest, AFolderThatCannotTakeFilesIsReported) {
-  std::string whyNot;
-  EXPECT_FALSE(replaceFile((dir_ / "missing" / "settings").string(), "x", &whyNot));
-  EXPECT_NE(whyNot.find("cannot create a file beside it"), std::string::npos) << whyNot;
+  const auto replaced = replaceFile((dir_ / "missing" / "settings").string(), "x");
+  ASSERT_FALSE(replaced);
+  EXPECT_NE(replaced.error().find("cannot create a file beside it"), std::string::npos)
+      << replaced.error();
 }
 
 // The process that writes dies at each step of the replacement in turn (in the middle of the
@@ -190,7 +191,7 @@ TEST_F(FileReplaceTest, AWriterThatDiesLeavesTheOldOrTheNewFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       DyingCalls calls(c.death);
-      replaceFile(file_.string(), kNew, nullptr, calls);
+      replaceFile(file_.string(), kNew, calls);
       ::_exit(1);  // the death above did not come
     }
     int status = 0;

@@ -310,7 +310,7 @@ TEST(LoadedDirectory, ShowsAndSavesWhatTheRecordsHold) {
   file[8] = 3;
   for (const IconEntry& e : records) {
     std::vector<std::uint8_t> record;
-    ASSERT_EQ(e.appendTo(record), tessaly::FormatError::None);
+    ASSERT_TRUE(e.appendTo(record));
     if (e.name == "gone") record[0] = 0xFF;  // deleted in place
     file.insert(file.end(), record.begin(), record.end());
   }
@@ -338,7 +338,7 @@ TEST(LoadedDirectory, ShowsAndSavesWhatTheRecordsHold) {
       EXPECT_TRUE(
           std::equal(packed.begin(), packed.end(), want.packedData.begin(), want.packedData.end()));
       EXPECT_EQ(document.entry(i).packedData, want.packedData);
-      ASSERT_EQ(want.appendTo(expected), tessaly::FormatError::None);
+      ASSERT_TRUE(want.appendTo(expected));
     }
     EXPECT_EQ(document.toBytes(), expected);
   }

@@ -1,5 +1,6 @@
 #include "library/library_format.h"
 #include "library/record_cursor.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace tessaly {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 Bytes hexBytes(std::initializer_list<int> values) {
   Bytes out;
@@ -103,7 +104,7 @@ TEST(IconEntry, RecordRoundTripsByteForByte) {
   EXPECT_EQ(entry.recordSize(), kDiskRecord.size());
 
   Bytes written;
-  EXPECT_EQ(entry.appendTo(written), FormatError::None);
+  EXPECT_TRUE(entry.appendTo(written));
   EXPECT_EQ(written, kDiskRecord);
 
   Bytes followed = kDiskRecord;
@@ -144,8 +145,13 @@ TEST(IconEntry, WritersRefuseRecordsThatReadersWouldRefuse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes out = {0xEE};
-    EXPECT_EQ(c.entry.appendTo(out), c.error);
-    if (c.error != FormatError::None) {
+    const auto appended = c.entry.appendTo(out);
+    if (c.error == FormatError::None) {
+      EXPECT_TRUE(appended);
+      EXPECT_EQ(out.size(), 1 + c.entry.recordSize());
+    } else {
+      ASSERT_FALSE(appended);
+      EXPECT_EQ(appended.error(), c.error);
       EXPECT_EQ(out, Bytes{0xEE});
     }
   }
@@ -158,7 +164,7 @@ Bytes libraryFile(const std::string& name, const std::vector<IconEntry>& entries
   header.setName(name);
   Bytes file;
   header.appendTo(file);
-  for (const IconEntry& entry : entries) EXPECT_EQ(entry.appendTo(file), FormatError::None);
+  for (const IconEntry& entry : entries) EXPECT_TRUE(entry.appendTo(file));
   return file;
 }
 

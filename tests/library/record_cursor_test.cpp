@@ -103,7 +103,7 @@ TEST(RecordCursor, ChecksEveryLengthBeforeUsingIt) {
       EXPECT_EQ(read->end(), file.size());
       EXPECT_TRUE(cursor.atEnd());
       Bytes again;
-      EXPECT_EQ(read->entry().appendTo(again), FormatError::None);
+      EXPECT_TRUE(read->entry().appendTo(again));
       EXPECT_EQ(again, c.bytes);
     }
   }
