@@ -18,6 +18,7 @@ inline constexpr std::size_t kMaxInputSize = std::size_t{1} << 30;
 struct IconInput {
   std::string name;              // the entry's name, or the file name without directory and ".ico"
   std::size_t recordOffset = 0;  // libraries: where the entry's record starts
+  std::size_t recordEnd = 0;     // libraries: where the next record starts
   std::size_t packedSize = 0;    // libraries: the packed size
   std::span<const std::uint8_t> stored;  // the packed data, or the icon file itself
   std::size_t iconSize = 0;
