@@ -65,10 +65,14 @@ class CommandRun {
   std::ostream& err() { return err_; }
 
   // The files the command reads, so that no output of it lands on one of them (through a link
-  // or under another name too).
+  // or under another name too). The dispatcher notes every operand; a command whose operands
+  // name an output too (thumbnail) notes its inputs again, which replaces them.
   void noteInputs(const std::vector<std::string>& paths);
   // True, with the message, when writing `output` would overwrite an input.
   bool refuseOverInput(const std::string& output);
+
+  // Makes the directory (and those above it) when it is missing; reports a failure.
+  bool makeDirectory(const std::string& path);
 
   // Replaces the file at `path` (a new file renamed over the old, so a failed write leaves the
   // old one); reports a failure.

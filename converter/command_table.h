@@ -32,5 +32,8 @@ int runToPng(CommandRun& command, const Options& options);
 int runFromPng(CommandRun& command, const Options& options);
 int runSheet(CommandRun& command, const Options& options);
 int runEdit(CommandRun& command, const Options& options);
+int runToIco(CommandRun& command, const Options& options);
+int runThumbnail(CommandRun& command, const Options& options);
+int runExtract(CommandRun& command, const Options& options);
 
 }  // namespace tessaly::converter
