@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,9 @@ long residentBytes() {
 }
 
 void folderSizes(benchmark::internal::Benchmark* benchmark) {
-  for (int count : {1000, 2500, 5000, 10000}) benchmark->Arg(count);
+  // Up to the largest library the format holds: as many records as the header's count can say.
+  constexpr int kLargest = std::numeric_limits<std::int16_t>::max();
+  for (int count : {1000, 2500, 5000, 10000, kLargest}) benchmark->Arg(count);
   benchmark->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 

@@ -2,8 +2,8 @@
 # Builds and runs every test twice: in the normal build (GCC), and in the AddressSanitizer+
 # UndefinedBehaviorSanitizer build (clang), which also makes the fuzz targets for a short bounded
 # run of each, and whose graphical desktop gets a minute of random actions (the monkey run,
-# tests/desktop/gui/monkey). Checks that the tree is formatted, and installs the programs from the normal build
-# and from its Debian package and runs them there.
+# tests/desktop/gui/monkey). Checks that the tree is formatted, and installs the programs from
+# the normal build and from its Debian package and runs them there.
 #
 # Every build folder gets every option this run relies on, whatever an earlier configure left in
 # its cache. Each step says how long it took and how much processor time it used. The last line

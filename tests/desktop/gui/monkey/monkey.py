@@ -13,8 +13,9 @@ can be done again action for action (--replay LOG); the same seed makes the same
 
 The run fails when the desktop stops answering for 10 s (the window manager's ping, which only a
 running event loop answers), when it ends by itself, when a sanitizer reports anything on its
-standard error, when a library changes while nobody touches it, or when the desktop does not end
-cleanly (status 0) when the run is over.
+standard error, when a library changes while nobody touches it or on an action that asks for no
+change (a key that only moves or closes, a popup menu left with Escape), or when the desktop does
+not end cleanly (status 0) when the run is over.
 
     monkey.py --build build/sanitize [--seconds 60] [--seed 23] [--log monkey.log]
     monkey.py --build build/sanitize --replay monkey.log
@@ -247,6 +248,16 @@ def choose(desktop, rng, number):
     return {"do": "type", "text": "".join(rng.choice("abcdefgh ") for _ in range(rng.randrange(1, 8)))}
 
 
+# Keys that move the selection or close what is open, and change nothing the libraries hold.
+MOVING_KEYS = {"Escape", "Up", "Down", "Left", "Right", "Home", "End"}
+
+
+def passive(action):
+    """Whether the action asks for no change of any library."""
+    return ((action["do"] == "key" and action["key"] in MOVING_KEYS)
+            or (action["do"] == "menu" and not action["choose"]))
+
+
 def perform(desktop, action):
     do = action["do"]
     x = lambda: [str(action["x"]), str(action["y"])]
@@ -308,6 +319,7 @@ def run(args):
             action["n"] = number
             log.write(json.dumps(action) + "\n")
             log.flush()
+            unchanged = desktop.library_bytes() if passive(action) else None
             perform(desktop, action)
             number += 1
             if args.shots and number % 10 == 0:
@@ -325,6 +337,9 @@ def run(args):
             if answer == 1:
                 raise Failure("qrxdesk did not answer for %d s after action %d"
                               % (HANG_MS // 1000, number - 1))
+            if unchanged is not None and desktop.library_bytes() != unchanged:
+                raise Failure("a library changed on action %d, which asks for no change"
+                              % (number - 1))
             # Nobody touches the desktop for a moment: no library may change meanwhile.
             if action["do"] == "glyphbox" or number % 10 == 0:
                 time.sleep(0.4)
