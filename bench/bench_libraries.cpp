@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ void writeLibrary(const fs::path& path, int count) {
   for (const auto& icon : icons) packed.push_back(compressIcon(icon));
   std::vector<std::uint8_t> bytes;
   LibraryHeader header;
-  header.recordCount = static_cast<std::int16_t>(std::min(count, 32767));
+  header.recordCount = static_cast<std::int16_t>(std::min<std::size_t>(count, kMaxLibraryRecords));
   header.setName("Benchmark");
   header.appendTo(bytes);
   for (int i = 0; i < count; ++i) {
@@ -65,8 +64,8 @@ long residentBytes() {
 }
 
 void folderSizes(benchmark::internal::Benchmark* benchmark) {
-  // Up to the largest library the format holds: as many records as the header's count can say.
-  constexpr int kLargest = std::numeric_limits<std::int16_t>::max();
+  // Up to the largest library the format holds.
+  constexpr int kLargest = static_cast<int>(kMaxLibraryRecords);
   for (int count : {1000, 2500, 5000, 10000, kLargest}) benchmark->Arg(count);
   benchmark->Iterations(1)->Unit(benchmark::kMillisecond);
 }
