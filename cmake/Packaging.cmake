@@ -35,6 +35,11 @@ endif()
 # finds; this small one covers all three.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gimp")
+# The file types, the thumbnailer, the gdk-pixbuf loader and the desktop entry need no scripts of
+# their own: Debian's shared-mime-info, gdk-pixbuf and desktop-file-utils refresh their caches
+# through the triggers they declare on the folders these files go into, and thumbnailers and
+# Qt's plug-in folders have no cache. The plug-ins' libraries (gdk-pixbuf, Qt 5 and Qt 6 Gui)
+# come into Depends through dpkg-shlibdeps like the programs' own.
 # The shared platform library is the package's own, in its private folder.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/platform")
 

@@ -75,7 +75,7 @@ bool asksForHelp(const std::string& argument) { return argument == "--help" || a
 }  // namespace
 
 int runOs2Icon(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  Command command(out, err);
+  CommandRun command(out, err);
   command.setUsage(usageText());
   if (arguments.empty()) return command.usage("no command given");
   const std::string& name = arguments[0];

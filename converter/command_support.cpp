@@ -68,24 +68,25 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory == "." ? name : (directory == "/" ? "/" : directory + "/") + name;
 }
 
-int Command::usage(const std::string& problem) {
+int CommandRun::usage(const std::string& problem) {
   err_ << "os2icon: " << problem << "\n" << usage_;
   return kExitUsage;
 }
 
-void Command::problem(const std::string& file, const std::string& what) {
+void CommandRun::problem(const std::string& file, const std::string& what) {
   err_ << "os2icon: " << printable(file) << ": " << what << "\n";
   failed_ = true;
 }
 
-void Command::noteInputs(const std::vector<std::string>& paths) {
+void CommandRun::noteInputs(const std::vector<std::string>& paths) {
+  inputs_.clear();
   for (const std::string& path : paths) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) inputs_.emplace(std::pair{st.st_dev, st.st_ino}, path);
   }
 }
 
-bool Command::refuseOverInput(const std::string& output) {
+bool CommandRun::refuseOverInput(const std::string& output) {
   struct stat st {};
   if (::stat(output.c_str(), &st) != 0) return false;
   const auto found = inputs_.find(std::pair{st.st_dev, st.st_ino});
@@ -94,7 +95,7 @@ bool Command::refuseOverInput(const std::string& output) {
   return true;
 }
 
-bool Command::writeFile(const std::string& path, const ContentProducer& contents) {
+bool CommandRun::writeFile(const std::string& path, const ContentProducer& contents) {
   if (refuseOverInput(path)) return false;
   errno = 0;
   if (replaceFile(path, contents, FileOutput::system())) return true;
@@ -103,7 +104,7 @@ bool Command::writeFile(const std::string& path, const ContentProducer& contents
   return false;
 }
 
-bool Command::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool CommandRun::writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   return writeFile(path, [&bytes](ContentSink& sink) { return sink.put(bytes); });
 }
 

@@ -51,9 +51,9 @@ std::optional<int> numberIn(const std::string& text, int min, int max);
 std::string joined(const std::string& directory, const std::string& name);
 
 // The state of one run: where messages go, and whether anything failed.
-class Command {
+class CommandRun {
  public:
-  Command(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  CommandRun(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   // A message about the command line; the usage follows it (set by the dispatcher).
   int usage(const std::string& problem);
@@ -65,7 +65,8 @@ class Command {
   std::ostream& err() { return err_; }
 
   // The files the command reads, so that no output of it lands on one of them (through a link
-  // or under another name too).
+  // or under another name too). The dispatcher notes every operand; a command whose operands
+  // name an output too (thumbnail) notes its inputs again, which replaces them.
   void noteInputs(const std::vector<std::string>& paths);
   // True, with the message, when writing `output` would overwrite an input.
   bool refuseOverInput(const std::string& output);

@@ -22,8 +22,10 @@ std::span<const CommandEntry> commandTable() {
         {"--all", nullptr, "every member, each as NAME-WxH-Bbpp.png"}},
        runToPng},
       {"frompng",
-       "frompng PICTURE.png... -o OUT.ico [--sizes N,N...] [--dither] [--no-limit]",
-       "Makes an OS/2 icon with the members real icons carry from one or more pictures.",
+       "frompng PICTURE.png|WINDOWS.ico... -o OUT.ico [--sizes N,N...] [--dither]\n"
+       "[--no-limit]",
+       "Makes an OS/2 icon with the members real icons carry from one or more pictures (PNG\n"
+       "files, or Windows icons with all their entries).",
        {{"-o", "OUT.ico", "the icon file to write"},
         {"--sizes", "N,N...",
          "the sides of the members, 1 to 256 (default 16,20,32,40; 32 is "
@@ -33,6 +35,18 @@ std::span<const CommandEntry> commandTable() {
          "plain"},
         {"--no-limit", nullptr, "keep every member, even beyond what a library takes"}},
        runFromPng},
+      {"toico",
+       "toico ICON -o OUT.ico",
+       "Writes the icon as a Windows icon: one entry for each size, from the member a desktop\n"
+       "shows at that size.",
+       {{"-o", "OUT.ico", "the Windows icon to write"}},
+       runToIco},
+      {"thumbnail",
+       "thumbnail INPUT OUTPUT SIZE",
+       "Writes the thumbnail of an OS/2 icon, library or program as a PNG of at most SIZE by\n"
+       "SIZE pixels, as file managers run thumbnailers.",
+       {},
+       runThumbnail},
       {"sheet",
        "sheet LIBRARY.qrx|FILE... -o SHEET.png [--columns N] [--size 16|20|32|40|64]\n[--scale N]",
        "Draws every icon of the libraries and files given, with its name, into one PNG.",

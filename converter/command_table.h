@@ -21,16 +21,18 @@ struct CommandEntry {
   const char* usage;
   const char* summary;  // one sentence for the command's --help
   std::vector<OptionSpec> options;
-  int (*run)(Command& command, const Options& options);
+  int (*run)(CommandRun& command, const Options& options);
 };
 
 std::span<const CommandEntry> commandTable();
 
 // The commands' functions, each in the file named after its command.
-int runInfo(Command& command, const Options& options);
-int runToPng(Command& command, const Options& options);
-int runFromPng(Command& command, const Options& options);
-int runSheet(Command& command, const Options& options);
-int runEdit(Command& command, const Options& options);
+int runInfo(CommandRun& command, const Options& options);
+int runToPng(CommandRun& command, const Options& options);
+int runFromPng(CommandRun& command, const Options& options);
+int runSheet(CommandRun& command, const Options& options);
+int runEdit(CommandRun& command, const Options& options);
+int runToIco(CommandRun& command, const Options& options);
+int runThumbnail(CommandRun& command, const Options& options);
 
 }  // namespace tessaly::converter

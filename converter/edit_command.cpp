@@ -5,7 +5,7 @@
 
 namespace tessaly::converter {
 
-int runEdit(Command& command, const Options& options) {
+int runEdit(CommandRun& command, const Options& options) {
   const std::vector<std::string>& operands = options.operands;
   if (operands.empty() || operands.size() > 2) {
     return command.usage("edit takes an icon file, or a library and the name of its entry");

@@ -6,12 +6,15 @@
 #include "converter/icon_building.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
+#include "converter/windows_icons.h"
 #include "library/terminal_text.h"
+#include "library/windows_icon.h"
 
 namespace tessaly::converter {
 
-int runFromPng(Command& command, const Options& options) {
-  if (options.operands.empty()) return command.usage("frompng needs at least one PNG");
+int runFromPng(CommandRun& command, const Options& options) {
+  if (options.operands.empty())
+    return command.usage("frompng needs at least one PNG or Windows icon");
   if (!options.has("-o")) return command.usage("frompng needs -o OUT.ico");
   IconOptions icon;
   icon.dither = options.has("--dither");
@@ -34,6 +37,16 @@ int runFromPng(Command& command, const Options& options) {
     auto bytes = readWholeFile(path, kMaxInputSize);
     if (!bytes) {
       command.problem(path, bytes.error());
+      continue;
+    }
+    // A Windows icon gives all its entries; each member is drawn from the nearest size.
+    if (startsAsWindowsIcon(bytes.value())) {
+      auto entries = windowsIconPictures(bytes.value());
+      if (!entries) {
+        command.problem(path, entries.error());
+        continue;
+      }
+      for (Picture& entry : entries.value()) pictures.push_back(std::move(entry));
       continue;
     }
     PngRead picture = readPng(bytes.value());

@@ -5,7 +5,7 @@
 
 namespace tessaly::converter {
 
-int runInfo(Command& command, const Options& options) {
+int runInfo(CommandRun& command, const Options& options) {
   if (options.operands.empty()) return command.usage("info needs at least one file");
   bool sound = true;
   for (const std::string& path : options.operands) {

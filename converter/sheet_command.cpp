@@ -8,7 +8,7 @@
 
 namespace tessaly::converter {
 
-int runSheet(Command& command, const Options& options) {
+int runSheet(CommandRun& command, const Options& options) {
   if (options.operands.empty()) return command.usage("sheet needs a library or icon files");
   if (!options.has("-o")) return command.usage("sheet needs -o SHEET.png");
   SheetOptions sheet;

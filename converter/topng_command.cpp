@@ -59,7 +59,7 @@ Result<std::vector<std::pair<std::string, Os2IconImage>>, std::string> picturesO
 
 }  // namespace
 
-int runToPng(Command& command, const Options& options) {
+int runToPng(CommandRun& command, const Options& options) {
   if (options.operands.empty()) return command.usage("topng needs an icon file or a library");
   PictureChoice choice;
   choice.all = options.has("--all");

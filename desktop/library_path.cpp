@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+// The Icon Folder's class, which introduces "DeskMan2QuerySetup".
+struct QRXFolder;
+
 namespace tessaly::desktop {
 namespace fs = std::filesystem;
 
@@ -38,9 +41,12 @@ void initializeCollector(SOMClass* parent, SOMClass* metaclass) {
 }  // namespace
 
 std::optional<std::string> libraryPathOf(WPObject* obj) {
-  typedef ULONG somTP_DeskMan2QuerySetup(SOMObject * somSelf, SOMObject * collector);
+  // A body is called with the signature it has: the class that introduced the method receives
+  // the call. The collector needs no more of that class than its name.
+  typedef ULONG somTP_DeskMan2QuerySetup(QRXFolder * somSelf, SOMObject * collector);
   const somId query = somIdFromString("DeskMan2QuerySetup");
-  if (obj == nullptr || !_somRespondsTo(obj, query)) return std::nullopt;
+  const somMethodPtr method = obj != nullptr ? somResolveById(obj, query) : nullptr;
+  if (method == nullptr) return std::nullopt;
   if (collectorClass == nullptr) {
     somConstructClass(initializeCollector, SOMObjectClassData.classObject,
                       SOMClassClassData.classObject, &collectorClass);
@@ -49,8 +55,7 @@ std::optional<std::string> libraryPathOf(WPObject* obj) {
   SOMObject* collector = _somNew(collectorClass);
   std::optional<std::string> path;
   collecting = &path;
-  ULONG answer = 0;
-  somDispatch<somTP_DeskMan2QuerySetup>(obj, &answer, query, collector);
+  reinterpret_cast<somTP_DeskMan2QuerySetup*>(method)(reinterpret_cast<QRXFolder*>(obj), collector);
   collecting = nullptr;
   _somFree(collector);
   return path;

@@ -210,6 +210,16 @@ const char* describe(Os2IconError error) {
   return "unknown error";
 }
 
+bool startsAsOs2Icon(Bytes start) {
+  const std::size_t member = typeIs(start, 0, "BA") ? kArrayHeaderSize : 0;
+  Os2IconKind kind;
+  if (!memberKind(start, member, kind)) return false;
+  const std::size_t infoAt = member + kFileHeaderSize;
+  if (!inside(start, infoAt, 4)) return false;
+  const std::uint32_t infoSize = u32(start, infoAt);
+  return infoSize == kNarrowInfoSize || (infoSize >= kWideInfoMin && infoSize <= kWideInfoMax);
+}
+
 Os2IconScan scanOs2Icon(Bytes file) {
   Os2IconScan scan;
   const auto take = [&scan](Checked<Os2IconMember> member) {

@@ -126,6 +126,16 @@ struct Os2IconScan {
 // only forwards, so a looping chain ends (with a BrokenChain problem).
 Os2IconScan scanOs2Icon(std::span<const std::uint8_t> file);
 
+// The bytes a reader must see before it can tell an OS/2 icon by its start.
+inline constexpr std::size_t kOs2IconSignatureBytes = 32;
+
+// True when the bytes (the first kOs2IconSignatureBytes of a file, or more) start as an OS/2 icon,
+// pointer or bitmap array of icons: a member type at 0, or "BA" and a member type at 14, whose
+// information header has the size of one of the two header forms. Two letters alone are not
+// enough: text can start with them. Callers that sniff a file before reading it whole use this;
+// what the file holds only decoding says.
+bool startsAsOs2Icon(std::span<const std::uint8_t> start);
+
 // What a caller wants when a file holds several members.
 struct Os2IconRequest {
   int width = 32;

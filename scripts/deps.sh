@@ -5,11 +5,18 @@ set -euo pipefail
 
 # What configuring the whole tree needs beyond a compiler and CMake: os2icon's libraries (PNG,
 # fonts and their finder, the colour quantiser, ZIP archives and deflate) and the fonts it draws
-# names with (DejaVu Sans, and WenQuanYi Micro Hei for Chinese, Japanese and Korean), and Qt 6
-# Widgets with its window system plugins for qrxdesk --gui.
+# names with (DejaVu Sans, and WenQuanYi Micro Hei for Chinese, Japanese and Korean), Qt 6
+# Widgets with its window system plugins for qrxdesk --gui, and for the desktop's plug-ins
+# gdk-pixbuf and Qt 5 (Qt 6's image plug-in uses the Qt 6 above).
 TESSALY_BUILD_PACKAGES=(libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-wqy-microhei
-  libimagequant-dev libzip-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins)
+  libimagequant-dev libzip-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins libgdk-pixbuf-2.0-dev
+  qtbase5-dev)
+# The desktop's own programs that the test run checks the installed package with: the MIME
+# database and xdg-mime (with the reader of the database it uses outside a desktop session),
+# the applications' cache, GdkPixbuf from Python, and icoutils.
+TESSALY_DESKTOP_CHECK_PACKAGES=(shared-mime-info xdg-utils libfile-mimeinfo-perl
+  desktop-file-utils python3-gi gir1.2-gdkpixbuf-2.0 icoutils)
 
 tessaly_need() {
   local missing=()

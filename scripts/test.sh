@@ -33,7 +33,8 @@ summary() {
 trap 'summary $?' EXIT
 
 tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format \
-  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick xvfb xdotool || exit 1
+  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick xvfb xdotool \
+  "${TESSALY_DESKTOP_CHECK_PACKAGES[@]}" || exit 1
 
 jobs=$(nproc)
 root=$PWD
@@ -287,10 +288,34 @@ SCRIPT
   fi
 }
 
+# desktop_files PREFIX: the desktop's files where Debian keeps them below PREFIX: file types,
+# thumbnailer, desktop entry, the gdk-pixbuf loader and the Qt 6 and Qt 5 image plug-ins.
+desktop_files() {
+  local prefix=$1 file multiarch
+  multiarch=$(gcc -print-multiarch)
+  for file in share/mime/packages/tessaly.xml share/thumbnailers/tessaly.thumbnailer \
+    share/applications/qrxdesk.desktop \
+    "lib/$multiarch/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-os2ico.so" \
+    "lib/$multiarch/qt6/plugins/imageformats/libqos2ico.so" \
+    "lib/$multiarch/qt5/plugins/imageformats/libqos2ico.so"; do
+    [ -f "$prefix/$file" ] || {
+      echo "not installed: $prefix/$file"
+      return 1
+    }
+  done
+}
+
 install_check() {
   local prefix=$scratch/prefix
   cmake --install build/release --prefix "$prefix" >"$logs/install.log" 2>&1 || {
     show_log "$logs/install.log"
+    return 1
+  }
+  desktop_files "$prefix" || return 1
+  # An install outside a package refreshes the caches of its prefix itself.
+  [ -f "$prefix/share/mime/image/x-os2-ico.xml" ] &&
+    grep -q os2-ico "$prefix/lib/$(gcc -print-multiarch)/gdk-pixbuf-2.0/2.10.0/loaders.cache" || {
+    echo "cmake --install did not refresh the MIME database or the loaders' list in $prefix"
     return 1
   }
   run_installed "$prefix"
@@ -313,13 +338,15 @@ package_check() {
   # Qt 6 Widgets and its window system plugins for qrxdesk --gui.
   local needed
   for needed in libc6 libstdc++6 libpng16-16 libfreetype6 libfontconfig1 libimagequant0 libzip4 \
-    zlib1g fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+    zlib1g fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins \
+    libgdk-pixbuf-2.0-0 libqt5gui5; do
     [[ $depends == *"$needed"* ]] || {
       echo "the package does not depend on $needed"
       return 1
     }
   done
-  dpkg-deb -x "$deb" "$scratch/unpacked" && run_installed "$scratch/unpacked/usr"
+  dpkg-deb -x "$deb" "$scratch/unpacked" && desktop_files "$scratch/unpacked/usr" &&
+    run_installed "$scratch/unpacked/usr" && cp "$deb" "$scratch/tessaly.deb"
 }
 
 step "install and package"
@@ -328,6 +355,15 @@ if [ "$release_built" -eq 1 ]; then
   check "unpacked from the Debian package, the programs run" package_check
 else
   fails "install and package (no release build)"
+fi
+
+# shellcheck source=scripts/desktop-checks.sh
+. scripts/desktop-checks.sh
+step "the package on the desktop"
+if [ -f "$scratch/tessaly.deb" ]; then
+  desktop_checks "$scratch/tessaly.deb" build/release
+else
+  fails "the package on the desktop (no package)"
 fi
 
 # ---- the sanitizer build: the tests again, and the fuzz targets ---------------------------------

@@ -59,9 +59,10 @@ PSZ className(WPObject* somSelf) { return const_cast<PSZ>(_somGetClassName(somSe
 ULONG QRXFolder_DeskMan2QuerySetup(QRXFolder* somSelf, SOMObject* pSetupCollector) {
   typedef ULONG somTP_addSetup(SOMObject * somSelf, PSZ pszKey, PSZ pszValue);
   if (pSetupCollector == nullptr) return 0;
-  ULONG result = 0;
-  somDispatch<somTP_addSetup>(pSetupCollector, &result, somIdFromString("addSetup"),
-                              const_cast<PSZ>(kSetupKeyword), folderData(somSelf)->szLibraryPath);
+  // What the collector answers is its own business.
+  somDispatch<somTP_addSetup>(pSetupCollector, static_cast<ULONG*>(nullptr),
+                              somIdFromString("addSetup"), const_cast<PSZ>(kSetupKeyword),
+                              folderData(somSelf)->szLibraryPath);
   return 0;
 }
 

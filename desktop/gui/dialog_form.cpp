@@ -114,9 +114,9 @@ DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(par
 QSize DialogForm::minimumSizeHint() const { return templateSize_; }
 
 QSize DialogForm::sizeHint() const {
-  // Wide enough that every entry field shows its whole text, up to half the screen.
+  // Wide enough that every entry field shows its whole text, within the screen.
   int width = templateSize_.width();
-  const int most = screen() != nullptr ? screen()->availableGeometry().width() / 2 : 640;
+  const int most = screen() != nullptr ? screen()->availableGeometry().width() * 3 / 4 : 640;
   for (const Shown& shown : controls_) {
     const auto* entry = qobject_cast<const QLineEdit*>(shown.widget);
     if (entry == nullptr) continue;

@@ -4,9 +4,10 @@
 // across is a quarter of the font's average character, a unit up an eighth of its height), in
 // the template's fonts, with icons at their real pixel size. The form is at least as large as
 // its template and grows with its window: the template's top left stays in place, and entry
-// fields widen with the form and start wide enough for the text they hold. A field that holds a
-// file's path completes file names. The form only shows and reports; what a press, an edit or a
-// move of the focus does is the shell's, through whoever holds the form.
+// fields widen with the form and start wide enough for the text they hold (within three
+// quarters of the screen). A field that holds a file's path completes file names. The form only
+// shows and reports; what a press, an edit or a move of the focus does is the shell's, through
+// whoever holds the form.
 
 #include "desktop/desktop_person.h"
 

@@ -96,6 +96,15 @@ int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
       return 1;
     }
     endOnSignals(desk);
+    if (options.atStart) {
+      QTimer::singleShot(0, &desk.gateway(), [&] {
+        const Status done = desk.gateway().call(options.atStart);
+        if (done.ok()) return;
+        desk.status().show(QString::fromStdString(done.error()));
+        std::cerr << "qrxdesk: " << done.error() << "\n";
+        status = 1;
+      });
+    }
     if (!options.script.empty()) {
       QTimer::singleShot(0, &desk.gateway(), [&] { status = runScript(desk, options); });
     }

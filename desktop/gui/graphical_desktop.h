@@ -6,6 +6,7 @@
 #include "desktop/desktop_model.h"
 #include "desktop/script_runner.h"
 
+#include <functional>
 #include <string>
 
 namespace tessaly::desktop::gui {
@@ -16,6 +17,10 @@ struct GuiOptions {
   // screen. Empty: none.
   std::string script;
   ScriptOptions run;
+  // Done on the model once the desktop window shows, before the script (qrxdesk's start-up opens
+  // a library named on its command line with it). A failure shows in the status line, is said
+  // on standard error and makes the exit status 1.
+  std::function<Status(DesktopModel&)> atStart;
 };
 
 // Opens the desktop folder as a window and runs until the person closes it, the script ends with

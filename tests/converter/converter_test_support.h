@@ -20,12 +20,12 @@ using desktop::testing::linesOf;
 using desktop::testing::RunOutput;
 using desktop::testing::runProgram;
 using desktop::testing::Scratch;
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 inline RunOutput runOs2Icon(const Scratch& scratch, const std::vector<std::string>& args) {
   std::vector<std::string> argv{OS2ICON_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, scratch.path());
+  return runProgram({argv, scratch.path()});
 }
 
 inline Bytes bytesOf(const std::filesystem::path& path) { return tests::readBytes(path); }

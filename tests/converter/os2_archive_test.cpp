@@ -17,8 +17,8 @@
 namespace tessaly::converter {
 namespace {
 
+using tessaly::tests::Bytes;
 using tests::AttributeBytes;
-using Bytes = std::vector<std::uint8_t>;
 
 struct ExpectedIcon {
   const char* path;

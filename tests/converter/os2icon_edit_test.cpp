@@ -328,9 +328,9 @@ TEST(Os2IconEdit, AnEditorThatEndsAtOnceIsWaitedFor) {
   // The user: presses Enter once the picture is saved.
   const std::string user = "{ while [ ! -e saved ]; do sleep 0.05; done; echo; }";
   const RunOutput run =
-      runProgram({"/bin/sh", "-c",
-                  user + " | '" OS2ICON_PROGRAM "' edit icon.ico --editor \"/bin/sh editor.sh\""},
-                 scratch.path());
+      runProgram({{"/bin/sh", "-c",
+                   user + " | '" OS2ICON_PROGRAM "' edit icon.ico --editor \"/bin/sh editor.sh\""},
+                  scratch.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("the editor ended at once without saving"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("press Enter here when you are done"), std::string::npos) << run.err;
@@ -383,9 +383,9 @@ TEST(Os2IconEdit, TheIconFoldersEditorWorksOutOfTheBox) {
                                   "open \"Icons\"\n"
                                   "select \"Icons/disk\" \"Icon Editor\"\n"
                                   "wait\n");
-  const RunOutput run = runProgram({QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string(),
-                                    (scratch / "session.qd").string()},
-                                   scratch.path());
+  const RunOutput run = runProgram({{QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string(),
+                                     (scratch / "session.qd").string()},
+                                    scratch.path()});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("written back"), std::string::npos) << run.out;
   EXPECT_TRUE(fs::is_empty(scratch / "tmp"));

@@ -29,7 +29,7 @@ constexpr const char* kConvert = "/usr/bin/convert";
 // pngcheck's verdict on a PNG os2icon wrote.
 void expectValidPng(const Scratch& scratch, const fs::path& png) {
   ASSERT_TRUE(fs::exists(kPngcheck)) << "pngcheck is missing (Debian: pngcheck)";
-  const RunOutput check = runProgram({kPngcheck, png.string()}, scratch.path());
+  const RunOutput check = runProgram({{kPngcheck, png.string()}, scratch.path()});
   EXPECT_EQ(check.status, 0) << png << ": " << check.out << check.err;
 }
 
@@ -37,7 +37,7 @@ void expectValidPng(const Scratch& scratch, const fs::path& png) {
 std::vector<Rgba> pixelsByImageMagick(const Scratch& scratch, const fs::path& picture) {
   const fs::path raw = scratch / "pixels.rgba";
   const RunOutput run = runProgram(
-      {kConvert, picture.string(), "-depth", "8", "rgba:" + raw.string()}, scratch.path());
+      {{kConvert, picture.string(), "-depth", "8", "rgba:" + raw.string()}, scratch.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   const Bytes bytes = bytesOf(raw);
   std::vector<Rgba> pixels;
@@ -243,7 +243,7 @@ TEST(Os2IconPng, EveryFormOfPngIsReadAndDamagedOnesAreRefused) {
     SCOPED_TRACE(name);
     std::vector<std::string> argv{kConvert, "base.png"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_EQ(runProgram(argv, scratch.path()).status, 0);
+    ASSERT_EQ(runProgram({argv, scratch.path()}).status, 0);
     const std::string file = args.back().substr(args.back().find(':') + 1);
     const RunOutput made = runOs2Icon(scratch, {"frompng", file, "-o", "form.ico"});
     ASSERT_EQ(made.status, 0) << made.err;

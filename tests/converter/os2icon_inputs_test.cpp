@@ -80,7 +80,7 @@ TEST(Os2IconInputs, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     // With no writer, opening the pipe to read would wait for ever: timeout ends that with 124.
     std::vector<std::string> argv{"/usr/bin/timeout", "5", OS2ICON_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    const RunOutput run = runProgram(argv, scratch.path());
+    const RunOutput run = runProgram({argv, scratch.path()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("os2icon: pipe: not a regular file"), std::string::npos) << run.err;
   }
@@ -146,7 +146,8 @@ TEST(Os2IconInputs, AWindowsIconIsCalledOne) {
   Scratch scratch;
   scratch.sampleIcon("star", "star.ico");
   ASSERT_EQ(runOs2Icon(scratch, {"topng", "star.ico"}).status, 0);
-  ASSERT_EQ(runProgram({"/usr/bin/convert", "star.png", "windows.ico"}, scratch.path()).status, 0);
+  ASSERT_EQ(runProgram({{"/usr/bin/convert", "star.png", "windows.ico"}, scratch.path()}).status,
+            0);
   const Bytes windows = bytesOf(scratch / "windows.ico");
   ASSERT_GE(windows.size(), 4u);
   ASSERT_EQ(windows[2], 1) << "ImageMagick wrote a Windows icon";
@@ -180,7 +181,7 @@ RunOutput runWithLittleMemory(const Scratch& scratch, const std::vector<std::str
   if (!kSanitized) argv = {"/usr/bin/prlimit", "--as=100000000"};
   argv.push_back(OS2ICON_PROGRAM);
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, scratch.path());
+  return runProgram({argv, scratch.path()});
 }
 
 // The width in a PNG's header, which os2icon's own reader refuses beyond 4096.

@@ -532,7 +532,7 @@ TEST(DesktopHost, CommandLineMistakes) {
   for (const Case& c : cases) {
     std::vector<std::string> argv = {QRXDESK_PROGRAM};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const RunOutput run = runProgram(argv, scratch.path());
+    const RunOutput run = runProgram({argv, scratch.path()});
     EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
   }
@@ -542,9 +542,10 @@ TEST(DesktopHost, CommandLineMistakes) {
 TEST(DesktopHost, ReadsStandardInput) {
   Scratch scratch;
   const RunOutput run =
-      runProgram({QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string()}, scratch.path(),
-                 "# a comment\n\ncreate WPProgram \"P\" in <WP_DESKTOP>\nlist <WP_DESKTOP>\nquit\n"
-                 "create WPProgram \"Never\" in <WP_DESKTOP>\n");
+      runProgram({{QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string()},
+                  scratch.path(),
+                  "# a comment\n\ncreate WPProgram \"P\" in <WP_DESKTOP>\nlist <WP_DESKTOP>\nquit\n"
+                  "create WPProgram \"Never\" in <WP_DESKTOP>\n"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(linesOf(run.out),
             (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));

@@ -208,7 +208,7 @@ class ConsoleDisplayInTmux : public testing::Test {
 
   glyphbox_test::ScratchDir dir_;
   std::string folder_, globe_, real_;
-  glyphbox_test::Bytes library_;
+  glyphbox_test::FileContents library_;
 };
 
 TEST_F(ConsoleDisplayInTmux, ShowsEachIconInItsColoursOneKeyAtATime) {

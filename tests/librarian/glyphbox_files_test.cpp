@@ -21,8 +21,8 @@
 namespace glyphbox_test {
 namespace {
 
-const Bytes kA = iconBytes(60, 1);
-const Bytes kBig = iconBytes(5000, 4);  // packs to far more than the write limits below
+const FileContents kA = iconBytes(60, 1);
+const FileContents kBig = iconBytes(5000, 4);  // packs to far more than the write limits below
 
 struct stat statOf(const std::string& path) {
   struct stat st {};
@@ -81,7 +81,7 @@ TEST(GlyphboxFiles, DanglingLinkGetsItsTargetCreated) {
 
 TEST(GlyphboxFiles, WriteErrorDuringSaveKeepsTheOldLibrary) {
   ScratchDir dir;
-  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  const FileContents old = libraryBytes("lib", {{"A", kA}});
   dir.write("lib.qrx", old);
   dir.write("big.ico", kBig);
 
@@ -95,7 +95,7 @@ TEST(GlyphboxFiles, WriteErrorDuringSaveKeepsTheOldLibrary) {
 
 TEST(GlyphboxFiles, WriteErrorDuringExtractionIsReportedAndLeavesNoPartFile) {
   ScratchDir dir;
-  const Bytes library = libraryBytes("lib", {{"big", kBig}});
+  const FileContents library = libraryBytes("lib", {{"big", kBig}});
   dir.write("lib.qrx", library);
 
   const RunResult run = runGlyphbox(dir.path(), {"lib", "-xbig", "-v"}, RunLimits{1000});
@@ -160,7 +160,7 @@ TEST(GlyphboxFiles, AnIconFileThatCannotBeReadIsNotAdded) {
 TEST(GlyphboxFiles, ALibraryCutShortDuringTheRunEndsItWithAMessage) {
   ScratchDir dir;
   // Big records that reach well past the first page of the file.
-  const Bytes library = libraryBytes(
+  const FileContents library = libraryBytes(
       "lib", {{"one", iconBytes(9000, 6)}, {"two", iconBytes(9000, 8)}, {"three", kA}});
   ASSERT_GT(library.size(), 3u * 4096);
   dir.write("lib.qrx", library);
@@ -225,8 +225,8 @@ TEST(GlyphboxFiles, ALibraryCutShortDuringTheRunEndsItWithAMessage) {
 // refuses a new icon but still takes a replacement.
 TEST(GlyphboxFiles, AFullLibraryRefusesNewIconsAndReplacesOldOnes) {
   constexpr int kFull = 32767;
-  const Bytes packedA = "\x20\x80";  // the single byte "A" packed
-  Bytes records;
+  const FileContents packedA = "\x20\x80";  // the single byte "A" packed
+  FileContents records;
   for (int i = 0; i < kFull - 1; ++i) records += rawRecord(0x6963, 1, std::to_string(i), packedA);
   records += rawRecord(0x6963, 1, "x", packedA);
   ScratchDir dir;
@@ -239,8 +239,8 @@ TEST(GlyphboxFiles, AFullLibraryRefusesNewIconsAndReplacesOldOnes) {
             (std::vector<std::string>{"Icon new.ico not added: the library is full (32767 icons)",
                                       "Replacing icon x.ico", "Icon new not found in library"}));
   EXPECT_EQ(run.status, 0);
-  const Bytes saved = dir.read("lib.qrx");
-  const Bytes replaced = libraryBytes("lib", {{"x", kA}}).substr(140);
+  const FileContents saved = dir.read("lib.qrx");
+  const FileContents replaced = libraryBytes("lib", {{"x", kA}}).substr(140);
   ASSERT_EQ(saved.size(), 140 + records.size() - (10 + 1 + packedA.size()) + replaced.size());
   EXPECT_EQ(saved.substr(0, 140), rawHeader("lib", kFull));
   EXPECT_EQ(saved.substr(saved.size() - replaced.size()), replaced);
@@ -286,7 +286,7 @@ class SaveFailure : public ::testing::TestWithParam<FailingOutput::Fail> {};
 
 TEST_P(SaveFailure, LeavesTheFileAndTheDocumentAsTheyWere) {
   ScratchDir dir;
-  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  const FileContents old = libraryBytes("lib", {{"A", kA}});
   dir.write("lib.qrx", old);
   std::ostringstream out;
   FailingOutput failing(GetParam());
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, SaveFailure,
 
 TEST(RepairFailure, AWriteFailureRemovesTheNewFileAndKeepsTheLibrary) {
   ScratchDir dir;
-  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  const FileContents old = libraryBytes("lib", {{"A", kA}});
   dir.write("lib.qrx", old);
   std::ostringstream out;
   FailingOutput failing(FailingOutput::Fail::LateWrite);
@@ -333,7 +333,7 @@ TEST(RepairFailure, AWriteFailureRemovesTheNewFileAndKeepsTheLibrary) {
 
 TEST(RepairFailure, AFailedRenameKeepsTheRepairedCopyBesideTheLibrary) {
   ScratchDir dir;
-  const Bytes old = libraryBytes("lib", {{"A", kA}});
+  const FileContents old = libraryBytes("lib", {{"A", kA}});
   dir.write("lib.qrx", old);
   std::ostringstream out;
   FailingOutput failing(FailingOutput::Fail::Rename);
@@ -364,7 +364,7 @@ TEST(Samples, TheBuilderMakesTheCommittedIconFilesFromTheirDrawings) {
 
 TEST(Samples, BeginWithEachHeaderPrefixAndSurviveALibraryRoundTrip) {
   const std::string icons = std::string(TESSALY_SOURCE_DIR) + "/samples/icons/";
-  auto startsWith = [](const Bytes& bytes, const tessaly::HeaderTemplate& prefix) {
+  auto startsWith = [](const FileContents& bytes, const tessaly::HeaderTemplate& prefix) {
     return bytes.size() > prefix.bytes.size() &&
            std::equal(prefix.bytes.begin(), prefix.bytes.end(),
                       reinterpret_cast<const std::uint8_t*>(bytes.data()));

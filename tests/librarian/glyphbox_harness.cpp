@@ -12,14 +12,18 @@ namespace support = tessaly::tests;
 
 namespace {
 
-Bytes asText(const support::Bytes& bytes) { return Bytes(bytes.begin(), bytes.end()); }
-support::Bytes asBytes(const Bytes& text) { return support::Bytes(text.begin(), text.end()); }
+FileContents asText(const support::Bytes& bytes) {
+  return FileContents(bytes.begin(), bytes.end());
+}
+support::Bytes asBytes(const FileContents& text) {
+  return support::Bytes(text.begin(), text.end());
+}
 
 }  // namespace
 
 ScratchDir::ScratchDir() : path_(folder_.path().string()) {}
 
-void ScratchDir::write(const std::string& name, const Bytes& contents) const {
+void ScratchDir::write(const std::string& name, const FileContents& contents) const {
   support::writeText(*this / name, contents);
 }
 
@@ -29,7 +33,7 @@ bool ScratchDir::exists(const std::string& name) const {
          std::filesystem::file_type::not_found;
 }
 
-Bytes ScratchDir::read(const std::string& name) const { return readFile(*this / name); }
+FileContents ScratchDir::read(const std::string& name) const { return readFile(*this / name); }
 
 std::vector<std::string> ScratchDir::list() const {
   std::vector<std::string> names;
@@ -39,7 +43,7 @@ std::vector<std::string> ScratchDir::list() const {
   return names;
 }
 
-Bytes readFile(const std::string& path) { return support::readText(path); }
+FileContents readFile(const std::string& path) { return support::readText(path); }
 
 RunResult runGlyphbox(const std::string& directory, const std::vector<std::string>& arguments,
                       RunLimits limits) {
@@ -61,25 +65,25 @@ RunResult runGlyphbox(const std::string& directory, const std::vector<std::strin
   return result;
 }
 
-Bytes iconBytes(std::size_t size, unsigned seed) {
+FileContents iconBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
-  Bytes bytes(size, '\0');
+  FileContents bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i)
     bytes[i] = static_cast<char>(seed % 2 == 0 ? random() & 0xFF : 'A' + (random() % 3));
   return bytes;
 }
 
-Bytes rawHeader(const std::string& name, int recordCount, std::uint16_t signature) {
+FileContents rawHeader(const std::string& name, int recordCount, std::uint16_t signature) {
   return asText(support::rawHeader(name, recordCount, signature));
 }
 
-Bytes rawRecord(std::uint16_t signature, int iconSize, const std::string& name, const Bytes& packed,
-                int nameLength, int packedSize) {
+FileContents rawRecord(std::uint16_t signature, int iconSize, const std::string& name,
+                       const FileContents& packed, int nameLength, int packedSize) {
   return asText(
       support::rawRecord(signature, iconSize, name, asBytes(packed), nameLength, packedSize));
 }
 
-Bytes libraryBytes(const std::string& name, const std::vector<Record>& records) {
+FileContents libraryBytes(const std::string& name, const std::vector<Record>& records) {
   std::vector<support::LibraryRecord> written;
   for (const Record& record : records)
     written.push_back({record.name, asBytes(record.icon), false, record.signature});

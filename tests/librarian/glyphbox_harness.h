@@ -9,7 +9,7 @@
 
 namespace glyphbox_test {
 
-using Bytes = std::string;  // file contents, byte for byte
+using FileContents = std::string;  // file contents, byte for byte
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class ScratchDir {
@@ -19,9 +19,9 @@ class ScratchDir {
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-  void write(const std::string& name, const Bytes& contents) const;
+  void write(const std::string& name, const FileContents& contents) const;
   bool exists(const std::string& name) const;
-  Bytes read(const std::string& name) const;
+  FileContents read(const std::string& name) const;
   // Names of the entries in the directory, sorted.
   std::vector<std::string> list() const;
 
@@ -47,20 +47,20 @@ RunResult runGlyphbox(const std::string& directory, const std::vector<std::strin
                       RunLimits limits = {});
 
 // An icon of `size` bytes that packs poorly or well, depending on `seed`; never empty.
-Bytes iconBytes(std::size_t size, unsigned seed);
+FileContents iconBytes(std::size_t size, unsigned seed);
 
 // A library file's bytes: the header named `name` and one record per entry.
 struct Record {
   std::string name;
-  Bytes icon;                        // packed by the real packer
+  FileContents icon;                 // packed by the real packer
   std::uint16_t signature = 0x6963;  // live; 0x69FF marks it deleted
 };
-Bytes libraryBytes(const std::string& name, const std::vector<Record>& records);
+FileContents libraryBytes(const std::string& name, const std::vector<Record>& records);
 // A record with explicit fields and raw packed bytes (for damaged or odd libraries).
-Bytes rawRecord(std::uint16_t signature, int iconSize, const std::string& name, const Bytes& packed,
-                int nameLength = -1, int packedSize = -1);
-Bytes rawHeader(const std::string& name, int recordCount, std::uint16_t signature = 0x494C);
+FileContents rawRecord(std::uint16_t signature, int iconSize, const std::string& name,
+                       const FileContents& packed, int nameLength = -1, int packedSize = -1);
+FileContents rawHeader(const std::string& name, int recordCount, std::uint16_t signature = 0x494C);
 
-Bytes readFile(const std::string& path);
+FileContents readFile(const std::string& path);
 
 }  // namespace glyphbox_test

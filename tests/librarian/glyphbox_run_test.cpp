@@ -18,7 +18,7 @@
 namespace glyphbox_test {
 namespace {
 
-using Files = std::vector<std::pair<std::string, Bytes>>;
+using Files = std::vector<std::pair<std::string, FileContents>>;
 
 // A name ending in "/" in `files` makes a directory.
 struct Case {
@@ -27,20 +27,21 @@ struct Case {
   std::vector<std::string> arguments;
   std::vector<std::string> lines;
   int status = 0;
-  std::optional<Bytes> library;  // contents of `libraryFile` afterwards; nullopt: it must not exist
-  Files written = {};            // further files that must hold exactly these bytes
+  std::optional<FileContents>
+      library;         // contents of `libraryFile` afterwards; nullopt: it must not exist
+  Files written = {};  // further files that must hold exactly these bytes
   std::vector<std::string> absent = {};
   std::string libraryFile = "lib.qrx";
   bool displays = false;  // the icons are painted after `lines`: compare only those
 };
 
-const Bytes kA = iconBytes(60, 1);
-const Bytes kB = iconBytes(50, 2);
-const Bytes kC = iconBytes(30, 3);
+const FileContents kA = iconBytes(60, 1);
+const FileContents kB = iconBytes(50, 2);
+const FileContents kC = iconBytes(30, 3);
 
-Bytes lib(const std::vector<Record>& records) { return libraryBytes("lib", records); }
+FileContents lib(const std::vector<Record>& records) { return libraryBytes("lib", records); }
 
-std::size_t packedSize(const Bytes& icon) {
+std::size_t packedSize(const FileContents& icon) {
   return tessaly::compressIcon(
              std::span(reinterpret_cast<const std::uint8_t*>(icon.data()), icon.size()))
       .size();
@@ -53,7 +54,7 @@ std::string line(const std::string& name, int size, int packed, int ratio) {
   return text;
 }
 
-std::string row(const std::string& name, const Bytes& icon) {
+std::string row(const std::string& name, const FileContents& icon) {
   const int size = static_cast<int>(icon.size());
   const int packed = static_cast<int>(packedSize(icon));
   return line(name, size, packed, 100 - packed * 100 / size);
@@ -74,15 +75,15 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-Bytes templateOnly() {
+FileContents templateOnly() {
   const auto& bytes = tessaly::SingleIconTemplate.bytes;
-  return Bytes(bytes.begin(), bytes.end());
+  return FileContents(bytes.begin(), bytes.end());
 }
 
 // Files made once and checked by hand against docs/format.md
 // (tests/data/expected-libraries/README.md): expected bytes that do not come from the compressor
 // under test.
-Bytes committed(const std::string& name) {
+FileContents committed(const std::string& name) {
   return readFile(std::string(TESSALY_SOURCE_DIR) + "/tests/data/expected-libraries/" + name);
 }
 
@@ -97,12 +98,12 @@ Files committedIcons(const std::string& extension) {
 }
 
 // A library whose records A, deleted B, C sit between a header that says three records.
-Bytes withDeleted() { return lib({{"A", kA}, {"B", kB, 0x69FF}, {"C", kC}}); }
+FileContents withDeleted() { return lib({{"A", kA}, {"B", kB, 0x69FF}, {"C", kC}}); }
 
 std::vector<Case> cases() {
-  const Bytes brokenHeader(140, '\x11');
-  const Bytes twoRecords = lib({{"A", kA}, {"C", kC}});
-  const Bytes recordsOnly = twoRecords.substr(140);
+  const FileContents brokenHeader(140, '\x11');
+  const FileContents twoRecords = lib({{"A", kA}, {"C", kC}});
+  const FileContents recordsOnly = twoRecords.substr(140);
   const std::string longName(140, 'N');
   const std::string cutName = "N" + std::string(128, 'n');
   return {
@@ -189,7 +190,7 @@ std::vector<Case> cases() {
        {"lib", "-v"},
        {"Invalid library header, exiting"},
        9,
-       Bytes("LI\x01")},
+       FileContents("LI\x01")},
       {"a record cut short is reported as damage",
        {{"lib.qrx", twoRecords.substr(0, twoRecords.size() - 3)}, {"a.ico", kA}},
        {"lib", "a.ico"},
@@ -237,11 +238,11 @@ std::vector<Case> cases() {
        0,
        libraryBytes("Fixed library", {{"A", kA}, {"C", kC}, {"b", kB}})},
       {"-i skips bytes without a signature pair before the first record",
-       {{"lib.qrx", Bytes(50, 'z') + recordsOnly}},
+       {{"lib.qrx", FileContents(50, 'z') + recordsOnly}},
        {"lib", "-i", "-v"},
        listing({row("A", kA), row("C", kC)}),
        0,
-       Bytes(50, 'z') + recordsOnly},
+       FileContents(50, 'z') + recordsOnly},
       {"-i reads on past a signature pair inside the library name that starts no real record",
        {{"lib.qrx", libraryBytes("Special", {{"A", kA}, {"C", kC}})}},
        {"lib", "-i", "-v"},
@@ -443,16 +444,16 @@ std::vector<Case> cases() {
        rawHeader("lib", 0)},
       {"odd entries: negative ratio, long names, control characters escaped",
        {{"lib.qrx", rawHeader("lib", 3) +
-                        rawRecord(0x6963, 100, "sixteen-chars-xx", Bytes(112, 'p')) +
-                        rawRecord(0x6963, 100, "twenty-characters-xx", Bytes(50, 'p')) +
-                        rawRecord(0x6963, 7, "a\x1b[2Jb", Bytes(3, 'p'))}},
+                        rawRecord(0x6963, 100, "sixteen-chars-xx", FileContents(112, 'p')) +
+                        rawRecord(0x6963, 100, "twenty-characters-xx", FileContents(50, 'p')) +
+                        rawRecord(0x6963, 7, "a\x1b[2Jb", FileContents(3, 'p'))}},
        {"lib", "-V"},
        listing({line("sixteen-chars-xx", 100, 112, -12), line("twenty-characters-xx", 100, 50, 50),
                 line("a\\x1b[2Jb", 7, 3, 58)}),
        0,
-       rawHeader("lib", 3) + rawRecord(0x6963, 100, "sixteen-chars-xx", Bytes(112, 'p')) +
-           rawRecord(0x6963, 100, "twenty-characters-xx", Bytes(50, 'p')) +
-           rawRecord(0x6963, 7, "a\x1b[2Jb", Bytes(3, 'p'))},
+       rawHeader("lib", 3) + rawRecord(0x6963, 100, "sixteen-chars-xx", FileContents(112, 'p')) +
+           rawRecord(0x6963, 100, "twenty-characters-xx", FileContents(50, 'p')) +
+           rawRecord(0x6963, 7, "a\x1b[2Jb", FileContents(3, 'p'))},
 
       // --- extracting --------------------------------------------------------------------------
       {"-x finds the entry in any case and names the file as typed; -x alone seeks an empty name",
@@ -485,7 +486,9 @@ std::vector<Case> cases() {
        lib({{"../evil", kA}, {"a/b", kB}, {"\x1b]0;x", kC}}),
        {{".._evil.ICO", kA}, {"a_b.ICO", kB}, {"\x1b]0;x.ICO", kC}}},
       {"-x and -xa replace an existing file of the name, longer or shorter, by the icon",
-       {{"lib.qrx", lib({{"A", kA}, {"b", kB}})}, {"A.ICO", Bytes(5000, 'z')}, {"b.ICO", "short"}},
+       {{"lib.qrx", lib({{"A", kA}, {"b", kB}})},
+        {"A.ICO", FileContents(5000, 'z')},
+        {"b.ICO", "short"}},
        {"lib", "-xA", "-xa"},
        {"Iconfile A extracted into A.ICO", "Iconfile A extracted into A.ICO",
         "Iconfile b extracted into b.ICO"},

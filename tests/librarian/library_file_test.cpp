@@ -28,24 +28,24 @@ using tessaly::OpenOutcome;
 
 constexpr std::size_t kBlock = LibraryFile::kBlockSize;
 
-std::span<const std::uint8_t> bytesOf(const Bytes& bytes) {
+std::span<const std::uint8_t> bytesOf(const FileContents& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-Bytes packed(const Bytes& icon) {
+FileContents packed(const FileContents& icon) {
   const std::vector<std::uint8_t> p = tessaly::compressIcon(bytesOf(icon));
-  return Bytes(p.begin(), p.end());
+  return FileContents(p.begin(), p.end());
 }
 
 // A record whose packed bytes are filler, `size` bytes in all (at most 20000): nothing expands
 // it, but loading, listing and saving take it as it is.
-Bytes fillerRecord(const std::string& name, std::size_t size) {
-  return rawRecord(0x6963, 100, name, Bytes(size - 10 - name.size(), 'f'));
+FileContents fillerRecord(const std::string& name, std::size_t size) {
+  return rawRecord(0x6963, 100, name, FileContents(size - 10 - name.size(), 'f'));
 }
 
 // A library file of the given records.
 struct LibraryBuilder {
-  std::vector<Bytes> records;
+  std::vector<FileContents> records;
 
   // Filler records, `size` bytes in all (at least 20).
   LibraryBuilder& fill(std::size_t size) {
@@ -57,18 +57,18 @@ struct LibraryBuilder {
     }
     return *this;
   }
-  LibraryBuilder& add(const Bytes& record) {
+  LibraryBuilder& add(const FileContents& record) {
     records.push_back(record);
     return *this;
   }
   std::size_t size() const {
     std::size_t n = 140;
-    for (const Bytes& r : records) n += r.size();
+    for (const FileContents& r : records) n += r.size();
     return n;
   }
-  Bytes file() const {
-    Bytes all = rawHeader("lib", static_cast<int>(records.size()));
-    for (const Bytes& r : records) all += r;
+  FileContents file() const {
+    FileContents all = rawHeader("lib", static_cast<int>(records.size()));
+    for (const FileContents& r : records) all += r;
     return all;
   }
 };
@@ -88,7 +88,7 @@ std::vector<std::string> describe(const LibraryDocument& document) {
 TEST(LibraryFile, GivesTheBytesAskedForWhereverTheyLie) {
   ScratchDir dir;
   std::mt19937 random(1);
-  Bytes contents(3 * kBlock + 1234, '\0');
+  FileContents contents(3 * kBlock + 1234, '\0');
   for (char& c : contents) c = static_cast<char>(random());
   dir.write("data", contents);
   std::pmr::monotonic_buffer_resource memory;
@@ -125,7 +125,7 @@ TEST(LibraryFile, GivesTheBytesAskedForWhereverTheyLie) {
 // Record heads that begin a few bytes before the end of the first block, so that the block ends
 // inside the fixed part, inside the name or right after it; and a signature pair split by it.
 TEST(LibraryFile, RecordsAcrossTheEndOfABlockLoadAsFromMemory) {
-  const Bytes icon = iconBytes(3000, 2);
+  const FileContents icon = iconBytes(3000, 2);
   for (std::size_t before : {1u, 2u, 5u, 9u, 10u, 11u, 14u, 15u, 139u, 200u}) {
     SCOPED_TRACE("record head " + std::to_string(before) + " bytes before the block's end");
     LibraryBuilder library;
@@ -134,7 +134,7 @@ TEST(LibraryFile, RecordsAcrossTheEndOfABlockLoadAsFromMemory) {
     const auto edge = static_cast<int>(library.records.size());
     library.add(rawRecord(0x6963, static_cast<int>(icon.size()), "edge", packed(icon)))
         .fill(2 * kBlock);
-    const Bytes file = library.file();
+    const FileContents file = library.file();
     ScratchDir dir;
     dir.write("lib.qrx", file);
 
@@ -160,11 +160,12 @@ TEST(LibraryFile, RecordsAcrossTheEndOfABlockLoadAsFromMemory) {
 
 // The recovery load looks for signature pairs a block at a time; one may be cut in two.
 TEST(LibraryFile, RecoveryFindsASignaturePairCutByTheEndOfABlock) {
-  const Bytes icon = iconBytes(3000, 2);
-  const Bytes record = rawRecord(0x6963, static_cast<int>(icon.size()), "found", packed(icon));
+  const FileContents icon = iconBytes(3000, 2);
+  const FileContents record =
+      rawRecord(0x6963, static_cast<int>(icon.size()), "found", packed(icon));
   for (std::size_t at : {kBlock - 1, kBlock, 2 * kBlock - 1}) {
     SCOPED_TRACE(at);
-    const Bytes file = Bytes(at, 'j') + record + Bytes(100, 'j') + record;
+    const FileContents file = FileContents(at, 'j') + record + FileContents(100, 'j') + record;
     ScratchDir dir;
     dir.write("lib.qrx", file);
     std::ostringstream out;
@@ -180,7 +181,8 @@ TEST(LibraryFile, FilesEndingInsideTheirLastRecordAreDamaged) {
   LibraryBuilder library;
   library.fill(2 * kBlock);
   const std::size_t lastAt = library.size();
-  const Bytes whole = library.add(rawRecord(0x6963, 100, "last", Bytes(500, 'p'))).file();
+  const FileContents whole =
+      library.add(rawRecord(0x6963, 100, "last", FileContents(500, 'p'))).file();
   const std::string count = std::to_string(library.records.size());
   for (std::size_t keep : {lastAt + 1, lastAt + 9, lastAt + 12, lastAt + 14, whole.size() - 1}) {
     SCOPED_TRACE("cut after " + std::to_string(keep - lastAt) + " bytes of the last record");
@@ -198,10 +200,10 @@ TEST(LibraryFile, FilesEndingInsideTheirLastRecordAreDamaged) {
 // The library is not meant to change under glyphbox, but if it is cut short all the same, what is
 // missing must not turn into a library saved without it; glyphbox ends the run as lost.
 TEST(LibraryFile, AFileCutShortWhileOpenIsNeverSavedShort) {
-  const Bytes icon = iconBytes(2000, 4);
+  const FileContents icon = iconBytes(2000, 4);
   LibraryBuilder library;
   library.fill(3 * kBlock);
-  const Bytes file =
+  const FileContents file =
       library.add(rawRecord(0x6963, static_cast<int>(icon.size()), "icon", packed(icon))).file();
   ScratchDir dir;
   dir.write("lib.qrx", file);
@@ -223,7 +225,7 @@ TEST(LibraryFile, AFileCutShortWhileOpenIsNeverSavedShort) {
 
 TEST(LibraryFile, AFileCutShortBeforeItsRecordsAreReadIsLost) {
   LibraryBuilder library;
-  const Bytes file = library.fill(3 * kBlock).file();
+  const FileContents file = library.fill(3 * kBlock).file();
   ScratchDir dir;
   dir.write("lib.qrx", file);
   // Cut between the look at its length and the reading: as if another program did it then.
@@ -278,7 +280,7 @@ TEST(LibrarySave, CopiesUnchangedRecordsAndWritesTheRest) {
     records.push_back({"Icon" + std::to_string(i), iconBytes(2000 + 37 * i, 10 + i % 2)});
   records[50].signature = 0x69FF;  // deleted in place: not saved, unless undeleted
   records[90].signature = 0x69FF;
-  const Bytes file = libraryBytes("lib", records);
+  const FileContents file = libraryBytes("lib", records);
   ASSERT_GT(file.size(), kBlock) << "more than one block, so that reading and copying cross them";
 
   auto edit = [](LibraryDocument& document) {
@@ -321,7 +323,7 @@ TEST(LibrarySave, CopiesUnchangedRecordsAndWritesTheRest) {
       edit(document);
       ASSERT_TRUE(document.save(out)) << out.str();
       EXPECT_GT(output.calls, 0) << "long runs of unchanged records go to the kernel";
-      const Bytes savedFile = dir.read("lib.qrx");
+      const FileContents savedFile = dir.read("lib.qrx");
       const std::span<const std::uint8_t> saved = bytesOf(savedFile);
       const auto differ =
           std::mismatch(saved.begin(), saved.end(), expected.begin(), expected.end());
@@ -334,7 +336,7 @@ TEST(LibrarySave, CopiesUnchangedRecordsAndWritesTheRest) {
 TEST(LibrarySave, ACopyThatCannotBeWrittenFailsTheSave) {
   std::vector<Record> records;
   for (int i = 0; i < 60; ++i) records.push_back({"Icon" + std::to_string(i), iconBytes(4000, 12)});
-  const Bytes file = libraryBytes("lib", records);
+  const FileContents file = libraryBytes("lib", records);
   ScratchDir dir;
   dir.write("lib.qrx", file);
   CopyingOutput full(ENOSPC, 1, true);

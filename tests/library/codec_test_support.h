@@ -8,10 +8,11 @@
 
 #include "library/code_stream.h"
 #include "library/header_template.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 inline Bytes bytesOf(std::span<const std::uint8_t> span) { return Bytes(span.begin(), span.end()); }
 

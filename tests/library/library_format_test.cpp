@@ -1,5 +1,6 @@
 #include "library/library_format.h"
 #include "library/record_cursor.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace tessaly {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 Bytes hexBytes(std::initializer_list<int> values) {
   Bytes out;

@@ -18,6 +18,7 @@
 #include "library/display_palette.h"
 #include "library/icon_drawing.h"
 #include "library/picture.h"
+#include "tests/support/test_files.h"
 
 namespace os2_icon_drawing {
 
@@ -38,7 +39,7 @@ struct Member {
   int displayHeight = 0;
 };
 
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 namespace detail {
 

@@ -14,7 +14,7 @@
 namespace tessaly {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 constexpr Rgba kClear{0, 0, 0, 0};
 constexpr Rgba kBlack{0, 0, 0, 255};

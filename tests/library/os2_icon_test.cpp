@@ -477,6 +477,7 @@ TEST(Os2IconDecoder, EveryRealIconDecodes) {
     ++files;
     SCOPED_TRACE(entry.path().string());
     const Bytes file = readBytes(entry.path());
+    EXPECT_TRUE(startsAsOs2Icon(file));
     const auto members = listOs2IconMembers(file);
     ASSERT_TRUE(members) << describe(members.error());
     sawBare = sawBare || !(file[0] == 'B' && file[1] == 'A');
@@ -515,6 +516,34 @@ TEST(Os2IconDecoder, EveryRealIconDecodes) {
   EXPECT_TRUE(sawWide);
   EXPECT_TRUE(sawBare);
   EXPECT_TRUE(sawMono);
+}
+
+// What sniffing a file's start takes for an OS/2 icon: a member header of either form, bare or
+// behind an array header, and not two letters alone.
+TEST(Os2IconDecoder, TellsAnIconByItsStartAndTextStartingWithTheSameLettersNot) {
+  const auto start = [](std::string text) { return Bytes(text.begin(), text.end()); };
+  const auto member = [](const char* type, std::uint32_t infoSize) {
+    Bytes b(32, 0);
+    b[0] = static_cast<std::uint8_t>(type[0]);
+    b[1] = static_cast<std::uint8_t>(type[1]);
+    b[14] = static_cast<std::uint8_t>(infoSize);
+    return b;
+  };
+  Bytes inArray(14, 0);
+  inArray[0] = 'B';
+  inArray[1] = 'A';
+  const Bytes pointer = member("CP", 64);
+  inArray.insert(inArray.end(), pointer.begin(), pointer.end());
+  EXPECT_TRUE(startsAsOs2Icon(member("CI", 12)));
+  EXPECT_TRUE(startsAsOs2Icon(member("PT", 16)));
+  EXPECT_TRUE(startsAsOs2Icon(inArray));
+  EXPECT_FALSE(startsAsOs2Icon(member("CI", 72)));  // no header form is 72 bytes
+  EXPECT_FALSE(startsAsOs2Icon(member("BM", 12)));  // a bitmap, not an icon
+  EXPECT_FALSE(startsAsOs2Icon(Bytes(inArray.begin(), inArray.begin() + 30)));  // cut short
+  for (const char* text :
+       {"CI is a word\n", "BA, the degree, and a long line of text after it\n", "IC", ""}) {
+    EXPECT_FALSE(startsAsOs2Icon(start(text))) << text;
+  }
 }
 
 }  // namespace

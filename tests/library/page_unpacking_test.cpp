@@ -1,4 +1,5 @@
 #include "library/page_unpacking.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace tessaly {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes join(std::initializer_list<Bytes> parts) {

@@ -5,10 +5,9 @@
 #include "platform/pm_resource.h"
 #include "platform/prf_calls.h"
 #include "platform/win_calls.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -85,8 +84,8 @@ TEST_F(ModuleTest, LoadsByNameCallsTheEntryOnceAndUnloadsOnTheLastFree) {
 }
 
 TEST_F(ModuleTest, FailedLoadsNameTheModule) {
-  fs::path bad = fs::temp_directory_path() / ("tessaly_mod_" + std::to_string(getpid()));
-  fs::create_directories(bad);
+  const tessaly::tests::ScratchFolder scratch("tessaly_mod");
+  const fs::path& bad = scratch.path();
   std::ofstream(bad / "Broken.dll") << "not a shared object";
   tessaly::pm::setModulePath({kModuleDir, bad.string()});
 
@@ -112,7 +111,6 @@ TEST_F(ModuleTest, FailedLoadsNameTheModule) {
   HMODULE hmod = NULLHANDLE;
   EXPECT_EQ(DosLoadModule(small, sizeof small, "Missing", &hmod), ERROR_MOD_NOT_FOUND);
   EXPECT_STREQ(small, "Mis");
-  fs::remove_all(bad);
 }
 
 TEST_F(ModuleTest, BuiltInWindowManagerModulesHoldThePointerBuilder) {

@@ -4,6 +4,7 @@
 #include "platform/pm_host.h"
 #include "platform/prf_calls.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -147,14 +148,7 @@ TEST(MutexSemTest, OwnerMayNestOthersWaitOrAreRefusedAtOnce) {
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    file_ = fs::temp_directory_path() / ("tessaly_profile_" + std::to_string(getpid()) + ".ini");
-    fs::remove(file_);
-  }
-  void TearDown() override {
-    tessaly::pm::setUserProfilePath("");
-    fs::remove(file_);
-  }
+  void TearDown() override { tessaly::pm::setUserProfilePath(""); }
 
   static std::string query(PCSZ app, PCSZ key, PCSZ def, ULONG size, ULONG* answer) {
     char buffer[300];
@@ -163,7 +157,8 @@ class ProfileTest : public ::testing::Test {
     return std::string(buffer, strnlen(buffer, sizeof buffer));
   }
 
-  fs::path file_;
+  tessaly::tests::ScratchFolder scratch_{"tessaly_profile"};
+  fs::path file_ = scratch_ / "profile.ini";
 };
 
 TEST_F(ProfileTest, ValuesAreAnsweredWithTheirTerminatorAndSurviveARestart) {

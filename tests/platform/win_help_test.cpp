@@ -1,10 +1,9 @@
 // Conformance of help libraries and the help display.
 #include "platform/pm_help.h"
 #include "tests/support/scripted_user.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,8 +40,8 @@ TEST(HelpLibraryTest, PanelsAreReadByNumber) {
 }
 
 TEST(HelpLibraryTest, DisplayTellsTheUserWhatWasShown) {
-  const std::filesystem::path library = std::filesystem::temp_directory_path() /
-                                        ("tessaly_help_" + std::to_string(getpid()) + ".hlp");
+  const tessaly::tests::ScratchFolder scratch("tessaly_help");
+  const std::filesystem::path library = scratch / "help.hlp";
   std::ofstream(library) << "TESSALY-HELP 1\n.panel 9002 Library page\nType the path.\n";
   tessaly::pm::ScriptedUser user;
   tessaly::pm::setUser(&user);
@@ -50,7 +49,6 @@ TEST(HelpLibraryTest, DisplayTellsTheUserWhatWasShown) {
   EXPECT_FALSE(tessaly::pm::displayHelp(library.string(), 9003));
   EXPECT_FALSE(tessaly::pm::displayHelp("", 9001));  // a module without a known file name
   tessaly::pm::setUser(nullptr);
-  std::filesystem::remove(library);
 
   auto shown = user.helpPanels();
   ASSERT_EQ(shown.size(), 3u);

@@ -1,18 +1,7 @@
 #include "tests/support/host_runner.h"
 
-#include "desktop/sha256.h"
-
 namespace tessaly::desktop::testing {
 namespace fs = std::filesystem;
-
-RunOutput runProgram(const std::vector<std::string>& argv, const fs::path& workDir,
-                     const std::string& input) {
-  tests::ProgramRun run;
-  run.argv = argv;
-  run.directory = workDir;
-  run.input = input;
-  return tests::runProgram(run);
-}
 
 void Scratch::write(const std::string& name, const std::string& text) const {
   tests::writeText(path() / name, text);
@@ -26,8 +15,11 @@ fs::path Scratch::sampleIcon(const std::string& sample, const std::string& as) c
 }
 
 std::string digestOf(const fs::path& path) {
-  const tests::Bytes bytes = tests::readBytes(path);
-  return sha256Hex(bytes, 12);
+  // Taken by coreutils, not by the digest of the code under test.
+  const RunOutput run = runProgram({{"/usr/bin/sha256sum", "-b", path.string()}});
+  // A failure gives its message, which no digest a test compares with matches.
+  if (run.status != 0 || run.out.size() < 12) return "sha256sum failed: " + run.err;
+  return run.out.substr(0, 12);
 }
 
 RunOutput runHost(const Scratch& scratch, const std::string& script,
@@ -38,13 +30,13 @@ RunOutput runHost(const Scratch& scratch, const std::string& script,
   std::vector<std::string> argv = {QRXDESK_PROGRAM, "--desktop", (scratch / "desk").string()};
   argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
   argv.push_back((scratch / name).string());
-  return runProgram(argv, scratch.path());
+  return runProgram({argv, scratch.path()});
 }
 
 RunOutput runGlyphbox(const Scratch& scratch, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {GLYPHBOX_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, scratch.path());
+  return runProgram({argv, scratch.path()});
 }
 
 }  // namespace tessaly::desktop::testing

@@ -12,10 +12,9 @@
 namespace tessaly::desktop::testing {
 
 using tests::linesOf;
+using tests::ProgramRun;
 using tests::RunOutput;
-
-RunOutput runProgram(const std::vector<std::string>& argv, const std::filesystem::path& workDir,
-                     const std::string& input = {});
+using tests::runProgram;
 
 class Scratch : public tests::ScratchFolder {
  public:
@@ -27,7 +26,8 @@ class Scratch : public tests::ScratchFolder {
 };
 
 inline std::string readFile(const std::filesystem::path& path) { return tests::readText(path); }
-// First 12 hex digits of the SHA-256 of the file's bytes, as `list` shows them.
+// First 12 hex digits of the SHA-256 of the file's bytes, as `list` shows them, taken by
+// sha256sum.
 std::string digestOf(const std::filesystem::path& path);
 
 // qrxdesk --desktop DESK SCRIPT, with the script written into the scratch directory first.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace tessaly::tests {
+#include "tests/support/test_files.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace tessaly::tests {
 
 // What one record of a library file built for a test holds; its icon is packed by the real
 // packer.

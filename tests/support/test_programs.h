@@ -4,11 +4,17 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaly::tests {
 
 struct ProgramRun {
+  ProgramRun() = default;
+  ProgramRun(std::vector<std::string> arguments, std::filesystem::path in = {},
+             std::string standardInput = {})
+      : argv(std::move(arguments)), directory(std::move(in)), input(std::move(standardInput)) {}
+
   std::vector<std::string> argv;         // argv[0] is the program's path
   std::filesystem::path directory;       // where it runs; empty: here
   std::string input;                     // its standard input (none: as /dev/null)

@@ -15,7 +15,7 @@
 namespace qrxcore {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using tessaly::tests::Bytes;
 
 inline Bytes readFile(const fs::path& path) { return tessaly::tests::readBytes(path); }
 inline void writeFile(const fs::path& path, const Bytes& bytes) {

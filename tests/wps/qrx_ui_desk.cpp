@@ -20,16 +20,6 @@ namespace qrxui {
 
 namespace {
 
-fs::path makeRoot() {
-  std::string pattern = (fs::temp_directory_path() / "qrx_ui_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
-  return pattern;
-}
-
-}  // namespace
-
-namespace {
-
 Desk* madeDesk = nullptr;
 
 // Shell objects live until the shell ends; ending it frees them, as a shell does when it closes.
@@ -40,8 +30,7 @@ class DeskEnvironment : public ::testing::Environment {
     if (madeDesk == nullptr) return;
     tessaly::shell::closeDesktop();
     tessaly::pm::setUser(nullptr);
-    std::error_code ignored;
-    fs::remove_all(madeDesk->root, ignored);
+    madeDesk->scratch.reset();
   }
 };
 
@@ -58,7 +47,8 @@ ULONG systemMinor() {
 Desk& desk() {
   static Desk* made = [] {
     auto* d = new Desk;
-    d->root = makeRoot();
+    d->scratch = std::make_unique<tessaly::tests::ScratchFolder>("qrx_ui");
+    d->root = d->scratch->path();
     d->instDir = d->root / "install";
     d->desktopDir = d->root / "desktop";
     fs::create_directories(d->instDir);
@@ -156,13 +146,6 @@ fs::path drawnIconPath(int id) {
 }
 
 std::vector<BYTE> drawnIcon(int id) { return readFile(drawnIconPath(id)); }
-
-int runProgram(const std::vector<std::string>& argv) {
-  // What the program reports is not the tests' business; its exit status is.
-  tessaly::tests::ProgramRun program;
-  program.argv = argv;
-  return tessaly::tests::runProgram(program).status;
-}
 
 fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& icons) {
   const fs::path library = directory / "icons.qrx";

@@ -12,9 +12,11 @@
 #include "tests/support/scripted_user.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_libraries.h"
+#include "tests/wps/qrx_core_support.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@ namespace qrxui {
 namespace fs = std::filesystem;
 
 struct Desk {
-  fs::path root;        // everything the tests write lives below it
+  // Everything the tests write lives below root, which goes with the scratch folder.
+  std::unique_ptr<tessaly::tests::ScratchFolder> scratch;
+  fs::path root;
   fs::path instDir;     // the product's installation directory in the profile
   fs::path desktopDir;  // where the stand-in keeps its desktop
   tessaly::pm::ScriptedUser* user = nullptr;
@@ -60,8 +64,7 @@ inline void writeFile(const fs::path& path, const std::vector<BYTE>& bytes) {
 std::vector<BYTE> drawnIcon(int id);
 fs::path drawnIconPath(int id);
 
-// Runs a program with its arguments (no shell); its exit status, or -1.
-int runProgram(const std::vector<std::string>& argv);
+using qrxcore::runProgram;
 
 // A library made by glyphbox from the icon files, one entry each, in order.
 fs::path makeLibrary(const fs::path& directory, const std::vector<fs::path>& icons);

@@ -33,7 +33,7 @@ using tessaly::desktop::testing::runProgram;
 using tessaly::desktop::testing::Scratch;
 
 bool onPath(const std::string& program, const fs::path& scratch) {
-  return runProgram({"/usr/bin/which", program}, scratch).status == 0;
+  return runProgram({{"/usr/bin/which", program}, scratch}).status == 0;
 }
 
 void pause(int milliseconds) {
@@ -154,7 +154,7 @@ class OnScreen : public ::testing::Test {
   RunOutput xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/usr/bin/env", "DISPLAY=" + display_, "xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProgram(argv, scratch_.path());
+    return runProgram({argv, scratch_.path()});
   }
 
   // qrxdesk --gui on the display with a script; waits until the window titled `window` shows.

@@ -12,7 +12,7 @@ using tessaly::desktop::testing::runProgram;
 QImage screenshot(const std::string& display, const fs::path& scratch) {
   const fs::path file = scratch / "screen.png";
   fs::remove(file);
-  runProgram({"/usr/bin/import", "-display", display, "-window", "root", file.string()}, scratch);
+  runProgram({{"/usr/bin/import", "-display", display, "-window", "root", file.string()}, scratch});
   return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGBA8888);
 }
 

@@ -1,0 +1,35 @@
+// os2icon thumbnail: the picture a file manager shows for an OS/2 icon, library or program, as
+// the freedesktop thumbnailer convention runs it ("os2icon thumbnail %i %o %s").
+#include <ostream>
+
+#include "converter/command_table.h"
+#include "converter/icon_sources.h"
+#include "converter/png_file.h"
+#include "converter/thumbnails.h"
+
+namespace tessaly::converter {
+
+int runThumbnail(CommandRun& command, const Options& options) {
+  if (options.operands.size() != 3) {
+    return command.usage("thumbnail takes an input, an output and a size");
+  }
+  const std::string& input = options.operands[0];
+  const std::string& output = options.operands[1];
+  command.noteInputs({input});
+  const auto size = numberIn(options.operands[2], 1, kMaxPngSide);
+  if (!size) return command.usage("the size of a thumbnail is 1 to " + std::to_string(kMaxPngSide));
+  auto bytes = readWholeFile(input, kMaxInputSize);
+  if (!bytes) {
+    command.problem(input, bytes.error());
+    return command.status();
+  }
+  auto picture = fileThumbnail(bytes.value(), *size);
+  if (!picture) {
+    command.problem(input, picture.error());
+    return command.status();
+  }
+  command.writeBytes(output, pngBytes(picture.value()));
+  return command.status();
+}
+
+}  // namespace tessaly::converter

@@ -1,0 +1,261 @@
+# Sourced by test.sh: the Debian package installed as a user installs it (apt-get, with the
+# triggers of shared-mime-info, gdk-pixbuf and desktop-file-utils), then the desktop's own
+# programs on real OS/2 icons, libraries, programs and Windows icons: xdg-mime, GdkPixbuf, Qt 6
+# and Qt 5 programs, the thumbnailer as a file manager runs it, icoutils. The package is removed
+# again at the end (unless one was installed before the run), and the MIME database forgets the
+# types. One test run at a time installs it: the others wait for the lock.
+#
+# desktop_checks DEB RELEASE-BUILD: uses test.sh's check, passes, fails, scratch and root.
+
+# same_pixels A B: two pictures of the same size with the same pixels, alpha included, as
+# ImageMagick reads them; transparent pixels are alike whatever colour they carry.
+same_pixels() {
+  /usr/bin/python3 - "$1" "$2" <<'PYTHON'
+import subprocess
+import sys
+def shown(path):
+    size = subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True,
+                          check=True).stdout
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True,
+                         check=True).stdout
+    return size, [raw[i:i + 4] if raw[i + 3] else b"\0\0\0\0" for i in range(0, len(raw), 4)]
+(size_a, a), (size_b, b) = shown(sys.argv[1]), shown(sys.argv[2])
+if size_a != size_b or a != b:
+    differ = sum(1 for p, q in zip(a, b) if p != q)
+    sys.exit(f"{sys.argv[1]} ({size_a.decode()}) and {sys.argv[2]} ({size_b.decode()}) differ in "
+             f"{differ} pixels")
+PYTHON
+}
+
+desktop_checks() {
+  local deb=$1 build=$2 work
+  work=$(mktemp -d -p "$scratch")
+  local os2icon=$root/$build/converter/os2icon
+  local icons=$root/tests/data/os2-icons
+  cp "$icons/fm2/app.ico" "$icons/fm2/stick1.ico" "$icons/lucide/Lucide.ico" \
+    "$icons/sysload/cpu.ico" "$root/samples/icons/disk.ico" "$work"/
+  cp "$root/tests/data/expected-libraries/mylib.qrx" "$root/tests/data/expected-libraries/packed.qrx" \
+    "$root/tests/data/os2-programs/xworkplace-icons.dll" "$work"/
+  # A colour pointer: the same headers as a colour icon but for the type of both members.
+  cp "$icons/fm2/stick1.ico" "$work/pointer.ptr"
+  printf 'CP' | dd of="$work/pointer.ptr" conv=notrunc status=none
+  printf 'CP' | dd of="$work/pointer.ptr" bs=1 seek=32 conv=notrunc status=none
+  printf 'BA and CI are letters\nof this text\n' >"$work/notes.txt"
+  printf 'CI: a note that starts like an icon\n' >"$work/ci-notes"
+  "$os2icon" topng "$work/disk.ico" -o "$work/disk.png" >/dev/null &&
+    convert "$work/disk.png" "$work/windows.ico" || {
+    fails "the desktop checks' files could not be made"
+    return
+  }
+
+  local lock=/var/lock/tessaly-package-check.lock installed_before=0
+  exec 9>"$lock"
+  flock 9
+  dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" && installed_before=1
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+    --no-install-recommends "$deb" >"$logs/package-install.log" 2>&1; then
+    fails "the package installs with apt-get"
+    show_log "$logs/package-install.log"
+    exec 9>&-
+    return
+  fi
+  passes "the package installs with apt-get"
+
+  check "the package's triggers refreshed the MIME, loader and applications caches" \
+    installed_caches
+  check "xdg-mime names OS/2 icons, pointers, libraries and programs, and still Windows icons and text" \
+    mime_names "$work"
+  check "GdkPixbuf opens OS/2 icons with the pixels of the member a desktop shows" \
+    gdk_pixbuf_pixels "$work" "$os2icon"
+  local qt
+  for qt in 6 5; do
+    check "a Qt $qt program opens OS/2 icons with the shown member's pixels, and every member" \
+      qt_pixels "$work" "$os2icon" "$root/$build/tests/integration/qt${qt}_image_probe"
+  done
+
+  check "the thumbnailer's command line, run as a file manager runs it, draws icons, libraries and programs" \
+    thumbnailer_runs "$work"
+  check "toico's Windows icons are read by icotool, Qt 6, Qt 5 and GdkPixbuf with the members' pixels" \
+    windows_icon_readers "$work" "$root/$build/tests/integration"
+
+  if [ "$installed_before" -eq 0 ]; then
+    if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 remove -y -qq \
+      tessaly >"$logs/package-remove.log" 2>&1 &&
+      [ "$(xdg-mime query filetype "$work/disk.ico")" = image/vnd.microsoft.icon ]; then
+      passes "removed again, the MIME database forgets the OS/2 types"
+    else
+      fails "removed again, the MIME database forgets the OS/2 types"
+      show_log "$logs/package-remove.log"
+    fi
+  else
+    echo "(a tessaly package was installed before this run: it stays, now as built here)"
+  fi
+  exec 9>&-
+}
+
+installed_caches() {
+  local loaders qt
+  loaders=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
+  [ -f /usr/share/mime/image/x-os2-ico.xml ] && [ -f /usr/share/mime/application/x-qrx.xml ] || {
+    echo "update-mime-database did not run on /usr/share/mime"
+    return 1
+  }
+  [ -f "$loaders/libpixbufloader-os2ico.so" ] && grep -q '"os2-ico"' "$loaders/../loaders.cache" || {
+    echo "the loader is not in $loaders or not in gdk-pixbuf's loaders.cache"
+    return 1
+  }
+  grep -q '^application/x-qrx=.*qrxdesk.desktop' /usr/share/applications/mimeinfo.cache || {
+    echo "the applications' cache does not open libraries with qrxdesk"
+    return 1
+  }
+  for qt in 5 6; do
+    [ -f "/usr/lib/$(gcc -print-multiarch)/qt$qt/plugins/imageformats/libqos2ico.so" ] || {
+      echo "no Qt $qt plug-in in Qt $qt's imageformats folder"
+      return 1
+    }
+  done
+  [ -f /usr/share/thumbnailers/tessaly.thumbnailer ] && desktop-file-validate \
+    /usr/share/applications/qrxdesk.desktop
+}
+
+mime_names() {
+  local work=$1 file expected got status=0
+  while read -r file expected; do
+    got=$(xdg-mime query filetype "$work/$file")
+    if [ "$got" != "$expected" ]; then
+      echo "xdg-mime query filetype $file: $got, not $expected"
+      status=1
+    fi
+  done <<NAMES
+app.ico image/x-os2-graphics
+Lucide.ico image/x-os2-graphics
+disk.ico image/x-os2-graphics
+stick1.ico image/x-os2-ico
+pointer.ptr image/x-ibm-pointer
+mylib.qrx application/x-qrx
+xworkplace-icons.dll application/x-os2-executable
+windows.ico image/vnd.microsoft.icon
+notes.txt text/plain
+ci-notes text/plain
+NAMES
+  return $status
+}
+
+gdk_pixbuf_pixels() {
+  local work=$1 os2icon=$2 icon
+  for icon in app stick1 Lucide cpu pointer; do
+    local file=$work/$icon.ico
+    [ "$icon" = pointer ] && file=$work/pointer.ptr
+    "$os2icon" topng "$file" -o "$work/$icon.shown.png" >/dev/null || return 1
+    # Both pictures read by GdkPixbuf: the icon through our loader, the PNG through its own.
+    /usr/bin/python3 - "$file" "$work/$icon.shown.png" <<'PYTHON' || return 1
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+icon = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+png = GdkPixbuf.Pixbuf.new_from_file(sys.argv[2])
+if not icon.get_has_alpha() or (icon.get_width(), icon.get_height()) != (png.get_width(), png.get_height()) \
+        or icon.get_pixels() != png.get_pixels():
+    sys.exit(sys.argv[1] + ": GdkPixbuf's picture is not the shown member's")
+PYTHON
+  done
+}
+
+qt_pixels() {
+  local work=$1 os2icon=$2 probe=$3 icon members
+  for icon in app stick1 Lucide cpu; do
+    "$probe" "$work/$icon.ico" "$work/$icon.qt.png" >"$work/$icon.qt.out" 2>&1 || {
+      cat "$work/$icon.qt.out"
+      return 1
+    }
+    "$os2icon" topng "$work/$icon.ico" -o "$work/$icon.shown.png" >/dev/null || return 1
+    same_pixels "$work/$icon.shown.png" "$work/$icon.qt.png" || return 1
+    # Every member, as os2icon info counts them, and QImage opening the file by its name.
+    members=$("$os2icon" info "$work/$icon.ico" | grep -c '^  member ')
+    grep -qx "images $members" "$work/$icon.qt.out" && grep -qx "by name: 32x32" "$work/$icon.qt.out" || {
+      echo "$icon.ico has $members members; the Qt program printed:"
+      cat "$work/$icon.qt.out"
+      return 1
+    }
+  done
+}
+
+# The Exec line of the installed .thumbnailer file with its codes filled in, split into words and
+# run without a shell, as file managers (tumbler, Nautilus' thumbnailer) do.
+thumbnailer_runs() {
+  local work=$1 entry=/usr/share/thumbnailers/tessaly.thumbnailer exec types file
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  types=$(sed -n 's/^MimeType=//p' "$entry")
+  command -v "$(sed -n 's/^TryExec=//p' "$entry")" >/dev/null || {
+    echo "the thumbnailer's TryExec is not on PATH"
+    return 1
+  }
+  for file in app.ico stick1.ico pointer.ptr packed.qrx xworkplace-icons.dll; do
+    # The file manager picks the thumbnailer by the file's type.
+    [[ ";$types" == *";$(xdg-mime query filetype "$work/$file");"* ]] || {
+      echo "$file: its type is not among the thumbnailer's ($types)"
+      return 1
+    }
+    local out=$work/$file.thumbnail.png words=() word
+    read -r -a words <<<"$exec"
+    for word in "${!words[@]}"; do
+      case ${words[$word]} in
+      %i) words[$word]=$work/$file ;;
+      %u) words[$word]=file://$work/$file ;;
+      %o) words[$word]=$out ;;
+      %s) words[$word]=128 ;;
+      esac
+    done
+    "${words[@]}" || return 1
+    pngcheck -q "$out" >/dev/null || return 1
+    local size
+    size=$(identify -format '%w %h' "$out")
+    read -r w h <<<"$size"
+    [ "$w" -le 128 ] && [ "$h" -le 128 ] && [ "$w" -ge 64 ] || {
+      echo "$file: a thumbnail of $size for 128"
+      return 1
+    }
+  done
+}
+
+windows_icon_readers() {
+  local work=$1 probes=$2 qt
+  /usr/bin/os2icon toico "$work/app.ico" -o "$work/app-win.ico" >/dev/null || return 1
+  [ "$(xdg-mime query filetype "$work/app-win.ico")" = image/vnd.microsoft.icon ] || return 1
+  # One entry per size of the OS/2 icon (16, 20, 32, 40), and icotool takes each out as it was.
+  [ "$(icotool -l "$work/app-win.ico" | grep -o -- '--width=[0-9]*' | tr '\n' ' ')" = \
+    "--width=16 --width=20 --width=32 --width=40 " ] || {
+    icotool -l "$work/app-win.ico"
+    return 1
+  }
+  local side
+  for side in 16 32 40; do
+    /usr/bin/os2icon topng "$work/app.ico" --size "$side" -o "$work/app-$side.png" >/dev/null &&
+      icotool -x -w "$side" "$work/app-win.ico" -o "$work/app-win-$side.png" &&
+      same_pixels "$work/app-$side.png" "$work/app-win-$side.png" || return 1
+  done
+  # Qt's own reader of Windows icons: entry 2 is the 32-pixel one.
+  for qt in 6 5; do
+    "$probes/qt${qt}_image_probe" "$work/app-win.ico" "$work/app-win-qt$qt.png" 2 >/dev/null &&
+      same_pixels "$work/app-32.png" "$work/app-win-qt$qt.png" || return 1
+  done
+  # gdk-pixbuf's reader of Windows icons takes the largest entry.
+  /usr/bin/python3 - "$work/app-win.ico" "$work/app-40.png" <<'PYTHON'
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+def shown(pixbuf):
+    """The RGBA pixels, transparent ones all alike whatever colour they carry."""
+    p = pixbuf.get_pixels()
+    return [p[i:i + 4] if p[i + 3] else b"\0\0\0\0" for i in range(0, len(p), 4)]
+icon = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+png = GdkPixbuf.Pixbuf.new_from_file(sys.argv[2])
+if (icon.get_width(), icon.get_height(), icon.get_rowstride()) != (40, 40, png.get_rowstride()) \
+        or shown(icon) != shown(png):
+    sys.exit("GdkPixbuf's picture of the Windows icon is not the 40-pixel member's")
+PYTHON
+}

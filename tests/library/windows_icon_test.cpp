@@ -1,0 +1,194 @@
+#include "library/windows_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "library/little_endian.h"
+#include "tests/support/test_files.h"
+
+namespace tessaly {
+namespace {
+
+using tests::Bytes;
+
+// A picture of side x side whose pixels come from a seed: indices below 2^depth, colours, and a
+// mask with transparent and inverting pixels (whose colour bits are white, as in a file).
+WindowsIconImage randomImage(int side, int depth, unsigned seed) {
+  std::mt19937 random(seed);
+  WindowsIconImage image;
+  image.width = image.height = side;
+  image.bitsPerPixel = depth;
+  const std::size_t pixels = static_cast<std::size_t>(side) * side;
+  const bool indexed = depth <= 8;
+  if (indexed) {
+    for (int i = 0; i < (1 << depth); ++i) {
+      image.palette.push_back(PaletteColour{static_cast<std::uint8_t>(random()),
+                                            static_cast<std::uint8_t>(random()),
+                                            static_cast<std::uint8_t>(random())});
+    }
+    image.palette.back() = PaletteColour{255, 255, 255};
+  }
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned value = random();
+    Os2MaskPixel m = Os2MaskPixel::Opaque;
+    if (depth != 32 && value % 7 == 0) m = Os2MaskPixel::Inverting;
+    if (value % 5 == 0) m = Os2MaskPixel::Transparent;
+    image.mask.push_back(m);
+    if (indexed) {
+      image.indices.push_back(static_cast<std::uint8_t>(
+          m == Os2MaskPixel::Inverting ? image.palette.size() - 1 : value % (1u << depth)));
+    } else {
+      Rgba c{static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+             static_cast<std::uint8_t>(value >> 24), 255};
+      if (m == Os2MaskPixel::Inverting) c = Rgba{255, 255, 255, 255};
+      if (m == Os2MaskPixel::Transparent) c.alpha = 0;
+      image.colours.push_back(c);
+    }
+  }
+  return image;
+}
+
+// What a reader should see of an image: its colours, transparent pixels as (0,0,0,0) and
+// inverting ones as opaque black.
+std::vector<Rgba> expectedPixels(const WindowsIconImage& image) {
+  std::vector<Rgba> out;
+  for (std::size_t i = 0; i < image.mask.size(); ++i) {
+    if (image.mask[i] == Os2MaskPixel::Transparent) {
+      out.push_back(Rgba{});
+    } else if (image.mask[i] == Os2MaskPixel::Inverting) {
+      out.push_back(Rgba{0, 0, 0, 255});
+    } else if (image.bitsPerPixel <= 8) {
+      const PaletteColour& c = image.palette[image.indices[i]];
+      out.push_back(Rgba{c.red, c.green, c.blue, 255});
+    } else {
+      out.push_back(image.colours[i]);
+    }
+  }
+  return out;
+}
+
+TEST(WindowsIcon, BytesAreLaidOutAsWindowsReadsThem) {
+  // 3 by 2 at 4 bits: top row opaque index 1, transparent, inverting (white, index 15); bottom
+  // row index 2 three times.
+  WindowsIconImage image;
+  image.width = 3;
+  image.height = 2;
+  image.bitsPerPixel = 4;
+  image.palette.assign(16, PaletteColour{});
+  image.palette[1] = PaletteColour{0x10, 0x20, 0x30};
+  image.palette[15] = PaletteColour{255, 255, 255};
+  image.indices = {1, 0, 15, 2, 2, 2};
+  image.mask = {Os2MaskPixel::Opaque, Os2MaskPixel::Transparent, Os2MaskPixel::Inverting,
+                Os2MaskPixel::Opaque, Os2MaskPixel::Opaque,      Os2MaskPixel::Opaque};
+  const auto file = encodeWindowsIcon({&image, 1});
+  ASSERT_TRUE(file);
+  const Bytes& b = file.value();
+  const std::size_t bitmapSize = 40 + 16 * 4 + 2 * 4 + 2 * 4;
+  ASSERT_EQ(b.size(), 6 + 16 + bitmapSize);
+  EXPECT_EQ(readLe16(&b[0]), 0);  // reserved
+  EXPECT_EQ(readLe16(&b[2]), 1);  // an icon
+  EXPECT_EQ(readLe16(&b[4]), 1);  // one entry
+  EXPECT_EQ(b[6], 3);             // width
+  EXPECT_EQ(b[7], 2);             // height
+  EXPECT_EQ(b[8], 16);            // colours
+  EXPECT_EQ(readLe16(&b[10]), 1);
+  EXPECT_EQ(readLe16(&b[12]), 4);
+  EXPECT_EQ(readLe32(&b[14]), bitmapSize);
+  EXPECT_EQ(readLe32(&b[18]), 22u);
+  const std::uint8_t* bmp = &b[22];
+  EXPECT_EQ(readLe32(bmp), 40u);
+  EXPECT_EQ(readLe32(bmp + 4), 3u);
+  EXPECT_EQ(readLe32(bmp + 8), 4u);  // both bitmaps
+  EXPECT_EQ(readLe16(bmp + 14), 4);
+  EXPECT_EQ(readLe32(bmp + 16), 0u);  // not compressed
+  EXPECT_EQ(std::vector<std::uint8_t>(bmp + 44, bmp + 47), (Bytes{0x10, 0x20, 0x30}));  // entry 1
+  const std::uint8_t* colour = bmp + 40 + 64;
+  // Bottom row first, the leftmost pixel in the high nibble; the transparent pixel's bits are 0.
+  EXPECT_EQ(Bytes(colour, colour + 8), (Bytes{0x22, 0x20, 0, 0, 0x10, 0xF0, 0, 0}));
+  const std::uint8_t* mask = colour + 8;
+  EXPECT_EQ(Bytes(mask, mask + 8), (Bytes{0, 0, 0, 0, 0x60, 0, 0, 0}));
+
+  const auto read = readWindowsIcon(b);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ((*read)[0].mask, image.mask);
+  EXPECT_EQ((*read)[0].picture.pixels, expectedPixels(image));
+}
+
+TEST(WindowsIcon, EveryDepthAndSizeComesBackWithItsMaskAndPngEntriesUnchanged) {
+  std::vector<WindowsIconImage> images;
+  unsigned seed = 1;
+  for (int depth : {1, 4, 8, 24, 32}) {
+    for (int side : {16, 20, 33}) images.push_back(randomImage(side, depth, seed++));
+  }
+  WindowsIconImage png;
+  png.width = png.height = 256;
+  png.png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
+  images.push_back(png);
+  const auto file = encodeWindowsIcon(images);
+  ASSERT_TRUE(file);
+  const auto read = readWindowsIcon(file.value());
+  ASSERT_TRUE(read) << describe(read.error());
+  ASSERT_EQ(read->size(), images.size());
+  for (std::size_t i = 0; i + 1 < images.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << images[i].width << " at " << images[i].bitsPerPixel);
+    const WindowsIconEntry& entry = (*read)[i];
+    EXPECT_FALSE(entry.isPng());
+    EXPECT_EQ(entry.bitsPerPixel, images[i].bitsPerPixel);
+    EXPECT_EQ(entry.picture.width, images[i].width);
+    EXPECT_EQ(entry.picture.pixels, expectedPixels(images[i]));
+  }
+  const WindowsIconEntry& last = read->back();
+  EXPECT_EQ(last.width, 256);  // stored as 0
+  EXPECT_EQ(Bytes(last.png.begin(), last.png.end()), png.png);
+}
+
+TEST(WindowsIcon, DamagedFilesAreErrorsAndNothingOutsideTheBytesIsRead) {
+  WindowsIconImage images[] = {randomImage(16, 8, 7), randomImage(32, 32, 8)};
+  const Bytes file = encodeWindowsIcon(images).value();
+  // Every cut: read or refused, never beyond the bytes (the sanitizer build sees to that).
+  for (std::size_t length = 0; length < file.size(); ++length) {
+    const Bytes cut(file.begin(), file.begin() + static_cast<long>(length));
+    EXPECT_FALSE(readWindowsIcon(cut)) << length;
+  }
+  struct Case {
+    std::size_t at;
+    std::uint32_t value;
+    int bytes;
+    WindowsIconError expected;
+  };
+  const std::size_t bmp = readLe32(&file[18]);
+  const Case cases[] = {
+      {0, 1, 2, WindowsIconError::NotAnIcon},             // reserved
+      {2, 3, 2, WindowsIconError::NotAnIcon},             // type
+      {4, 3, 2, WindowsIconError::Truncated},             // more entries than the directory
+      {14, 0xFFFFFF00u, 4, WindowsIconError::Truncated},  // image size
+      {18, 0xFFFFFFF0u, 4, WindowsIconError::Truncated},  // image offset
+      {bmp, 12, 4, WindowsIconError::BadBitmap},          // a core header
+      {bmp + 4, 0, 4, WindowsIconError::BadBitmap},       // width 0
+      {bmp + 4, 300, 4, WindowsIconError::BadBitmap},     // wider than an icon can be
+      {bmp + 14, 16, 2, WindowsIconError::UnsupportedDepth},
+      {bmp + 16, 1, 4, WindowsIconError::UnsupportedDepth},  // run-length compressed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.at << " = " << c.value);
+    Bytes damaged = file;
+    if (c.bytes == 2) {
+      writeLe16(&damaged[c.at], static_cast<std::uint16_t>(c.value));
+    } else {
+      writeLe32(&damaged[c.at], c.value);
+    }
+    const auto read = readWindowsIcon(damaged);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), c.expected);
+  }
+  EXPECT_FALSE(startsAsWindowsIcon(Bytes{0, 0, 1, 0, 0, 0}));  // no entries
+  WindowsIconImage tooLarge = randomImage(16, 24, 9);
+  tooLarge.width = 257;
+  EXPECT_EQ(encodeWindowsIcon({&tooLarge, 1}).error(), WindowsIconError::TooLarge);
+}
+
+}  // namespace
+}  // namespace tessaly
