@@ -41,7 +41,8 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
   }
   auto source = openIconSource(path);
   if (!source) return source.error();
-  if (!source->library) return std::string("not a library, so it has no entry to edit");
+  if (source->kind != SourceKind::Library)
+    return std::string("not a library, so it has no entry to edit");
   const IconInput* found = nullptr;
   std::size_t count = 0;
   for (const IconInput& icon : source->icons) {
