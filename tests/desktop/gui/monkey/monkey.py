@@ -364,7 +364,8 @@ def run(args):
     if problem is None and any(word in errors for word in SANITIZER_WORDS):
         problem = "a sanitizer reported when qrxdesk ended"
     seconds = time.monotonic() - started
-    print("%d actions in %.0f s (seed %d)" % (number, seconds, args.seed))
+    print("%d actions in %.0f s (%s)" % (number, seconds, "replayed from " + args.replay
+                                         if args.replay else "seed %d" % args.seed))
     if problem is not None:
         print("FAILED: " + problem)
         print("the actions are in %s; again with --replay %s" % (args.log, args.log))
