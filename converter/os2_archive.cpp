@@ -107,6 +107,8 @@ class ArchiveReader {
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, index, 0));
     if (!entry) return damaged(std::move(place), "it cannot be opened: " + libzipError());
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.size));
+    // One byte more than the size is asked for: libzip checks the CRC when it reaches the end.
+    bytes.push_back(0);
     std::size_t done = 0;
     while (done < bytes.size()) {
       const zip_int64_t n = zip_fread(entry.get(), bytes.data() + done, bytes.size() - done);
@@ -117,8 +119,11 @@ class ArchiveReader {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
+    bytes.pop_back();
     if (done != bytes.size()) {
-      return damaged(std::move(place), "it holds fewer bytes than its size says");
+      return damaged(std::move(place), done < bytes.size()
+                                           ? "it holds fewer bytes than its size says"
+                                           : "it holds more bytes than its size says");
     }
     add(foundIcon(std::move(place), std::move(bytes)));
   }

@@ -6,6 +6,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -254,6 +255,35 @@ TEST(MadeArchives, DamagedAttributesAndFilesAreReportedBesideTheSoundOnes) {
           << c.name;
     }
   }
+}
+
+TEST(MadeArchives, AnIconFileThatFailsItsCrcCheckIsDamaged) {
+  const Bytes cd = realIcon("sysload/cd.ico");
+  tests::ScratchFolder scratch("tessaly-archive");
+  const std::string path = (scratch / "made.zip").string();
+  int error = 0;
+  zip_t* writer = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  for (const char* name : {"sound.ico", "flipped.ico"}) {
+    const zip_int64_t index =
+        zip_file_add(writer, name, zip_source_buffer(writer, cd.data(), cd.size(), 0), 0);
+    EXPECT_EQ(zip_set_file_compression(writer, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0),
+              0);
+  }
+  EXPECT_EQ(zip_close(writer), 0);
+  Bytes archive = tests::readBytes(path);
+  // The second copy of the icon's bytes is the second entry's; one bit of it flipped in transit.
+  const auto first = std::search(archive.begin(), archive.end(), cd.begin(), cd.end());
+  const auto second = std::search(first + 1, archive.end(), cd.begin(), cd.end());
+  ASSERT_NE(second, archive.end());
+  second[static_cast<std::ptrdiff_t>(cd.size()) - 100] ^= 0x10;
+
+  auto icons = readArchiveIcons(archive);
+  ASSERT_TRUE(icons) << icons.error();
+  ASSERT_EQ(icons->size(), 2u);
+  EXPECT_EQ((*icons)[0].bytes, cd);
+  EXPECT_EQ((*icons)[1].place.path, "flipped.ico");
+  EXPECT_EQ((*icons)[1].kind, FoundIconKind::Damaged);
+  EXPECT_EQ((*icons)[1].fault, "it cannot be unpacked: CRC error");
 }
 
 TEST(MadeArchives, DamagedListsAreTheEntrysNotOneAttributes) {
