@@ -11,6 +11,7 @@
 #include "converter/found_icon_sources.h"
 #include "converter/icon_pictures.h"
 #include "converter/icon_sources.h"
+#include "library/entry_names.h"
 #include "library/library_additions.h"
 #include "library/library_format.h"
 #include "library/terminal_text.h"
@@ -100,7 +101,7 @@ void extractToLibrary(CommandRun& command, const std::vector<Taken>& sources,
     command.problem(library, "not written: no icons to add");
     return;
   }
-  auto result = addIconsToLibrary(existing, baseNameOf(library), added);
+  auto result = addIconsToLibrary(existing, fileNameStem(library), added);
   if (!result) {
     command.problem(library, result.error() + "; not changed");
     return;

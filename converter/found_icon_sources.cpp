@@ -26,7 +26,7 @@ std::string entryStem(const IconPlace& place) {
 IconInput programIcon(const std::string& path, const FoundIcon& icon) {
   IconInput input;
   const std::string id = std::to_string(icon.place.resourceId);
-  input.name = baseNameOf(path) + "-" + id;
+  input.name = fileNameStem(path) + "-" + id;
   input.fileName = input.name + kIconEnding;
   input.label = id;
   input.heading = path + ", resource " + id;
@@ -66,14 +66,8 @@ bool holdsFoundIcons(std::span<const std::uint8_t> file) {
   return startsAsDosProgram(file) || isOs2Module(file) || isZipArchive(file);
 }
 
-std::string baseNameOf(const std::string& path) {
-  const std::string name = lastPart(path);
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 std::string picturesDirectoryFor(const std::string& path) {
-  const std::string base = baseNameOf(path);
+  const std::string base = fileNameStem(path);
   const std::string name = lastPart(path);
   return path.substr(0, path.size() - name.size()) + base + (base == name ? ".pictures" : "");
 }

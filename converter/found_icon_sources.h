@@ -32,10 +32,6 @@ bool holdsFoundIcons(std::span<const std::uint8_t> file);
 // IconInput for each. An error only when the file's own tables or directory cannot be read.
 Result<SourceKind, std::string> readFoundIcons(IconSource& source);
 
-// The file name without its directory and its last extension ("icons.dll" gives "icons"); a name
-// that is nothing but an extension stays whole.
-std::string baseNameOf(const std::string& path);
-
 // Where `topng` puts the pictures of a program or archive by default: its path without its last
 // extension, or with ".pictures" added when it has none.
 std::string picturesDirectoryFor(const std::string& path);

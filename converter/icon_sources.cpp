@@ -97,6 +97,7 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
     icon.name = std::string(record.name);
     icon.heading = path + ", entry \"" + icon.name + "\"";
     icon.recordOffset = record.offset;
+    icon.recordEnd = record.end();
     icon.packedSize = record.packedData.size();
     icon.stored = record.packedData;
     icon.iconSize = static_cast<std::size_t>(record.fields.iconSize);

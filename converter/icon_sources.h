@@ -30,6 +30,7 @@ struct IconInput {
   std::string label;     // found icons: what a sheet writes under it (else the name)
   const FoundIcon* found = nullptr;      // found icons: where it came from, what it is, its bytes
   std::size_t recordOffset = 0;          // libraries: where the entry's record starts
+  std::size_t recordEnd = 0;             // libraries: where the next record starts
   std::size_t packedSize = 0;            // libraries: the packed size
   std::span<const std::uint8_t> stored;  // the packed data, or the icon file itself
   std::size_t iconSize = 0;

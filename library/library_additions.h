@@ -11,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library_format.h"
 #include "library/result.h"
 
 namespace tessaly {
-
-// The most records a library holds: its record count is a signed 16-bit field.
-inline constexpr std::size_t kMaxLibraryRecords = 32767;
 
 struct NewLibraryIcon {
   std::string name;  // cut to kMaxNameLength

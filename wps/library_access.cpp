@@ -232,7 +232,10 @@ std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* na
   OpenStream file(libraryPath, "r+b");
   if (!file) return std::nullopt;
   const std::optional<LibraryHeader> header = readHeader(file.get());
-  if (!header || header->recordCount < 0 || header->recordCount == INT16_MAX) return std::nullopt;
+  if (!header || header->recordCount < 0 ||
+      static_cast<std::size_t>(header->recordCount) >= tessaly::kMaxLibraryRecords) {
+    return std::nullopt;
+  }
 
   WorkArea work(tessaly::compressedBound(input.size()));
   if (work.bytes() == nullptr) return std::nullopt;
