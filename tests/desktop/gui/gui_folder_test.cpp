@@ -307,12 +307,15 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   const QModelIndex index = view->model()->index(desktop->itemModel().rowOf(projects), 0);
   const QPoint title(picture.center().x(), view->visualRect(index).bottom() - 12);
   ASSERT_EQ(view->indexAt(title), index) << "the title lies in the object's cell";
-  // Longer than a double click, so that each click stands alone.
-  const int pause = QApplication::doubleClickInterval() + 150;
+  // A quick hand: double clicks within 150 ms. Each click comes a pause after the one before (by
+  // the events' clock too), so that it stands alone.
+  const int interval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(150);
+  const int pause = 150 + 100;
 
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center(), pause);
   QTest::qWait(pause);
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center(), pause);
   QTest::qWait(pause * 2);
   EXPECT_FALSE(renaming(view)) << "a click on the picture of a selected object renamed it";
   // Enter opens the selected object.
@@ -322,7 +325,7 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   QTest::qWait(pause);
 
   // A click on the title of the one selected object, after a pause, renames it; Escape stops.
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title, pause);
   EXPECT_FALSE(renaming(view)) << "the rename waits for a double click to come or not";
   EXPECT_TRUE(waitUntil([&] { return renaming(view); }, pause * 3));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -333,7 +336,7 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   ASSERT_GT(view->selectionModel()->selectedIndexes().size(), 1);
   QTest::qWait(pause);
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title, pause);
   QTest::qWait(pause * 2);
   EXPECT_FALSE(renaming(view)) << "a click renamed one of many selected objects";
 
@@ -341,6 +344,7 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   view->setCurrentIndex(index);
   QTest::keyClick(view, Qt::Key_F2);
   EXPECT_TRUE(renaming(view));
+  QApplication::setDoubleClickInterval(interval);
 }
 
 TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
