@@ -70,6 +70,7 @@ struct FolderItem {
   std::string className;
   bool folder = false;      // it holds objects and opens into a folder window
   bool isTemplate = false;  // dragged with the default operation, it makes a new object
+  bool renamable = true;    // it takes another title (rename() is refused otherwise)
 };
 
 // Which of an object's icons: its own; the one a folder shows while it is open (its icon of

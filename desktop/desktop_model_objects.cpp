@@ -15,8 +15,13 @@ namespace tessaly::desktop {
 namespace {
 
 FolderItem itemOf(WPObject* obj) {
-  return {shell::handleOfObject(obj), titleOf(obj), _somGetClassName(obj), isFolder(obj),
-          (_wpQueryStyle(obj) & OBJSTYLE_TEMPLATE) != 0};
+  const ULONG style = _wpQueryStyle(obj);
+  return {shell::handleOfObject(obj),
+          titleOf(obj),
+          _somGetClassName(obj),
+          isFolder(obj),
+          (style & OBJSTYLE_TEMPLATE) != 0,
+          (style & OBJSTYLE_NORENAME) == 0};
 }
 
 ObjectIcon iconOf(std::uint32_t handle, const std::optional<pm::PointerImage>& image) {

@@ -54,7 +54,8 @@ void FolderModel::reload() {
     if (at < items_.size() && items_[at].handle == fresh[i].handle) {
       FolderItem& shown = items_[at];
       if (shown.title != fresh[i].title || shown.className != fresh[i].className ||
-          shown.folder != fresh[i].folder || shown.isTemplate != fresh[i].isTemplate) {
+          shown.folder != fresh[i].folder || shown.isTemplate != fresh[i].isTemplate ||
+          shown.renamable != fresh[i].renamable) {
         shown = fresh[i];
         const int row = static_cast<int>(at);
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -178,7 +179,10 @@ Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::ItemIsDropEnabled;
   Qt::ItemFlags flags =
       Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-  if (index.column() == TitleColumn) flags |= Qt::ItemIsEditable;
+  // No editor opens for a title the model would keep as it is.
+  const FolderItem* item = itemAt(index.row());
+  if (index.column() == TitleColumn && item != nullptr && item->renamable)
+    flags |= Qt::ItemIsEditable;
   return flags;
 }
 

@@ -292,6 +292,18 @@ bool renaming(QAbstractItemView* view) {
   return false;
 }
 
+// A title the model keeps as it is (an object that takes no other title) gets no editor.
+TEST_F(GuiTest, NoEditorOpensForATitleThatCannotChange) {
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("WPProgram", "Fixed", ObjectName::objectId("<WP_DESKTOP>"), "NORENAME=YES");
+  }));
+  FolderWindow* desktop = desk().windows().desktopWindow();
+  QAbstractItemView* view = desktop->itemView();
+  view->setCurrentIndex(view->model()->index(desktop->itemModel().rowOf(handleOf("Fixed")), 0));
+  QTest::keyClick(view, Qt::Key_F2);
+  EXPECT_FALSE(renaming(view));
+}
+
 TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   for (const char* title : {"Projects", "Archive"}) {
     ASSERT_TRUE(model([&](DesktopModel& m) {
