@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "library/terminal_text.h"
@@ -93,6 +94,14 @@ bool CommandRun::refuseOverInput(const std::string& output) {
   if (found == inputs_.end()) return false;
   problem(output, "is the input " + printable(found->second) + "; give another output");
   return true;
+}
+
+bool CommandRun::makeDirectory(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!error && std::filesystem::is_directory(path)) return true;
+  problem(path, "cannot be made a directory" + (error ? ": " + error.message() : std::string()));
+  return false;
 }
 
 bool CommandRun::writeFile(const std::string& path, const ContentProducer& contents) {

@@ -71,6 +71,9 @@ class CommandRun {
   // True, with the message, when writing `output` would overwrite an input.
   bool refuseOverInput(const std::string& output);
 
+  // Makes the directory (and those above it) when it is missing; reports a failure.
+  bool makeDirectory(const std::string& path);
+
   // Replaces the file at `path` (a new file renamed over the old, so a failed write leaves the
   // old one); reports a failure.
   bool writeFile(const std::string& path, const ContentProducer& contents);

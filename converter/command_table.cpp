@@ -55,6 +55,14 @@ std::span<const CommandEntry> commandTable() {
         {"--size", "N", "the member a desktop shows at N by N pixels: 16, 20, 32, 40 or 64"},
         {"--scale", "N", "every pixel as N by N pixels (1 to 16)"}},
        runSheet},
+      {"extract",
+       "extract PROGRAM|ARCHIVE.zip... -o DIR|--library LIB.qrx",
+       "Writes every OS/2 icon and pointer of OS/2 programs, DLLs and ZIP archives made on OS/2\n"
+       "unchanged: as icon files, or into a library.",
+       {{"-o", "DIR", "the directory of the icon files (made when it is missing)"},
+        {"--library", "LIB.qrx",
+         "the library to put them in instead (made when missing; same names replaced)"}},
+       runExtract},
       {"edit",
        "edit FILE|LIBRARY.qrx NAME [--member K | --size N | --all] [--redraw]\n"
        "[--editor COMMAND] [--dither]",

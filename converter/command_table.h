@@ -34,5 +34,6 @@ int runSheet(CommandRun& command, const Options& options);
 int runEdit(CommandRun& command, const Options& options);
 int runToIco(CommandRun& command, const Options& options);
 int runThumbnail(CommandRun& command, const Options& options);
+int runExtract(CommandRun& command, const Options& options);
 
 }  // namespace tessaly::converter

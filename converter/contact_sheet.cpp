@@ -47,7 +47,10 @@ void prepareRow(const std::vector<SheetIcon>& icons, int row, const SheetLayout&
     if (drawn && (drawn->picture.width != l.side || drawn->picture.height != l.side)) {
       drawn = std::string("no picture");
     }
-    if (!drawn) problems.push_back(icons[i].name + ": " + drawn.error());
+    if (!drawn) {
+      problems.push_back((icons[i].where.empty() ? icons[i].name : icons[i].where) + ": " +
+                         drawn.error());
+    }
     cells.pictures.push_back(std::move(drawn));
     cells.names.push_back(
         text.fitted(nameCharacters(icons[i].name), l.cellWidth - kNameInset * l.scale));

@@ -66,11 +66,12 @@ std::string sheetSizeProblem(const SheetLayout& layout);
 struct SheetIcon {
   std::string name;
   std::function<Result<SheetPicture, std::string>(int side)> draw;
+  std::string where;  // how a problem names it, where the name alone does not say (else empty)
 };
 
 // Writes the sheet's PNG to `put`. Icons that cannot be drawn get an empty frame with a cross,
-// and their problems are added to `problems` as "NAME: PROBLEM". False when the sheet is too
-// large (sheetSizeProblem) or could not be written.
+// and their problems are added to `problems` as "NAME: PROBLEM" (WHERE for NAME when given).
+// False when the sheet is too large (sheetSizeProblem) or could not be written.
 bool writeSheet(const std::vector<SheetIcon>& icons, const SheetOptions& options, TextDrawer& text,
                 const PngSink& put, std::vector<std::string>& problems);
 

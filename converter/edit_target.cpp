@@ -41,7 +41,8 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
   }
   auto source = openIconSource(path);
   if (!source) return source.error();
-  if (!source->library) return std::string("not a library, so it has no entry to edit");
+  if (source->kind != SourceKind::Library)
+    return std::string("not a library, so it has no entry to edit");
   const IconInput* found = nullptr;
   std::size_t count = 0;
   for (const IconInput& icon : source->icons) {
@@ -92,8 +93,7 @@ Result<std::size_t, std::string> EditTarget::writeBack(
   replaced.iconSize = static_cast<std::int16_t>(icon.size());
   replaced.packedData = compressIcon(icon);
   const std::span<const std::uint8_t> file(source->file);
-  const std::size_t end =
-      same->recordOffset + EntryFields::kSize + same->name.size() + same->packedSize;
+  const std::size_t end = same->recordEnd;
   std::vector<std::uint8_t> bytes(file.begin(),
                                   file.begin() + static_cast<long>(same->recordOffset));
   if (const auto appended = replaced.appendTo(bytes); !appended) {

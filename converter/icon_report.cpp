@@ -41,6 +41,35 @@ bool reportIcon(std::span<const std::uint8_t> bytes, const std::string& heading,
   return scan.sound();
 }
 
+// A program's or archive's icons, each headed by where it came from. A Windows cursor is named
+// as such and is no fault: 16-bit programs keep them where OS/2 keeps pointers.
+bool reportFoundIcons(const IconSource& source, std::ostream& out) {
+  out << printable(source.path) << ": " << source.form << ", "
+      << plural(source.icons.size(), "icon", "icons") << "\n";
+  bool sound = true;
+  for (const IconInput& icon : source.icons) {
+    const std::string heading = printable(icon.heading);
+    switch (icon.found->kind) {
+      case FoundIconKind::Os2Icon:
+        sound = reportIcon(icon.stored, heading, "", out) && sound;
+        break;
+      case FoundIconKind::WindowsCursor:
+        out << heading << ": Windows cursor, " << plural(icon.stored.size(), "byte", "bytes")
+            << "\n  not an OS/2 icon: left out\n";
+        break;
+      case FoundIconKind::Damaged:
+        if (icon.stored.empty()) {
+          out << heading << ": no icon\n  not sound: " << icon.found->fault << "\n";
+          sound = false;
+        } else {
+          sound = reportIcon(icon.stored, heading, "", out) && sound;
+        }
+        break;
+    }
+  }
+  return sound;
+}
+
 }  // namespace
 
 std::string whyNoIcon(std::span<const std::uint8_t> file, Os2IconError error) {
@@ -79,7 +108,10 @@ const char* kindName(Os2IconKind kind) {
 
 bool reportIconSource(const IconSource& source, std::ostream& out) {
   const std::string path = printable(source.path);
-  if (!source.library) return reportIcon(source.icons.at(0).stored, path, "", out);
+  if (source.kind == SourceKind::IconFile) {
+    return reportIcon(source.icons.at(0).stored, path, "", out);
+  }
+  if (source.kind != SourceKind::Library) return reportFoundIcons(source, out);
 
   out << path << ": library \"" << printable(source.libraryName) << "\", "
       << plural(source.icons.size(), "icon", "icons");
@@ -89,7 +121,7 @@ bool reportIconSource(const IconSource& source, std::ostream& out) {
   out << "\n";
   bool sound = true;
   for (const IconInput& icon : source.icons) {
-    const std::string heading = path + ", entry \"" + printable(icon.name) + "\"";
+    const std::string heading = printable(icon.heading);
     const std::string where = ", record at byte " + std::to_string(icon.recordOffset);
     auto bytes = iconBytes(icon);
     if (!bytes) {

@@ -1,9 +1,14 @@
 #pragma once
-// `os2icon info`: what an icon file (or every icon of a library) holds, and whether it is sound.
+// `os2icon info`: what an icon file (or every icon of a library, program or archive) holds, and
+// whether it is sound.
 //
 //   FILE: bitmap array of N members, B bytes
 //   LIB.qrx: library "NAME", N icons, D deleted entries
 //   LIB.qrx, entry "NAME": bitmap array of N members, B bytes, record at byte R
+//   PROG.EXE: 32-bit OS/2 module, N icons         ARCHIVE.zip: ZIP archive, N icons
+//   PROG.EXE, resource 7: bitmap array ...        (headed as found_icon_sources.h says)
+//   PROG.EXE, resource 8: Windows cursor, B bytes / not an OS/2 icon: left out
+//   PROG.EXE, resource 9: no icon / not sound: WHY
 //     member K: colour icon, WxH, D bits per pixel, first header form, hot spot X,Y[, for WxH
 //     screens] sound  |  not sound: at byte N: WHY   (one line for each problem)
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "converter/found_icon_sources.h"
 #include "library/entry_names.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
@@ -70,16 +71,23 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
   source.file = std::move(read).value();
   const std::span<const std::uint8_t> file(source.file);
 
+  if (holdsFoundIcons(file)) {
+    auto kind = readFoundIcons(source);
+    if (!kind) return kind.error();
+    source.kind = kind.value();
+    return source;
+  }
   if (!startsWithLibrarySignature(file)) {
     IconInput icon;
     icon.name = iconNameFromPath(path);
+    icon.heading = path;
     icon.stored = file;
     icon.iconSize = file.size();
     source.icons.push_back(icon);
     return source;
   }
 
-  source.library = true;
+  source.kind = SourceKind::Library;
   const LibraryContents contents = readLibraryContents(file);
   source.libraryName = contents.header.name();
   for (const RecordView& record : contents.records) {
@@ -87,7 +95,9 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
     if (!record.isLive()) continue;
     IconInput icon;
     icon.name = std::string(record.name);
+    icon.heading = path + ", entry \"" + icon.name + "\"";
     icon.recordOffset = record.offset;
+    icon.recordEnd = record.end();
     icon.packedSize = record.packedData.size();
     icon.stored = record.packedData;
     icon.iconSize = static_cast<std::size_t>(record.fields.iconSize);
@@ -106,6 +116,7 @@ Result<IconSource, std::string> openIconSource(const std::string& path) {
 }
 
 Result<std::vector<std::uint8_t>, std::string> iconBytes(const IconInput& icon) {
+  if (icon.found != nullptr && icon.found->kind == FoundIconKind::Damaged) return icon.found->fault;
   if (!icon.packed) return std::vector<std::uint8_t>(icon.stored.begin(), icon.stored.end());
   ExpandedIcon expanded = expandIcon(icon.stored, icon.iconSize, icon.coding >> 1);
   if (!expanded.ok()) {

@@ -47,7 +47,18 @@ class ArchiveReader {
 
   Icons read() {
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < count; ++i) readEntry(static_cast<zip_uint64_t>(i));
+    for (zip_int64_t i = 0; i < count; ++i) {
+      if (spent()) {
+        IconPlace place;
+        place.source = IconSourceKind::ArchiveFile;
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+        place.path = name != nullptr ? name : "";
+        icons_.push_back(
+            notReachedIcon(std::move(place), static_cast<std::size_t>(count - i - 1), "entries"));
+        break;
+      }
+      readEntry(static_cast<zip_uint64_t>(i));
+    }
     return std::move(icons_);
   }
 
@@ -70,7 +81,7 @@ class ArchiveReader {
     if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
       return damaged(std::move(place), "its size cannot be read: " + libzipError());
     }
-    if (stat.size > budget_) {
+    if (stat.size + kFoundIconCost > budget_) {
       return damaged(std::move(place), "its " + std::to_string(stat.size) +
                                            " bytes are more than the reader allows for this "
                                            "archive");
@@ -130,7 +141,11 @@ class ArchiveReader {
       for (std::size_t i = 0; i < icons->size(); ++i) {
         const Bytes icon = (*icons)[i];
         place.value = i;
-        if (icon.size() > budget_) {
+        if (spent()) {
+          icons_.push_back(notReachedIcon(place, icons->size() - i - 1, "icons of the attribute"));
+          return;
+        }
+        if (icon.size() + kFoundIconCost > budget_) {
           damaged(place, "more bytes than the reader allows for this archive");
           continue;
         }
@@ -192,11 +207,14 @@ class ArchiveReader {
 
   Text libzipError() const { return zip_error_strerror(zip_get_error(archive_)); }
 
+  // Each icon found, damaged or not, costs kFoundIconCost besides its bytes.
+  bool spent() const { return budget_ < kFoundIconCost; }
   void add(FoundIcon icon) {
-    budget_ -= std::min(budget_, icon.bytes.size());
+    budget_ -= std::min(budget_, icon.bytes.size() + kFoundIconCost);
     icons_.push_back(std::move(icon));
   }
   void damaged(IconPlace place, Text fault) {
+    budget_ -= std::min(budget_, kFoundIconCost);
     icons_.push_back(damagedIcon(std::move(place), std::move(fault)));
   }
 

@@ -50,11 +50,16 @@ int runSheet(CommandRun& command, const Options& options) {
   for (const IconSource& source : sources) {
     for (const IconInput& input : source.icons) {
       const IconInput* icon = &input;
-      icons.push_back(SheetIcon{icon->name, [icon](int side) -> Result<SheetPicture, std::string> {
+      // A sheet shows OS/2 icons; a program's Windows cursors are left out.
+      if (icon->found != nullptr && icon->found->kind == FoundIconKind::WindowsCursor) continue;
+      const bool found = icon->found != nullptr;
+      icons.push_back(SheetIcon{found ? icon->label : icon->name,
+                                [icon](int side) -> Result<SheetPicture, std::string> {
                                   auto bytes = iconBytes(*icon);
                                   if (!bytes) return bytes.error();
                                   return sheetPicture(bytes.value(), side);
-                                }});
+                                },
+                                found ? icon->heading : std::string()});
     }
   }
   if (icons.empty()) {

@@ -18,9 +18,14 @@ int runToIco(CommandRun& command, const Options& options) {
     command.problem(path, source.error());
     return command.status();
   }
-  if (source->library) {
+  if (source->kind == SourceKind::Library) {
     command.problem(path,
                     "is a library; toico takes one icon file (os2icon topng takes libraries)");
+    return command.status();
+  }
+  if (source->kind != SourceKind::IconFile) {
+    command.problem(path, "is a " + source->form +
+                              "; toico takes one icon file (os2icon extract takes its icons out)");
     return command.status();
   }
   auto bytes = iconBytes(source->icons.at(0));

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <set>
 
 #include "converter/command_table.h"
+#include "converter/found_icon_sources.h"
 #include "converter/icon_pictures.h"
 #include "converter/icon_report.h"
 #include "converter/icon_sources.h"
@@ -89,17 +89,19 @@ int runToPng(CommandRun& command, const Options& options) {
       continue;
     }
     const IconSource& source = opened.value();
-    const bool oneFile = !source.library && !choice.all;
+    const bool oneFile = source.kind == SourceKind::IconFile && !choice.all;
     // Where the pictures go: a file for one picture, a directory for several.
     std::string target;
     if (named) {
       target = options.values.at("-o");
     } else if (oneFile) {
       target = joined(directoryOf(path), iconNameFromPath(path) + ".png");
-    } else if (source.library) {
+    } else if (source.kind == SourceKind::Library) {
       std::string ending = path.size() > 4 ? path.substr(path.size() - 4) : "";
       for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       target = ending == ".qrx" ? path.substr(0, path.size() - 4) : path + ".pictures";
+    } else if (source.kind != SourceKind::IconFile) {
+      target = picturesDirectoryFor(path);
     } else {
       target = directoryOf(path);
     }
@@ -115,18 +117,16 @@ int runToPng(CommandRun& command, const Options& options) {
       command.writeBytes(target, pngBytes(pictures->at(0).second));
       continue;
     }
-    std::error_code error;
-    std::filesystem::create_directories(target, error);
-    if (error || !std::filesystem::is_directory(target)) {
-      command.problem(
-          target, "cannot be made a directory" + (error ? ": " + error.message() : std::string()));
-      continue;
-    }
+    if (!command.makeDirectory(target)) continue;
     std::set<std::string> taken;
     std::size_t written = 0;
+    std::size_t cursors = 0;
     for (const IconInput& icon : source.icons) {
-      const std::string where =
-          source.library ? path + ", entry \"" + printable(icon.name) + "\"" : path;
+      const std::string& where = icon.heading;
+      if (icon.found != nullptr && icon.found->kind == FoundIconKind::WindowsCursor) {
+        ++cursors;
+        continue;
+      }
       auto bytes = iconBytes(icon);
       if (!bytes) {
         command.problem(where, bytes.error());
@@ -153,7 +153,8 @@ int runToPng(CommandRun& command, const Options& options) {
     }
     if (!source.fault.empty()) command.problem(path, "damaged library: " + source.fault);
     command.out() << printable(path) << ": " << written
-                  << (written == 1 ? " picture in " : " pictures in ") << printable(target) << "\n";
+                  << (written == 1 ? " picture in " : " pictures in ") << printable(target)
+                  << leftOutCursors(cursors) << "\n";
   }
   return command.status();
 }

@@ -45,9 +45,7 @@ Result<std::unique_ptr<DesktopModel>> DesktopModel::start(const DesktopOptions& 
   pm::setModulePath(options.modulePath);
   pm::setUser(&parts->user);
   const PlatformUser* user = &parts->user;
-  shell::setDeleteConfirmation([user](WPObject* obj) {
-    return user->confirmDelete(titleOf(obj), shell::handleOfObject(obj));
-  });
+  shell::setDeleteConfirmation([user](WPObject* obj) { return user->confirmDelete(obj); });
   shell::setIconWatcher(
       [user](WPObject* obj) { user->tell(notices::IconChanged{shell::handleOfObject(obj)}); });
   Parts* held = parts.get();
@@ -82,6 +80,7 @@ Status DesktopModel::pumpMessages() {
   Parts& p = *parts_;
   if (!p.shell.running() || !p.shell.pumpMessages()) return Done{};
   p.tellChanges();
+  p.noteShownFiles();
   return p.shell.save();
 }
 
@@ -95,6 +94,7 @@ Status DesktopModel::waitForPrograms() {
   p.shell.pumpMessages();
   pm::waitForStartedPrograms();
   p.tellChanges();
+  p.noteShownFiles();
   return p.shell.save();
 }
 

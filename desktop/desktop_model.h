@@ -136,6 +136,11 @@ struct DragReply {
   bool dropAllowed() const;
 };
 
+// What a drop made of the folder it went to.
+struct DropResult {
+  std::vector<std::uint32_t> arrived;  // objects now in the folder that were not there before
+};
+
 class DesktopModel {
  public:
   // Takes the desktop directory for this host (refused while another host uses it), loads the
@@ -154,7 +159,8 @@ class DesktopModel {
                             const std::optional<std::string>& title, const ObjectName& folder);
   Result<OpenedView> open(const ObjectName& object, std::uint32_t view);
   Status close(const ObjectName& object);
-  Status remove(const ObjectName& object);
+  // Deletes the objects, asking the person once for all of them.
+  Status remove(const std::vector<ObjectName>& objects);
   Status rename(const ObjectName& object, const std::string& title);
   Status setup(const ObjectName& object, const std::string& setupString);
 
@@ -175,11 +181,22 @@ class DesktopModel {
   Result<std::vector<std::string>> digests(const std::vector<ObjectName>& objects);
 
   // Dragging objects over a target and dropping them there. Templates dragged onto a folder with
-  // the default operation make a new object each there, whoever drags them; everything else is
-  // the target's to answer.
+  // the default operation make a new object each there, whoever drags them; files from outside
+  // the desktop (file: names, which stand in as file objects only for the drop) go only into
+  // folders; everything else is the target's to answer. A drop the target refuses, wholly or an
+  // object of it, is told to the person with the reason, as far as the model can tell it; the
+  // drop answers the objects that came into the target folder (or the folder of the target).
   Result<DragReply> drag(const std::vector<ObjectName>& objects, const ObjectName& target,
                          DragOperation how);
-  Status drop(const std::vector<ObjectName>& objects, const ObjectName& target, DragOperation how);
+  Result<DropResult> drop(const std::vector<ObjectName>& objects, const ObjectName& target,
+                          DragOperation how);
+
+  // A folder that shows a file (an Icon Folder shows its library): the file, for a front end that
+  // watches it; nothing for a folder that shows none (or no library yet). When it changed on
+  // disk, the front end calls fileChanged: unless the change is the desktop's own, the folder
+  // reads it again, as "Refresh now" does.
+  Result<std::optional<std::string>> shownFile(const ObjectName& folder);
+  Status fileChanged(const ObjectName& folder);
 
   // Views: every view open now, on any object; closing one of them as its window's close button
   // does (an Icon Folder empties itself when its contents view goes).

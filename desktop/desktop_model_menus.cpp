@@ -1,11 +1,51 @@
-// The desktop model's popup menus: an object's menu as its class builds it, and choosing an item.
+// The desktop model's popup menus: an object's menu as its class builds it, less what cannot be
+// done, and choosing an item. The menu a front end shows and the items select() carries out are
+// the same list, so that no front end offers what the model would refuse.
 #include "desktop/desktop_model.h"
 
 #include "desktop/desktop_model_parts.h"
 #include "desktop/quoted_words.h"
 #include "platform/pm_resource.h"
 
+#include <algorithm>
+#include <set>
+
 namespace tessaly::desktop {
+namespace {
+
+// The items that put the object (or a new one like it) into another folder. Where no folder can
+// take it (the desktop holds every folder there is), the chooser would offer nothing.
+bool placesTheObject(ULONG id) {
+  return id == WPMENUID_COPY || id == WPMENUID_MOVE || id == WPMENUID_CREATESHADOW ||
+         id == WPMENUID_CREATEANOTHER;
+}
+
+// The shell's own views, which its Open cascade offers: choosing one opens it or brings it to the
+// front, unless the object has no such view.
+bool isShellView(ULONG id) {
+  return id == OPEN_CONTENTS || id == OPEN_TREE || id == OPEN_DETAILS || id == OPEN_SETTINGS;
+}
+
+std::set<HWND> openViewsOf(WPObject* obj) {
+  std::set<HWND> views;
+  for (const shell::OpenView& view : shell::openViews(obj)) views.insert(view.handle);
+  return views;
+}
+
+bool hasViewOpen(WPObject* obj, ULONG id) {
+  const std::vector<shell::OpenView> views = shell::openViews(obj);
+  return std::any_of(views.begin(), views.end(),
+                     [id](const shell::OpenView& v) { return v.view == id; });
+}
+
+std::vector<shell::MenuEntry> offeredItems(WPObject* obj) {
+  std::vector<shell::MenuEntry> entries = shell::popupMenu(obj);
+  if (foldersFrom(shell::objectFromId("<WP_DESKTOP>"), obj).empty())
+    std::erase_if(entries, [](const shell::MenuEntry& e) { return placesTheObject(e.id); });
+  return entries;
+}
+
+}  // namespace
 
 std::string PopupChoice::spelling() const { return id ? std::to_string(*id) : quoted(text); }
 
@@ -15,7 +55,7 @@ Result<std::vector<PopupItem>> DesktopModel::menu(const ObjectName& object) {
     Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     std::vector<PopupItem> items;
-    for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
+    for (const shell::MenuEntry& entry : offeredItems(obj.value())) {
       items.push_back({entry.text, entry.id, entry.depth, entry.separator, entry.cascade,
                        (entry.attribute & MIA_DISABLED) == 0, (entry.attribute & MIA_CHECKED) != 0,
                        entry.inert});
@@ -29,12 +69,24 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
   return p.command<Status>([&]() -> Status {
     Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
-    for (const shell::MenuEntry& entry : shell::popupMenu(obj.value())) {
+    for (const shell::MenuEntry& entry : offeredItems(obj.value())) {
       if (entry.separator || entry.cascade) continue;
       if (item.id ? entry.id != *item.id : !sameItemText(entry.text, item.text)) continue;
+      if (entry.inert)
+        return failure(quoted(entry.text) + " of " + object.spelling() + " does nothing here");
+      if ((entry.attribute & MIA_DISABLED) != 0)
+        return failure(quoted(entry.text) + " of " + object.spelling() + " is not available");
       // What the object answers tells only whether it handled the item itself; a chosen item
-      // that it passed on (or that does its work quietly) is no error of the user's.
+      // that it passed on (or that does its work quietly) is no error of the user's. One of the
+      // shell's views that opened nothing is said, with what the object lacks.
+      const std::uint32_t handle = shell::handleOfObject(obj.value());
+      const bool view = isShellView(entry.id) && !hasViewOpen(obj.value(), entry.id);
+      const std::set<HWND> before = openViewsOf(obj.value());
+      const std::string title = titleOf(obj.value());
       shell::selectMenuItem(obj.value(), entry.id);
+      WPObject* after = shell::objectFromHandle(handle);
+      if (view && after != nullptr && openViewsOf(after) == before)
+        return failure(quoted(title) + " has no " + viewName(entry.id) + " to open");
       return Done{};
     }
     return failure("the menu of " + object.spelling() + " has no item " + item.spelling());

@@ -3,24 +3,16 @@
 #include "desktop/desktop_model.h"
 
 #include "desktop/desktop_model_parts.h"
+#include "desktop/library_path.h"
 #include "desktop/sha256.h"
 #include "platform/pm_host.h"
 #include "platform/win_calls.h"
+#include "platform/wpfolder.h"
 
 #include <set>
 
 namespace tessaly::desktop {
 namespace {
-
-std::string viewName(ULONG view) {
-  switch (view) {
-    case OPEN_CONTENTS: return "contents view";
-    case OPEN_SETTINGS: return "settings notebook";
-    case OPEN_TREE: return "tree view";
-    case OPEN_DETAILS: return "details view";
-    default: return "view " + std::to_string(view);
-  }
-}
 
 FolderItem itemOf(WPObject* obj) {
   return {shell::handleOfObject(obj), titleOf(obj), _somGetClassName(obj), isFolder(obj),
@@ -127,17 +119,34 @@ Status DesktopModel::close(const ObjectName& object) {
   });
 }
 
-Status DesktopModel::remove(const ObjectName& object) {
+Status DesktopModel::remove(const std::vector<ObjectName>& objects) {
   Parts& p = *parts_;
   return p.command<Status>([&]() -> Status {
-    Result<WPObject*> obj = p.names.resolve(object);
-    if (!obj) return failure(obj.error());
-    if (obj.value() == shell::objectFromId("<WP_DESKTOP>") ||
-        obj.value() == shell::objectFromId("<WP_NOWHERE>")) {
-      return failure(object.spelling() + " belongs to the shell and cannot be deleted");
+    Result<std::vector<WPObject*>> found = p.names.resolveAll(objects);
+    if (!found) return failure(found.error());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      WPObject* obj = found.value()[i];
+      if (obj == shell::objectFromId("<WP_DESKTOP>") || obj == shell::objectFromId("<WP_NOWHERE>"))
+        return failure(objects[i].spelling() + " belongs to the shell and cannot be deleted");
+      if ((_wpQueryStyle(obj) & OBJSTYLE_NODELETE) != 0)
+        return failure(objects[i].spelling() + " cannot be deleted");
     }
-    const ULONG answer = shell::deleteObject(obj.value());
-    if (answer != OK_DELETE) return failure(object.spelling() + " was not deleted");
+    if (!p.user.confirmBeforehand(found.value())) {
+      return failure(objects.size() == 1 ? objects.front().spelling() + " was not deleted"
+                                         : "nothing was deleted");
+    }
+    std::vector<std::uint32_t> handles;
+    for (WPObject* obj : found.value()) handles.push_back(shell::handleOfObject(obj));
+    std::string kept;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+      // An object deleted with a folder deleted before it is gone already.
+      WPObject* obj = shell::objectFromHandle(handles[i]);
+      if (obj != nullptr && shell::deleteObject(obj) != OK_DELETE)
+        kept += (kept.empty() ? "" : ", ") + objects[i].spelling();
+    }
+    p.user.endConfirmed();
+    if (!kept.empty())
+      return failure(kept + (handles.size() == 1 ? " was" : " were") + " not deleted");
     return Done{};
   });
 }
@@ -228,6 +237,37 @@ Result<std::vector<std::string>> DesktopModel::digests(const std::vector<ObjectN
       digests.push_back(icon.empty() ? "-" : sha256Hex(icon, 12));
     }
     return digests;
+  });
+}
+
+Result<std::optional<std::string>> DesktopModel::shownFile(const ObjectName& folder) {
+  Parts& p = *parts_;
+  return p.read<Result<std::optional<std::string>>>([&]() -> Result<std::optional<std::string>> {
+    Result<WPObject*> obj = p.names.resolveFolder(folder);
+    if (!obj) return failure(obj.error());
+    const std::uint32_t handle = shell::handleOfObject(obj.value());
+    const std::optional<std::string> library = libraryPathOf(obj.value());
+    if (!library || library->empty()) {
+      p.shownFiles.erase(handle);
+      return std::optional<std::string>();
+    }
+    auto known = p.shownFiles.find(handle);
+    if (known == p.shownFiles.end() || known->second.path != *library)
+      p.shownFiles[handle] = {*library, stampOf(*library)};
+    return library;
+  });
+}
+
+Status DesktopModel::fileChanged(const ObjectName& folder) {
+  Parts& p = *parts_;
+  return p.command<Status>([&]() -> Status {
+    Result<WPObject*> obj = p.names.resolveFolder(folder);
+    if (!obj) return failure(obj.error());
+    const auto known = p.shownFiles.find(shell::handleOfObject(obj.value()));
+    if (known == p.shownFiles.end() || stampOf(known->second.path) == known->second.seen)
+      return Done{};
+    _wpRefresh(obj.value(), OPEN_CONTENTS, nullptr);
+    return Done{};
   });
 }
 

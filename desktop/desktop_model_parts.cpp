@@ -26,6 +26,16 @@ bool sameItemText(const std::string& itemText, const std::string& asked) {
   return itemText == asked || withoutMnemonic(itemText) == asked;
 }
 
+std::string viewName(ULONG view) {
+  switch (view) {
+    case OPEN_CONTENTS: return "contents view";
+    case OPEN_SETTINGS: return "settings notebook";
+    case OPEN_TREE: return "tree view";
+    case OPEN_DETAILS: return "details view";
+    default: return "view " + std::to_string(view);
+  }
+}
+
 DesktopModel::Parts::Parts(DesktopLock heldLock, HostSettingsFile readSettings, Person* person,
                            const DesktopOptions& options)
     : lock(std::move(heldLock)),
@@ -48,6 +58,10 @@ Result<bool> DesktopModel::Parts::ensureRunning() {
   settings.applyVersion();
   if (Status up = shell.bringUp(); !up) return failure(up.error());
   return false;
+}
+
+void DesktopModel::Parts::noteShownFiles() {
+  for (auto& [folder, file] : shownFiles) file.seen = stampOf(file.path);
 }
 
 void DesktopModel::Parts::tellChanges() {

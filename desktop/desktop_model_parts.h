@@ -4,6 +4,7 @@
 
 #include "desktop/desktop_lock.h"
 #include "desktop/desktop_model.h"
+#include "desktop/file_stamp.h"
 #include "desktop/host_settings.h"
 #include "desktop/object_names.h"
 #include "desktop/platform_user.h"
@@ -11,6 +12,7 @@
 #include "platform/pm_user.h"
 #include "platform/shell_desktop.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +21,8 @@ namespace tessaly::desktop {
 
 // "~Product information" is chosen as "Product information" too.
 bool sameItemText(const std::string& itemText, const std::string& asked);
+// A view in words: "contents view", "settings notebook" ...
+std::string viewName(ULONG view);
 
 struct DesktopModel::Parts {
   DesktopLock lock;           // this host's hold on the directory
@@ -26,6 +30,13 @@ struct DesktopModel::Parts {
   PlatformUser user;          // the person, as the platform asks and tells them
   ShellSession shell;         // the shell brought up, saved and taken down; its message queue
   ObjectNames names;          // objects found by the names the front end gives
+  // The files that folders show, by folder handle, each as the desktop last saw it: a change
+  // that the desktop made itself is known from one made outside.
+  struct ShownFile {
+    std::string path;
+    FileStamp seen;
+  };
+  std::map<std::uint32_t, ShownFile> shownFiles;
   // Folders whose contents changed since the person was last told, by handle.
   std::set<std::uint32_t> changedFolders;
 
@@ -41,6 +52,8 @@ struct DesktopModel::Parts {
 
   // Tells the person of every folder whose contents changed, once each.
   void tellChanges();
+  // Takes note of the shown files as they are now, after the desktop may have changed them.
+  void noteShownFiles();
 
   // Every call runs through one of the three below, which say what it may change. Each brings
   // the shell up first when it is not up yet; afterwards the objects made for file: names go, and
@@ -55,6 +68,7 @@ struct DesktopModel::Parts {
     R result = body();
     names.releaseFileObjects();
     tellChanges();
+    noteShownFiles();
     if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
     return result;
   }
@@ -68,6 +82,7 @@ struct DesktopModel::Parts {
     R result = body();
     names.releaseFileObjects();
     tellChanges();
+    if (pumped.value()) noteShownFiles();
     if (pumped.value()) {
       if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
     }

@@ -89,6 +89,12 @@ struct FileRequest {
   bool saveAs = false;
 };
 
+// The shell's delete confirmation: the objects about to be deleted, asked once for all of them.
+struct DeleteRequest {
+  std::vector<std::uint32_t> objects;  // by handle
+  std::vector<std::string> titles;     // in the same order
+};
+
 // A folder of a tree of folders, in the order the desktop holds them: each folder is followed by
 // the folders it holds, one level deeper (the tree's top has depth 0).
 struct FolderNode {
@@ -190,9 +196,9 @@ class Person {
     (void)dialog;
     return std::nullopt;
   }
-  // The shell's delete confirmation for one object (title and handle); true deletes.
-  virtual bool confirmDelete(const std::string& title, std::uint32_t object) {
-    (void)title, (void)object;
+  // The delete confirmation, once for every object deleted together; true deletes them.
+  virtual bool confirmDelete(const DeleteRequest& request) {
+    (void)request;
     return true;
   }
   // Where an object is to go: the handle of one of the request's folders, or nothing to cancel.

@@ -76,6 +76,8 @@ std::optional<std::string> whyNotALibrary(const std::string& path) {
   }
   if (error) return path + " cannot be reached: " + error.message();
   if (status.type() == fs::file_type::directory) return path + " is a directory";
+  // A named pipe or a device would keep the reader waiting.
+  if (status.type() != fs::file_type::regular) return path + " is not a file";
   std::ifstream file(path, std::ios::binary);
   if (!file) return path + " cannot be read: " + std::strerror(errno);
   std::array<std::uint8_t, 2> start{};

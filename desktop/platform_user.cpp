@@ -148,6 +148,7 @@ void PlatformUser::dialogDismissed(HWND hwndDlg, ULONG idDlg, ULONG result) {
 }
 
 void PlatformUser::beep(ULONG frequency, ULONG duration) {
+  ++tones_;
   tell(notices::Tone{frequency, duration});
 }
 
@@ -171,8 +172,21 @@ WPObject* PlatformUser::chooseFolder(WPObject* obj, ULONG menuId) const {
   return folder;
 }
 
-bool PlatformUser::confirmDelete(const std::string& title, std::uint32_t object) const {
-  return person_ == nullptr || person_->confirmDelete(title, object);
+bool PlatformUser::confirmDelete(WPObject* obj) const {
+  if (confirmed_.contains(obj)) return true;
+  return person_ == nullptr ||
+         person_->confirmDelete(DeleteRequest{{shell::handleOfObject(obj)}, {titleOf(obj)}});
+}
+
+bool PlatformUser::confirmBeforehand(const std::vector<WPObject*>& objects) {
+  DeleteRequest request;
+  for (WPObject* obj : objects) {
+    request.objects.push_back(shell::handleOfObject(obj));
+    request.titles.push_back(titleOf(obj));
+  }
+  if (person_ != nullptr && !person_->confirmDelete(request)) return false;
+  confirmed_.insert(objects.begin(), objects.end());
+  return true;
 }
 
 }  // namespace tessaly::desktop

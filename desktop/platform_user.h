@@ -7,6 +7,9 @@
 #include "platform/pm_user.h"
 #include "platform/wpobject.h"
 
+#include <atomic>
+#include <set>
+
 namespace tessaly::desktop {
 
 class PlatformUser : public pm::User {
@@ -19,6 +22,8 @@ class PlatformUser : public pm::User {
   void answerNextDialog(const std::vector<DialogStep>& steps);
 
   void tell(const Notice& notice) const;
+  // How many alarm tones sounded so far: a drop that sounds one was refused by its target.
+  unsigned tonesSounded() const { return tones_; }
 
   std::optional<std::string> chooseFile(const pm::FileDialogRequest& request) override;
   std::optional<pm::DialogAction> nextDialogAction(const pm::DialogView& dialog) override;
@@ -28,13 +33,21 @@ class PlatformUser : public pm::User {
   void helpShown(const pm::HelpShown& help) override;
   void repaint(HWND hwnd, const std::optional<RECTL>& rect, bool includeChildren) override;
 
-  bool confirmDelete(const std::string& title, std::uint32_t object) const;
+  // The shell's delete confirmation for one object: asked of the Person, unless the Person has
+  // said yes already for the objects now being deleted together.
+  bool confirmDelete(WPObject* obj) const;
+  // Asks the Person once for all the objects; while `confirmed` is in force, the shell's
+  // confirmations for them are answered yes.
+  bool confirmBeforehand(const std::vector<WPObject*>& objects);
+  void endConfirmed() { confirmed_.clear(); }
   // The shell's folder chooser (platform/shell_desktop.h, setFolderChooser), asked of the Person.
   WPObject* chooseFolder(WPObject* obj, ULONG menuId) const;
 
  private:
   Person* person_;
   pm::AnswerQueue answers_;
+  std::atomic<unsigned> tones_{0};
+  std::set<WPObject*> confirmed_;
 };
 
 // A dialog of the platform, and a step on one, in the model's terms and back.

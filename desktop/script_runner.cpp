@@ -89,7 +89,7 @@ class Carrier {
   Outcome operator()(const commands::Drop& c) {
     return check(model_.drop(c.objects, c.target, c.operation));
   }
-  Outcome operator()(const commands::Delete& c) { return check(model_.remove(c.object)); }
+  Outcome operator()(const commands::Delete& c) { return check(model_.remove({c.object})); }
   Outcome operator()(const commands::Rename& c) { return check(model_.rename(c.object, c.title)); }
   Outcome operator()(const commands::Setup& c) {
     return check(model_.setup(c.object, c.setupString));

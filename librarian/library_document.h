@@ -68,7 +68,7 @@ class LibraryDocument {
   // The most records a recovery load examines.
   static constexpr int RecoveryRecordLimit = 30000;
   // The most entries a library can hold (the width of its record count).
-  static constexpr int kMaxEntries = 32767;
+  static constexpr int kMaxEntries = static_cast<int>(kMaxLibraryRecords);
   // The name a repaired (or recovered) header gets.
   static constexpr std::string_view kRepairedLibraryName = "Fixed library";
 

@@ -19,6 +19,11 @@ void softenCapitals(std::string& name) {
   std::transform(name.begin() + 1, name.end(), name.begin() + 1, lowerLetter);
 }
 
+std::string_view fileNameOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 void keepStorableLength(std::string& name) {
   if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
     name.resize(static_cast<std::size_t>(kMaxNameLength));
@@ -49,8 +54,7 @@ std::string entryNameFromTitle(const char* title) {
 }
 
 std::string iconNameFromPath(std::string_view path) {
-  const auto slash = path.rfind('/');
-  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  std::string name(fileNameOf(path));
   constexpr std::string_view kEnding = ".ico";
   if (name.size() > kEnding.size()) {
     const std::string_view ending = std::string_view(name).substr(name.size() - kEnding.size());
@@ -60,6 +64,12 @@ std::string iconNameFromPath(std::string_view path) {
     }
   }
   return name;
+}
+
+std::string fileNameStem(std::string_view path) {
+  const std::string_view name = fileNameOf(path);
+  const auto dot = name.rfind('.');
+  return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
 }
 
 }  // namespace tessaly

@@ -7,6 +7,7 @@
 //   entryNameFromFileName    glyphbox: the icon-file argument               Folder      a
 //   entryNameFromTitle       the Icon Folder: a dropped object's title      Folder      a.b
 //   iconNameFromPath         os2icon: an icon file it reads or writes for   FOLDER      a.b
+//   fileNameStem             os2icon: a program, an archive, a new library  FOLDER      a.b
 //
 // The first two share the capitals rule: a name without a lower-case letter a to z keeps its
 // first character and has every other letter A to Z made lower case.
@@ -32,5 +33,11 @@ std::string entryNameFromTitle(const char* title);
 // last ".ico" in any case, when something is left before it. The case is kept: it also names the
 // pictures os2icon writes beside the file. icons/FOLDER.ICO gives FOLDER, .ico stays .ico.
 std::string iconNameFromPath(std::string_view path);
+
+// os2icon's name for the icons it finds in an OS/2 program or archive (followed by what tells them
+// apart) and for a library it makes: the file name without its directory ("/" only) and without
+// its last extension, whatever it is; a name that is nothing but an extension stays whole.
+// icons/xwp.dll gives xwp, a.b.zip gives a.b, .profile stays .profile.
+std::string fileNameStem(std::string_view path);
 
 }  // namespace tessaly

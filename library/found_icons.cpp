@@ -43,6 +43,12 @@ FoundIcon damagedIcon(IconPlace place, std::string fault) {
   return FoundIcon{std::move(place), FoundIconKind::Damaged, std::move(fault), {}};
 }
 
+FoundIcon notReachedIcon(IconPlace place, std::size_t after, const char* what) {
+  return damagedIcon(std::move(place), "not read, nor the " + std::to_string(after) + " " + what +
+                                           " after it: the file holds more than the reader "
+                                           "allows for it");
+}
+
 std::size_t iconBytesLimit(std::size_t fileSize) {
   constexpr std::size_t kFactor = 16;
   constexpr std::size_t kFloor = std::size_t{1} << 20;

@@ -58,4 +58,13 @@ FoundIcon damagedIcon(IconPlace place, std::string fault);
 // to a few times their size, while zero-filled pages or long runs could ask for hundreds of times.
 std::size_t iconBytesLimit(std::size_t fileSize);
 
+// What each found icon counts against that limit besides its bytes: its place, names and reasons.
+// A file could otherwise name millions of empty resources or attribute values in a few bytes each
+// (or, deflated, in less), each of them a found icon.
+inline constexpr std::size_t kFoundIconCost = 1024;
+
+// The damaged icon that stands for every one a reader did not come to because the limit was
+// spent: at the place of the first of them, counting those after it.
+FoundIcon notReachedIcon(IconPlace place, std::size_t after, const char* what);
+
 }  // namespace tessaly

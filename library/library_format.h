@@ -61,6 +61,8 @@ inline constexpr int MaxIconSize = 25000;
 inline constexpr int kMaxPackedSize = 28126;
 // The longest entry or library name: a 130-byte field that keeps its zero terminator.
 inline constexpr int kMaxNameLength = 129;
+// The most records a library holds: its record count is a signed 16-bit field.
+inline constexpr std::size_t kMaxLibraryRecords = 32767;
 // The value every writer puts into an entry's `coding` field.
 inline constexpr std::int16_t kEntryCoding = 1;
 

@@ -1,5 +1,7 @@
 #include "library/module_icons.h"
 
+#include <algorithm>
+
 #include "library/lx_module.h"
 #include "library/module_header.h"
 #include "library/ne_module.h"
@@ -19,14 +21,25 @@ IconPlace resourcePlace(std::uint16_t type, std::uint16_t id) {
 }
 
 // The type-1 resources of a module in table order, each cut by `cut(resource, budget)`, which
-// refuses a resource of more than `budget` bytes.
+// refuses a resource of more than `budget` bytes. Each costs kFoundIconCost besides its bytes;
+// once the budget is spent, one damaged icon stands for the rest.
 template <typename Module, typename Cut>
 Icons pointerResources(Bytes file, const Module& module, Cut cut) {
   Icons icons;
   std::size_t budget = iconBytesLimit(file.size());
-  for (const auto& resource : module.resources) {
-    if (resource.type != kPointerResourceType) continue;
+  const auto isPointer = [](const auto& resource) { return resource.type == kPointerResourceType; };
+  const auto& resources = module.resources;
+  for (auto it = resources.begin(); it != resources.end(); ++it) {
+    const auto& resource = *it;
+    if (!isPointer(resource)) continue;
     IconPlace place = resourcePlace(resource.type, resource.id);
+    if (budget < kFoundIconCost) {
+      const auto after =
+          static_cast<std::size_t>(std::count_if(it + 1, resources.end(), isPointer));
+      icons.push_back(notReachedIcon(std::move(place), after, "type-1 resources"));
+      break;
+    }
+    budget -= kFoundIconCost;
     auto bytes = cut(resource, budget);
     if (!bytes) {
       icons.push_back(damagedIcon(std::move(place), bytes.error()));

@@ -276,6 +276,15 @@ APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize) {
   auto it = files().open.find(hFile);
   if (it == files().open.end()) return ERROR_INVALID_HANDLE;
   if (!writes(it->second.access)) return ERROR_ACCESS_DENIED;
+  // As on the real system, a file made longer has the room for it: a write into it cannot
+  // fail for want of space afterwards.
+  struct stat st {};
+  if (fstat(it->second.fd, &st) != 0) return fromErrno(errno);
+  if (static_cast<off_t>(cbSize) > st.st_size) {
+    const int allocated = posix_fallocate(it->second.fd, st.st_size, cbSize - st.st_size);
+    if (allocated != 0 && allocated != EOPNOTSUPP && allocated != EINVAL)
+      return fromErrno(allocated);
+  }
   if (ftruncate(it->second.fd, static_cast<off_t>(cbSize)) != 0) return fromErrno(errno);
   return NO_ERROR;
 }

@@ -109,14 +109,22 @@ std::vector<std::string> registeredClasses() {
 
 namespace {
 
+// The shell's own folders stay where they are, whatever a saved desktop says of their styles:
+// they are never deleted, moved, copied or linked.
+constexpr ULONG kShellFolderStyle =
+    OBJSTYLE_NODELETE | OBJSTYLE_NOMOVE | OBJSTYLE_NOCOPY | OBJSTYLE_NOLINK;
+
 void makeShellFolders() {
   const std::pair<const char*, const char*> folders[] = {{"<WP_DESKTOP>", "Desktop"},
                                                          {"<WP_NOWHERE>", "Nowhere"}};
   for (const auto& [id, title] : folders) {
-    if (objectFromId(id)) continue;
-    std::string t = title;
-    WPObject* obj = _wpclsNew(WPFolderClassData.classObject, t.data(), nullptr, nullptr, FALSE);
-    if (obj) setObjectId(obj, id);
+    WPObject* obj = objectFromId(id);
+    if (obj == nullptr) {
+      std::string t = title;
+      obj = _wpclsNew(WPFolderClassData.classObject, t.data(), nullptr, nullptr, FALSE);
+      if (obj) setObjectId(obj, id);
+    }
+    if (obj) _wpModifyStyle(obj, kShellFolderStyle, kShellFolderStyle);
   }
 }
 

@@ -232,7 +232,10 @@ std::optional<RecordIdentity> appendIcon(const char* libraryPath, const char* na
   OpenStream file(libraryPath, "r+b");
   if (!file) return std::nullopt;
   const std::optional<LibraryHeader> header = readHeader(file.get());
-  if (!header || header->recordCount < 0 || header->recordCount == INT16_MAX) return std::nullopt;
+  if (!header || header->recordCount < 0 ||
+      static_cast<std::size_t>(header->recordCount) >= tessaly::kMaxLibraryRecords) {
+    return std::nullopt;
+  }
 
   WorkArea work(tessaly::compressedBound(input.size()));
   if (work.bytes() == nullptr) return std::nullopt;
@@ -316,6 +319,55 @@ bool markRecordDeleted(RecordIdentity& record) {
     case RecordSearch::AlreadyDeleted: return true;
     default: return false;
   }
+}
+
+bool renameRecord(RecordIdentity& record, const char* name) {
+  if (name == nullptr) return false;
+  const std::size_t nameLength = storedNameLength(name);
+  if (name[nameLength] != '\0') return false;  // cut short, the name would not be the one asked
+  OpenStream file(record.library.c_str(), "r+b");
+  if (!file) return false;
+  {
+    WorkArea work(kRecordArea);
+    if (work.bytes() == nullptr) return false;
+    if (findIn(file.get(), record, work.bytes()) != RecordSearch::Found) return false;
+  }
+  RecordIdentity renamed = record;
+  renamed.fields.nameLength = static_cast<std::int16_t>(nameLength);
+  renamed.name.assign(name, nameLength);
+  const auto fixed = renamed.fields.toBytes();
+  const long at = static_cast<long>(record.offset);
+  if (nameLength == record.name.size()) {
+    streamSeek(file.get(), at + static_cast<long>(EntryFields::kSize), 0);
+    if (nameLength != 0 && streamWrite(name, nameLength, 1, file.get()) != 1) return false;
+    record = renamed;
+    return true;
+  }
+
+  // Everything behind the old name moves with the new one.
+  streamSeek(file.get(), 0, 2);
+  const long end = streamTell(file.get());
+  const long behind = at + static_cast<long>(EntryFields::kSize + record.name.size());
+  if (end < behind) return false;
+  const auto tailSize = static_cast<std::size_t>(end - behind);
+  WorkArea tail(std::max<std::size_t>(tailSize, 1));
+  if (tail.bytes() == nullptr) return false;
+  streamSeek(file.get(), behind, 0);
+  if (tailSize != 0 && streamRead(tail.bytes(), tailSize, 1, file.get()) != 1) return false;
+  const long newEnd = end + static_cast<long>(nameLength) - static_cast<long>(record.name.size());
+  // A longer file gets its room first: when there is none, nothing has been changed yet.
+  if (newEnd > end && !streamTruncate(file.get(), static_cast<unsigned long>(newEnd))) {
+    streamTruncate(file.get(), static_cast<unsigned long>(end));
+    return false;
+  }
+  streamSeek(file.get(), at, 0);
+  const bool written = streamWrite(fixed.data(), fixed.size(), 1, file.get()) == 1 &&
+                       (nameLength == 0 || streamWrite(name, nameLength, 1, file.get()) == 1) &&
+                       (tailSize == 0 || streamWrite(tail.bytes(), tailSize, 1, file.get()) == 1);
+  if (!written) return false;
+  if (newEnd < end && !streamTruncate(file.get(), static_cast<unsigned long>(newEnd))) return false;
+  record = renamed;
+  return true;
 }
 
 std::optional<RecordIdentity> replaceRecord(const RecordIdentity& record, const char* name,

@@ -91,6 +91,12 @@ RecordSearch findRecord(RecordIdentity& record);
 // when it already was); false when it cannot be found, and then the file is left as it was.
 bool markRecordDeleted(RecordIdentity& record);
 
+// Gives the record another name where it stands, found as findRecord finds it: the records behind
+// it move up or down by what the name grew or shrank, and the header is left alone. True when
+// the record has the name now (and `record` says so); false, with the file as it was, when the
+// record cannot be found, the name is longer than a record keeps, or the file cannot be changed.
+bool renameRecord(RecordIdentity& record, const char* name);
+
 // Puts a new record holding the icon of `block` under `name` in the place of `record`: the new one
 // is appended, then the old one marked deleted. Changes nothing, and answers nothing, when the old
 // record cannot be found or the new one cannot be added.

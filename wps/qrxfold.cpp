@@ -129,6 +129,13 @@ BOOL QRXFolder_wpClose(WPObject* somSelf) {
   return PARENT_FOLDER(WPObject, wpClose)(somSelf);
 }
 
+BOOL QRXFolder_wpRefresh(WPFolder* somSelf, ULONG ulView, PVOID pReserved) {
+  // A refresh shows the library as it is on disk now: the folder empties itself (every record
+  // stays as it is) and the parent's refresh fills it again.
+  if (folderData(somSelf)->fPopulated) emptyFolder(static_cast<QRXFolder*>(somSelf));
+  return PARENT_FOLDER(WPFolder, wpRefresh)(somSelf, ulView, pReserved);
+}
+
 BOOL QRXFolder_wpSaveState(WPObject* somSelf) {
   const BOOL result = PARENT_FOLDER(WPObject, wpSaveState)(somSelf);
   _wpSaveString(somSelf, className(somSelf), kSavedPathKey, folderData(somSelf)->szLibraryPath);
@@ -366,6 +373,7 @@ extern "C" SOMClass* QRXFolderNewClass(integer4 major, integer4 minor) {
                     {"wpModifyPopupMenu", body(QRXFolder_wpModifyPopupMenu)},
                     {"wpSetTitle", body(QRXFolder_wpSetTitle)},
                     {"wpPopulate", body(QRXFolder_wpPopulate)},
+                    {"wpRefresh", body(QRXFolder_wpRefresh)},
                     {"wpDelete", body(QRXFolder_wpDelete)},
                     {"wpCopiedFromTemplate", body(QRXFolder_wpCopiedFromTemplate)},
                     {"wpDeleteFromObjUseList", body(QRXFolder_wpDeleteFromObjUseList)}},

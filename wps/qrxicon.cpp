@@ -1,5 +1,5 @@
 // QRXTransIcon and M_QRXTransIcon: class creation, the object's icon block and pointer, the icon
-// query, its menu items and its deletion.
+// query, its menu items, its title (its entry's name) and its deletion.
 #include "wps/qrxicon.h"
 
 #include "platform/win_calls.h"
@@ -177,6 +177,21 @@ ULONG QRXTransIcon_wpDelete(WPObject* somSelf, ULONG fConfirmations) {
   return result;
 }
 
+BOOL QRXTransIcon_wpSetTitle(WPObject* somSelf, PSZ pszNewTitle) {
+  // The title is the entry's name: the object takes a new one only once its record has it, so
+  // that it never shows a name its library does not keep. An object without a record (while it
+  // is being made, or one made by hand) has nothing to keep it in.
+  std::optional<RecordIdentity> record = boundRecord(somSelf);
+  if (record && pszNewTitle != nullptr) {
+    const char* now = _wpQueryTitle(somSelf);
+    if (now == nullptr || std::strcmp(now, pszNewTitle) != 0) {
+      if (!renameRecord(*record, pszNewTitle)) return FALSE;
+      bindIconObject(somSelf, std::move(*record));
+    }
+  }
+  return PARENT_ICON(wpSetTitle)(somSelf, pszNewTitle);
+}
+
 void QRXTransIcon_wpUnInitData(WPObject* somSelf) {
   // Every way an object goes (deleted, freed with its folder, dropped by a shell that closes)
   // passes here before its memory is given back.
@@ -270,6 +285,7 @@ extern "C" SOMClass* QRXTransIconNewClass(integer4 major, integer4 minor) {
       .overrides = {{"wpDrop", body(QRXTransIcon_wpDrop)},
                     {"wpDragOver", body(QRXTransIcon_wpDragOver)},
                     {"wpDelete", body(QRXTransIcon_wpDelete)},
+                    {"wpSetTitle", body(QRXTransIcon_wpSetTitle)},
                     {"wpUnInitData", body(QRXTransIcon_wpUnInitData)},
                     {"wpModifyStyle", body(QRXTransIcon_wpModifyStyle)},
                     {"wpSetup", body(QRXTransIcon_wpSetup)},

@@ -12,8 +12,8 @@
 // it.
 //
 // The class is written in three files:
-//   qrxicon.cpp         class creation, the icon block and pointer, the icon query, the menus
-//                       and deletion;
+//   qrxicon.cpp         class creation, the icon block and pointer, the icon query, the menus,
+//                       the title (the entry's name, renamed in the library) and deletion;
 //   qrxicon_drop.cpp    giving the icon to objects dropped on it (QRXTransIcon_wpDragOver,
 //                       QRXTransIcon_wpDrop);
 //   qrxicon_edit.cpp    extraction to an icon file (qrxExtractIcon, run by the "E~xtract..."

@@ -95,12 +95,21 @@ std::optional<DialogStep> DialogHost::nextDialogStep(const ShownDialog& dialog) 
   return asking ? step : std::nullopt;
 }
 
-bool DialogHost::confirmDelete(const std::string& title) {
-  if (ending_) return false;
-  QMessageBox box(QMessageBox::Question, QMessageBox::tr("Delete"),
-                  QMessageBox::tr("Delete \"%1\"?").arg(textOf(title)), QMessageBox::NoButton,
+bool DialogHost::confirmDelete(const DeleteRequest& request) {
+  if (ending_ || request.titles.empty()) return false;
+  const QString question =
+      request.titles.size() == 1
+          ? QMessageBox::tr("Delete \"%1\"?").arg(textOf(request.titles.front()))
+          : QMessageBox::tr("Delete these %1 objects?").arg(request.titles.size());
+  QMessageBox box(QMessageBox::Question, QMessageBox::tr("Delete"), question, QMessageBox::NoButton,
                   parentForQuestion());
   frameAsDialog(&box);
+  if (request.titles.size() > 1) {
+    QStringList titles;
+    for (const std::string& title : request.titles) titles << textOf(title);
+    box.setDetailedText(titles.join('\n'));
+    box.setInformativeText(titles.mid(0, 3).join(", ") + (titles.size() > 3 ? ", ..." : ""));
+  }
   QPushButton* yes = box.addButton(QMessageBox::tr("&Delete"), QMessageBox::AcceptRole);
   box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(yes);

@@ -38,7 +38,7 @@ class DialogHost {
 
   std::optional<std::string> chooseFile(const FileRequest& request);
   std::optional<DialogStep> nextDialogStep(const ShownDialog& dialog);
-  bool confirmDelete(const std::string& title);
+  bool confirmDelete(const DeleteRequest& request);
   std::optional<std::uint32_t> chooseFolder(const FolderRequest& request);
 
   // The program is ending: no question is asked any more, and whatever is asked is cancelled.

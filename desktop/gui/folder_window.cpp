@@ -4,6 +4,7 @@
 #include "desktop/gui/folder_model.h"
 #include "desktop/gui/icon_delegate.h"
 #include "desktop/gui/pictures.h"
+#include "desktop/gui/shown_file_watch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -254,13 +256,16 @@ FolderWindow::FolderWindow(Desk& desk, const OpenViewOf& view, const FolderItem&
   connect(itemModel_, &QAbstractItemModel::modelReset, this, &FolderWindow::updateCount);
   retitle(folder.title);
   resize(620, 420);
+  if (isContentsView()) watch_ = new ShownFileWatch(desk_.gateway(), shellView_.object, this);
   contentsChanged();
+  updateCount();
 }
 
 FolderWindow::~FolderWindow() = default;
 
 void FolderWindow::contentsChanged() {
   itemModel_->reload();
+  if (watch_ != nullptr) watch_->update();
   if (tree_ != nullptr) buildTree();
   if (auto* icons = dynamic_cast<QListView*>(itemView_)) {
     // What the window's size holds, before the view has laid anything out.
@@ -342,10 +347,11 @@ void FolderWindow::openObject(std::uint32_t handle) {
 }
 
 void FolderWindow::deleteObjects(const std::vector<std::uint32_t>& handles) {
+  if (handles.empty()) return;
   desk_.status().setActingWindow(this);
-  for (std::uint32_t handle : handles)
-    desk_.gateway().act(
-        [&](DesktopModel& model) { return model.remove(ObjectName::ofHandle(handle)); });
+  std::vector<ObjectName> objects;
+  for (std::uint32_t handle : handles) objects.push_back(ObjectName::ofHandle(handle));
+  desk_.gateway().act([&](DesktopModel& model) { return model.remove(objects); });
 }
 
 void FolderWindow::popUpMenu(std::uint32_t handle, const QPoint& globalPos) {
@@ -384,16 +390,27 @@ bool FolderWindow::dragMove(QDragMoveEvent* event) {
     });
     answer = dragAnswers_.emplace(key, reply.ok() && reply.value().dropAllowed()).first;
   }
+  const QModelIndex index = itemView_->indexAt(at);
   if (delegate_ != nullptr) {
-    const QModelIndex index = itemView_->indexAt(at);
     delegate_->setDropTarget(answer->second ? index : QModelIndex());
     itemView_->viewport()->update();
   }
+  // The answer holds only where the pointer is: over an object, for that object, else for this
+  // one point of the background. Without a rectangle it would hold for the whole window, and a
+  // drag from another window (a file manager's, or one of ours) would not ask again over the
+  // objects it passes on to.
+  const QRect holds = index.isValid() ? itemView_->visualRect(index) : QRect(at, QSize(1, 1));
   if (answer->second) {
     event->setDropAction(dropActionFor(how, dragged_->fromFiles));
-    event->accept();
+    event->accept(holds);
+  } else if (event->type() == QEvent::DragEnter) {
+    // A window that refuses the drag where it enters still takes part in it, or it would hear
+    // nothing of the pointer's further moves over objects that take the drop: it takes the drag
+    // with no action, which the pointer shows as "no drop".
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept(holds);
   } else {
-    event->ignore();
+    event->ignore(holds);
   }
   return answer->second;
 }
@@ -419,9 +436,28 @@ void FolderWindow::drop(QDropEvent* event) {
   const DragOperation how = operationFor(event->modifiers());
   event->setDropAction(dropActionFor(how, payload->fromFiles));
   event->accept();
-  desk_.gateway().act([&](DesktopModel& model) {
+  auto dropped = desk_.gateway().call([&](DesktopModel& model) {
     return model.drop(payload->objects, ObjectName::ofHandle(target), how);
   });
+  if (!dropped.ok()) {
+    desk_.status().show(textOf(dropped.error()));
+    return;
+  }
+  desk_.windows().reveal(dropped.value().arrived);
+}
+
+void FolderWindow::reveal(const std::vector<std::uint32_t>& objects) {
+  QItemSelection shown;
+  for (std::uint32_t object : objects) {
+    const int row = itemModel_->rowOf(object);
+    if (row < 0) continue;
+    shown.select(itemModel_->index(row, 0), itemModel_->index(row, FolderModel::ColumnCount - 1));
+  }
+  if (shown.isEmpty()) return;
+  itemView_->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
+  const QModelIndex first = shown.indexes().front();
+  itemView_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  itemView_->scrollTo(first);
 }
 
 }  // namespace tessaly::desktop::gui

@@ -28,6 +28,7 @@ namespace tessaly::desktop::gui {
 class Desk;
 class FolderModel;
 class IconDelegate;
+class ShownFileWatch;
 
 class FolderWindow : public QMainWindow {
   Q_OBJECT
@@ -63,6 +64,8 @@ class FolderWindow : public QMainWindow {
   // A drag over the viewport: whether the drop is allowed there (and the event told so).
   bool dragMove(QDragMoveEvent* event);
   void drop(QDropEvent* event);
+  // Selects the objects that the window shows of these, and scrolls the first into view.
+  void reveal(const std::vector<std::uint32_t>& objects);
   void dragLeft();
 
  protected:
@@ -80,6 +83,7 @@ class FolderWindow : public QMainWindow {
   IconDelegate* delegate_ = nullptr;
   QStandardItemModel* tree_ = nullptr;  // the tree view's folders
   QLabel* count_ = nullptr;
+  ShownFileWatch* watch_ = nullptr;  // of a contents view's folder
   bool closingFromShell_ = false;
 
   // The drag now over the window, and the shell's answers for it by target and operation: asked

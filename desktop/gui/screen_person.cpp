@@ -38,8 +38,8 @@ std::optional<DialogStep> ScreenPerson::nextDialogStep(const ShownDialog& dialog
   return dialogs_.nextDialogStep(dialog);
 }
 
-bool ScreenPerson::confirmDelete(const std::string& title, std::uint32_t) {
-  return dialogs_.confirmDelete(title);
+bool ScreenPerson::confirmDelete(const DeleteRequest& request) {
+  return dialogs_.confirmDelete(request);
 }
 
 std::optional<std::uint32_t> ScreenPerson::chooseFolder(const FolderRequest& request) {

@@ -20,7 +20,7 @@ class ScreenPerson : public Person {
   void notice(const Notice& notice) override;
   std::optional<std::string> chooseFile(const FileRequest& request) override;
   std::optional<DialogStep> nextDialogStep(const ShownDialog& dialog) override;
-  bool confirmDelete(const std::string& title, std::uint32_t object) override;
+  bool confirmDelete(const DeleteRequest& request) override;
   std::optional<std::uint32_t> chooseFolder(const FolderRequest& request) override;
 
  private:

@@ -60,6 +60,12 @@ void WindowRegistry::raiseView(std::uintptr_t viewWindow) {
   found->second->activateWindow();
 }
 
+void WindowRegistry::reveal(const std::vector<std::uint32_t>& objects) {
+  if (objects.empty()) return;
+  for (QWidget* widget : viewWindows())
+    if (auto* folder = qobject_cast<FolderWindow*>(widget)) folder->reveal(objects);
+}
+
 bool WindowRegistry::hasNews() const {
   return !changedFolders_.empty() || !changedIcons_.empty() || gateway_.woken();
 }

@@ -37,6 +37,9 @@ class WindowRegistry {
   std::vector<QWidget*> viewWindows() const;
   // Brings the window of an open view to the front.
   void raiseView(std::uintptr_t viewWindow);
+  // Objects that just came into a folder (a drop) are selected and scrolled into view in every
+  // window of the folder.
+  void reveal(const std::vector<std::uint32_t>& objects);
 
   // What the shell told since the windows were last brought up to date.
   void folderChanged(std::uint32_t folder) { changedFolders_.insert(folder); }

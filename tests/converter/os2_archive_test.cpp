@@ -6,11 +6,15 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "converter/icon_sources.h"
 #include "library/little_endian.h"
+#include "library/os2_attributes.h"
 #include "library/os2_icon.h"
+#include "tests/converter/converter_test_support.h"
 #include "tests/support/os2_attribute_writer.h"
 #include "tests/support/test_files.h"
 
@@ -286,6 +290,71 @@ TEST(MadeArchives, UnpackingAttributeListsIsBoundedByTheArchivesSize) {
               "unpacking its attribute list would take more than the reader allows for this "
               "archive");
   }
+}
+
+// Folders by their name, open icons, further values of an attribute and paths that lead out of
+// the directory: extract writes each into it, under a name made safe.
+TEST(MadeArchives, EmptyIconValuesByTheThousandAreBoundedByTheArchivesSize) {
+  // 16 attributes of 16000 empty icon values each: 256 KiB of list that deflates to a few KiB,
+  // and would be a quarter of a million damaged icons.
+  const tests::AttributeBytes empty = tests::singleTypeMultiValue(
+      kAttributeTypeIcon, std::vector<tests::AttributeBytes>(16000, tests::AttributeBytes{}));
+  const std::vector<tests::AttributeSpec> attributes(16, tests::AttributeSpec{".ICON", empty});
+  const Bytes archive =
+      zipArchive({{"a.exe", {}, attributeField(tests::attributeList(attributes))}});
+  auto icons = readArchiveIcons(archive);
+  ASSERT_TRUE(icons) << icons.error();
+  EXPECT_EQ(icons->size(), iconBytesLimit(archive.size()) / kFoundIconCost + 1);
+  EXPECT_EQ(icons->front().fault, "not an OS/2 icon or pointer file");
+  EXPECT_EQ(icons->back().fault.rfind("not read, nor the ", 0), 0u) << icons->back().fault;
+}
+
+TEST(MadeArchives, ExtractNamesEveryIconAfterItsEntryInsideTheDirectory) {
+  const Bytes closed = realIcon("sysload/slfld.ico");
+  const Bytes open = realIcon("sysload/slfld_o.ico");
+  const Bytes cd = realIcon("sysload/cd.ico");
+  const Bytes tape = realIcon("sysload/tape.ico");
+  test_support::Scratch scratch;
+  test_support::writeBytes(
+      scratch / "made.zip",
+      zipArchive({
+          {"Drives/",
+           {},
+           attributeField(tests::attributeList(
+               {{".ICON", tests::iconValue(closed)}, {".ICON1", tests::iconValue(open)}}))},
+          {"Drives/cd.ICO", cd,
+           attributeField(tests::attributeList(
+               {{".ICON", tests::multiValue({tests::iconValue(cd), tests::iconValue(tape)})}}))},
+          {"../up.ico", tape, {}},
+          {"a/b/tape.exe",
+           {'M', 'Z'},
+           attributeField(tests::attributeList({{".ICON", tests::iconValue(tape)}}))},
+      }));
+  const auto source = openIconSource((scratch / "made.zip").string());
+  ASSERT_TRUE(source) << source.error();
+  std::vector<std::string> headings;
+  for (const IconInput& icon : source->icons) {
+    headings.push_back(icon.heading.substr(icon.heading.find(", ") + 2));
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"\"Drives/\", .ICON", "\"Drives/\", .ICON1",
+                                                "\"Drives/cd.ICO\"", "\"Drives/cd.ICO\", .ICON",
+                                                "\"Drives/cd.ICO\", .ICON, value 2",
+                                                "\"../up.ico\"", "\"a/b/tape.exe\", .ICON"}));
+
+  const auto run = test_support::runOs2Icon(scratch, {"extract", "made.zip", "-o", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "made.zip: 7 icons in out\n");
+  const std::vector<std::pair<std::string, Bytes>> files{
+      {"Drives.ico", closed},    {"Drives-open.ico", open},     {"Drives_cd.ICO", cd},
+      {"Drives_cd.ICO.ico", cd}, {"Drives_cd.ICO-2.ico", tape}, {".._up.ico", tape},
+      {"a_b_tape.exe.ico", tape}};
+  for (const auto& [name, bytes] : files) {
+    EXPECT_EQ(tests::readBytes(scratch / "out" / name), bytes) << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "out"),
+                          std::filesystem::directory_iterator()),
+            7);
+  EXPECT_FALSE(std::filesystem::exists(scratch / "up.ico"));
 }
 
 TEST(MadeArchives, WhatIsNoArchiveSaysSo) {

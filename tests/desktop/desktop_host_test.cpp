@@ -137,6 +137,40 @@ list "Samples"
       << "the library takes the folder's title";
 }
 
+// An icon object's title is its entry's name: renamed, the entry takes the new name where it
+// stands (the records behind it move with a longer or shorter name), and a name the library
+// cannot keep is refused, the title staying as it was.
+TEST(DesktopHost, AnIconObjectIsRenamedInItsLibraryWhereItStands) {
+  Scratch scratch;
+  const std::vector<fs::path> icons = {scratch.sampleIcon("disk", "disk.ico"),
+                                       scratch.sampleIcon("folder", "folder.ico"),
+                                       scratch.sampleIcon("star", "star.ico")};
+  ASSERT_EQ(runGlyphbox(scratch, {"mylib", "disk.ico", "folder.ico", "star.ico"}).status, 0);
+  const std::string tooLong(130, 'x');
+  const std::string script =
+      replaced(R"(create QRXFolder "Icons" in <WP_DESKTOP> setup "GLYPHBOXRARY=LIB"
+open "Icons"
+rename "Icons/folder" "Yellow folder"
+rename "Icons/disk" "Disc"
+rename "Icons/star" "S"
+rename "Icons/S" "LONG"
+)",
+               "LIB", (scratch / "mylib.qrx").string());
+  const RunOutput run = runHost(scratch, replaced(script, "LONG", tooLong), {"--keep-going"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, ":6: \"Icons/S\" kept its title")) << run.err;
+
+  // Opened anew, the folder shows the names its library keeps, in their places, with their icons.
+  const RunOutput again = runHost(scratch, "open \"Icons\"\nlist \"Icons\"\n");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::vector<std::string> expected = {"\"Icons\": contents view open",
+                                             "Disc\tQRXTransIcon\t" + digestOf(icons[0]),
+                                             "Yellow folder\tQRXTransIcon\t" + digestOf(icons[1]),
+                                             "S\tQRXTransIcon\t" + digestOf(icons[2])};
+  EXPECT_EQ(linesOf(again.out), expected);
+  EXPECT_EQ(runGlyphbox(scratch, {"mylib", "-v"}).status, 0) << "glyphbox reads it as whole";
+}
+
 // An OS/2 DLL dropped from the file system adds the icon its file object shows: the module's
 // first icon, which in the book's DLL lies on plain pages as 5362 bytes of the file from 4608 on.
 TEST(DesktopHost, AnOs2ProgramDroppedOnAnIconFolderAddsItsFirstIcon) {
@@ -316,14 +350,29 @@ open "Icons"
 drag "One" "Two" over "Icons/disk"
 drag "One" "Icons/folder" over "Icons/disk" copy
 drag file:STAR over "Icons/disk"
+drag file:NOTES over "Icons/disk"
+drop file:NOTES on "Icons/disk"
 drag "One" over "Unbound" move
+drop "One" on "Unbound" move
 )",
                         "LIB", (scratch / "mylib.qrx").string()),
                "STAR", star.string());
-  const RunOutput run = runHost(scratch, script);
+  scratch.write("notes.txt", "not an icon\n");
+  const RunOutput run =
+      runHost(scratch, replaced(script, "NOTES", (scratch / "notes.txt").string()));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  const std::vector<std::string> expected = {"\"Icons\": contents view open", "0xBFFF0001",
-                                             "0xBFFF0003", "0xBFFF0003", "0xBFFE0003"};
+  // A file from outside the desktop would keep nothing of an icon given to it: refused over an
+  // icon object, whatever it holds; a refused drop says what was refused and why.
+  const std::vector<std::string> expected = {
+      "\"Icons\": contents view open",
+      "0xBFFF0001",
+      "0xBFFF0003",
+      "0xBFFF0003",
+      "0xBFFF0003",
+      "\"disk\" did not take \"notes.txt\": a file from outside the desktop goes only into a "
+      "folder",
+      "0xBFFE0003",
+      "\"Unbound\" did not take \"One\": it has no library yet (its Library page chooses one)"};
   EXPECT_EQ(linesOf(run.out), expected);
 }
 
@@ -397,7 +446,8 @@ select "Icons/disk" "E~xtract..."
 }
 
 // A folder bound to something that is not a library file, a named pipe or a directory, shows
-// nothing and takes nothing, and the desktop goes on (a pipe once made it wait for good).
+// nothing and takes nothing, says why, and the desktop goes on (a pipe once made it wait for
+// good).
 TEST(DesktopHost, LibraryPathsThatAreNotRegularFiles) {
   Scratch scratch;
   const fs::path star = scratch.sampleIcon("star", "star.ico");
@@ -419,8 +469,13 @@ list "Directory"
       "STAR", star.string());
   const RunOutput run = runHost(scratch, script);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  const std::vector<std::string> opened = {"\"Pipe\": contents view open",
-                                           "\"Directory\": contents view open"};
+  const std::string pipe = (scratch / "pipe.qrx").string();
+  const std::string directory = (scratch / "directory.qrx").string();
+  const std::vector<std::string> opened = {
+      "\"Pipe\": contents view open",
+      "\"Pipe\" did not take the icon of \"star.ico\": " + pipe + " is not a file",
+      "\"Directory\": contents view open",
+      "\"Directory\" did not take the icon of \"star.ico\": " + directory + " is a directory"};
   std::vector<std::string> lines = linesOf(run.out);
   lines.erase(std::remove_if(lines.begin(), lines.end(),
                              [](const std::string& l) { return l.starts_with("beep: "); }),
@@ -484,6 +539,11 @@ TEST(DesktopHost, BadCommands) {
       {"select <QRX_ICONS> \"Frobnicate\"", "has no item \"Frobnicate\""},
       {"open <WP_DESKTOP> sideways", "'sideways' is not a view"},
       {"delete <WP_DESKTOP>", "<WP_DESKTOP> belongs to the shell and cannot be deleted"},
+      // The desktop's menu offers nothing that would lose it or that has nowhere to go.
+      {"select <WP_DESKTOP> \"Delete...\"", "has no item \"Delete...\""},
+      {"select <WP_DESKTOP> \"Copy...\"", "has no item \"Copy...\""},
+      {"select <WP_DESKTOP> \"Create another...\"", "has no item \"Create another...\""},
+      {"select \"Icons\" \"Pickup\"", "\"~Pickup\" of \"Icons\" does nothing here"},
       {"rename \"Icons\" \"\"", "a title cannot be empty"},
       {"list <WP_DESKTOP> extra", "unexpected 'extra'"},
       {"rename \"Icons\" \"unterminated", "unterminated quoted text"},

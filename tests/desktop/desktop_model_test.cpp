@@ -31,8 +31,8 @@ class ScreenPerson : public Person {
     dialogSteps.erase(dialogSteps.begin());
     return step;
   }
-  bool confirmDelete(const std::string& title, std::uint32_t object) override {
-    confirmations.emplace_back(title, object);
+  bool confirmDelete(const DeleteRequest& request) override {
+    confirmations.push_back(request.titles);
     return deleteConfirmed;
   }
 
@@ -51,7 +51,7 @@ class ScreenPerson : public Person {
   std::vector<DialogStep> dialogSteps;
   std::vector<ShownDialog> dialogsAsked;
   bool deleteConfirmed = true;
-  std::vector<std::pair<std::string, std::uint32_t>> confirmations;
+  std::vector<std::vector<std::string>> confirmations;
 };
 
 class DesktopModelTest : public ::testing::Test {
@@ -170,14 +170,20 @@ TEST_F(DesktopModelTest, ThePersonAnswersWhatWasNotAnsweredBeforehand) {
   ASSERT_EQ(dismissed.size(), 1u);
   EXPECT_EQ(dismissed[0].window, asked.window);
 
+  // Objects deleted together are confirmed once, all of them.
   person_.deleteConfirmed = false;
-  const auto kept = model_->remove(disk);
+  const ObjectName folder = ObjectName::titlePath("Icons/folder");
+  const auto kept = model_->remove({disk, folder});
   ASSERT_FALSE(kept);
-  EXPECT_EQ(kept.error(), "\"Icons/disk\" was not deleted");
+  EXPECT_EQ(kept.error(), "nothing was deleted");
   ASSERT_EQ(person_.confirmations.size(), 1u);
-  EXPECT_EQ(person_.confirmations[0].first, "disk");
+  EXPECT_EQ(person_.confirmations[0], (std::vector<std::string>{"disk", "folder"}));
   person_.deleteConfirmed = true;
-  EXPECT_TRUE(model_->remove(disk));
+  EXPECT_TRUE(model_->remove({disk, folder}));
+  EXPECT_EQ(person_.confirmations.size(), 2u) << "asked once more, for both";
+  const auto left = model_->list(ObjectName::titlePath("Icons"));
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(left.value().empty());
 }
 
 TEST_F(DesktopModelTest, ASettingsPageIsADialogWithItsTemplatePositions) {
@@ -242,6 +248,39 @@ TEST_F(DesktopModelTest, ATemplateDroppedOnAFolderMakesANewObject) {
   EXPECT_TRUE(std::any_of(views.value().begin(), views.value().end(), [&](const OpenViewOf& v) {
     return v.object == handleOf(desktop_, "Icon Folder") && v.view == kViewSettings;
   })) << "a new Icon Folder asks for its library";
+}
+
+// An Icon Folder shows its library as it is on disk: "Refresh now" reads it again, and so does
+// a change a front end saw happen to the file, unless the desktop made that change itself.
+TEST_F(DesktopModelTest, AnIconFolderReadsItsLibraryAgainAfterAChangeFromOutside) {
+  const ObjectName icons = ObjectName::titlePath("Icons");
+  const auto titles = [&] {
+    std::vector<std::string> shown;
+    const auto listed = model_->list(icons);
+    for (const FolderItem& item : listed.value()) shown.push_back(item.title);
+    return shown;
+  };
+  const auto shown = model_->shownFile(icons);
+  ASSERT_TRUE(shown && shown.value());
+  EXPECT_EQ(*shown.value(), (scratch_ / "mylib.qrx").string());
+  EXPECT_FALSE(model_->shownFile(desktop_).value()) << "a plain folder shows no file";
+
+  // The desktop's own change: nothing is read again, the objects stay the same ones.
+  fs::copy_file(star_, scratch_ / "star.ico");
+  ASSERT_TRUE(model_->drop({ObjectName::file((scratch_ / "star.ico").string())}, icons,
+                           DragOperation::Default));
+  const std::uint32_t disk = handleOf(icons, "disk");
+  ASSERT_TRUE(model_->fileChanged(icons));
+  EXPECT_EQ(handleOf(icons, "disk"), disk);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "folder", "star"}));
+
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "-dfolder"}).status, 0);
+  ASSERT_TRUE(model_->fileChanged(icons));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "star"}));
+
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "folder.ico"}).status, 0);
+  ASSERT_TRUE(model_->select(icons, PopupChoice::byText("Refresh now")));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "star", "folder"}));
 }
 
 // The icon editor ends while the front end runs its own loop: pumping the shell's messages from

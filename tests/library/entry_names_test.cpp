@@ -66,5 +66,13 @@ TEST(EntryNames, Os2iconNamesAnIconFileByItsFileName) {
   for (const NameCase& c : cases) EXPECT_EQ(iconNameFromPath(c.from), c.name) << c.from;
 }
 
+TEST(EntryNames, Os2iconNamesProgramsArchivesAndLibrariesByTheirStem) {
+  const NameCase cases[] = {
+      {"icons/xwp.dll", "xwp"}, {"XWP.DLL", "XWP"},     {"a.b.zip", "a.b"},     {"lib", "lib"},
+      {".profile", ".profile"}, {"dir.d/file", "file"}, {"C:\\X.DLL", "C:\\X"},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(fileNameStem(c.from), c.name) << c.from;
+}
+
 }  // namespace
 }  // namespace tessaly

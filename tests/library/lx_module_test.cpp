@@ -253,6 +253,18 @@ TEST(LxModules, PagesOutsideTheFileAreReportedWithoutReadingThem) {
   EXPECT_EQ((*icons)[1].fault, "page 4 lies outside the file");
 }
 
+// What the icons found in a file hold, each counted with what it costs besides its bytes.
+std::size_t heldFor(const std::vector<FoundIcon>& icons) {
+  std::size_t held = 0;
+  for (const FoundIcon& icon : icons) held += icon.bytes.size() + kFoundIconCost;
+  return held;
+}
+
+std::string notReached(std::size_t after) {
+  return "not read, nor the " + std::to_string(after) +
+         " type-1 resources after it: the file holds more than the reader allows for it";
+}
+
 TEST(LxModules, ResourcesBeyondTheFilesShareOfMemoryAreRefused) {
   // Zero-filled pages cost 8 bytes of file each: 600 resources of a 64-page object of them would
   // ask for 150 MiB from a file of a few KiB.
@@ -262,15 +274,22 @@ TEST(LxModules, ResourcesBeyondTheFilesShareOfMemoryAreRefused) {
   const Bytes file = tests::writeLxModule(spec);
   auto icons = readModuleIcons(file);
   ASSERT_TRUE(icons) << icons.error();
-  ASSERT_EQ(icons->size(), 600u);
-  std::size_t held = 0;
-  for (const FoundIcon& icon : *icons) held += icon.bytes.size();
-  EXPECT_LE(held, iconBytesLimit(file.size()));
-  EXPECT_EQ(icons->back().kind, FoundIconKind::Damaged);
-  EXPECT_EQ(icons->back().fault,
-            "it would unpack to 262144 bytes, more than the reader allows for this file");
-  // Those within the limit are read (and being zeros, are no icons).
+  ASSERT_LT(icons->size(), 600u);
+  EXPECT_LE(heldFor(*icons), iconBytesLimit(file.size()) + kFoundIconCost);
+  // Those within the limit are read (and being zeros, are no icons), the next are refused, and
+  // one icon stands for those not come to.
   EXPECT_EQ(icons->front().fault, "not an OS/2 icon or pointer file");
+  EXPECT_EQ((*icons)[icons->size() - 2].fault,
+            "it would unpack to 262144 bytes, more than the reader allows for this file");
+  EXPECT_EQ(icons->back().place.resourceId, icons->size());
+  EXPECT_EQ(icons->back().fault, notReached(600 - icons->size()));
+
+  // Resources of no bytes at all cost 14 bytes of table each.
+  spec.resources.assign(30000, LxResourceSpec{1, 7, 1, 0, 0});
+  const Bytes empty = tests::writeLxModule(spec);
+  icons = readModuleIcons(empty);
+  ASSERT_TRUE(icons) << icons.error();
+  EXPECT_EQ(icons->size(), iconBytesLimit(empty.size()) / kFoundIconCost + 1);
 }
 
 // A compressed page of 64 KiB from a few hundred bytes of runs.

@@ -117,11 +117,15 @@ TEST(NeModules, SegmentsNamedOverAndOverAreRefusedBeyondTheFilesShareOfMemory) {
   }
   auto icons = readModuleIcons(file);
   ASSERT_TRUE(icons) << icons.error();
-  ASSERT_EQ(icons->size(), 300u);
-  std::size_t held = 0;
-  for (const FoundIcon& icon : *icons) held += icon.bytes.size();
-  EXPECT_EQ(held, iconBytesLimit(file.size()) / 60000 * 60000);
-  EXPECT_EQ(icons->back().fault, "its 60000 bytes are more than the reader allows for this file");
+  ASSERT_LT(icons->size(), 300u);
+  // Each costs its bytes and kFoundIconCost: those within the limit are read, the next refused,
+  // and one icon stands for the rest.
+  const std::size_t read = iconBytesLimit(file.size()) / (60000 + kFoundIconCost);
+  for (std::size_t i = 0; i < read; ++i) EXPECT_EQ((*icons)[i].bytes.size(), 60000u) << i;
+  EXPECT_EQ((*icons)[read].fault, "its 60000 bytes are more than the reader allows for this file");
+  EXPECT_EQ(icons->back().fault, "not read, nor the " + std::to_string(300 - icons->size()) +
+                                     " type-1 resources after it: the file holds more than the "
+                                     "reader allows for it");
 }
 
 TEST(NeModules, ModulesForOtherSystemsAndDamagedTablesGiveNoIcons) {

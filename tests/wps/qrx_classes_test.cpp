@@ -278,11 +278,11 @@ TEST(QrxModule, EachClassOverridesExactlyItsMethods) {
                              tessaly::shell::objectFromId("<WP_NOWHERE>"), FALSE);
   ASSERT_NE(icon, nullptr);
 
-  EXPECT_EQ(
-      overridden(icon, iconCData->parentMtab, objectTokens()),
-      (std::set<std::string>{"wpDrop", "wpDragOver", "wpDelete", "wpOpen", "wpSetIconData",
-                             "wpQueryIconData", "wpFilterPopupMenu", "wpModifyPopupMenu",
-                             "wpMenuItemSelected", "wpUnInitData", "wpModifyStyle", "wpSetup"}));
+  EXPECT_EQ(overridden(icon, iconCData->parentMtab, objectTokens()),
+            (std::set<std::string>{"wpDrop", "wpDragOver", "wpDelete", "wpOpen", "wpSetIconData",
+                                   "wpQueryIconData", "wpFilterPopupMenu", "wpModifyPopupMenu",
+                                   "wpMenuItemSelected", "wpUnInitData", "wpModifyStyle", "wpSetup",
+                                   "wpSetTitle"}));
   EXPECT_EQ(overridden(folder, folderCData->parentMtab, objectTokens()),
             (std::set<std::string>{"wpDragOver",
                                    "wpDrop",
@@ -303,6 +303,7 @@ TEST(QrxModule, EachClassOverridesExactlyItsMethods) {
                                    "wpModifyPopupMenu",
                                    "wpSetTitle",
                                    "wpPopulate",
+                                   "wpRefresh",
                                    "wpDelete",
                                    "wpCopiedFromTemplate",
                                    "wpDeleteFromObjUseList"}));

@@ -122,6 +122,10 @@ TEST_F(GuiDropTest, IconFilesDroppedOnAnIconFolderJoinItsLibraryAndItsWindow) {
   EXPECT_EQ(libraryNames("mylib"), (std::vector<std::string>{"disk", "folder", "Star"}));
   ASSERT_EQ(icons_->itemModel().rowCount(), 3);
   EXPECT_EQ(icons_->itemModel().itemAt(2)->title, "Star");
+  // The new object is the one selected, and in view.
+  const QModelIndex star = icons_->itemModel().index(2, 0);
+  EXPECT_EQ(icons_->itemView()->currentIndex(), star);
+  EXPECT_EQ(icons_->itemView()->selectionModel()->selectedRows(), QModelIndexList{star});
   waitForIcons(icons_);
   // Dropped on the folder's object in the desktop window, the same.
   FolderWindow* desktop = desk().windows().desktopWindow();

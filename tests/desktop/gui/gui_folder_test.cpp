@@ -8,10 +8,12 @@
 #include "library/os2_icon_encoder.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -147,6 +149,10 @@ TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
     EXPECT_FALSE(shown.contains("Pickup") || shown.contains("Print") || shown.contains("Sort") ||
                  shown.contains("Arrange"));
   }
+  // The desktop is never deleted, and no folder can take it: no Delete..., Copy..., Move...
+  EXPECT_EQ(menuTexts(desk().windows().desktopWindow()->folder()),
+            (QStringList{"Open", "Settings", "Icon view", "Tree view", "Details view",
+                         "Refresh now", "Help", "General help"}));
 }
 
 TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
@@ -204,6 +210,23 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   QTest::keyClick(desktop, Qt::Key_Return);
   ASSERT_NE(folderWindow("Icons"), nullptr);
   EXPECT_EQ(folderWindow("Icons")->itemModel().rowCount(), 2);
+  // An Icon Folder shows only its icon view: the other views say so instead of doing nothing.
+  for (const char* item : {"Tree view", "Details view"}) {
+    desk().status().setActingWindow(folderWindow("Icons"));
+    chooseMenuItem(handleOf("Icons"), item);
+    EXPECT_EQ(folderWindow("Icons")->statusBar()->currentMessage(),
+              QString("\"Icons\" has no %1 to open").arg(QString(item).toLower()));
+  }
+}
+
+// glyphbox changes the library of an open Icon Folder: the window shows the change by itself.
+TEST_F(GuiTest, AnOpenIconFolderShowsWhatAnotherProgramDidToItsLibrary) {
+  FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
+  ASSERT_NE(window, nullptr);
+  scratch_.sampleIcon("star", "star.ico");
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "star.ico"}).status, 0);
+  EXPECT_TRUE(waitUntil([window] { return window->itemModel().rowCount() == 3; }))
+      << window->itemModel().rowCount() << " objects shown";
 }
 
 TEST_F(GuiTest, HelpItemsShowTheirPanelsInTheHelpWindow) {
@@ -314,6 +337,47 @@ TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {
         confirmed ? std::vector<std::string>{"folder"} : std::vector<std::string>{"disk", "folder"};
     EXPECT_EQ(libraryNames("mylib"), left);
   }
+}
+
+// A selection of several objects is deleted after one question for all of them; the window
+// counts what is left, none too.
+TEST_F(GuiTest, DeletingASelectionAsksOnceAndAnEmptyFolderCountsNone) {
+  FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
+  const auto countShown = [window] {
+    QStringList texts;
+    for (QLabel* label : window->statusBar()->findChildren<QLabel*>()) texts << label->text();
+    return texts.join(" ");
+  };
+  EXPECT_TRUE(countShown().contains("2 objects")) << countShown().toStdString();
+  QAbstractItemView* view = window->itemView();
+  view->selectAll();
+  int asked = 0;
+  // Every question is answered, however many come.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr || !box->isVisible()) continue;
+      ++asked;
+      EXPECT_EQ(box->text(), "Delete these 2 objects?");
+      for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+    }
+  });
+  answer.start(20);
+  QTest::keyClick(view, Qt::Key_Delete);
+  answer.stop();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(libraryNames("mylib").empty());
+  EXPECT_EQ(window->itemModel().rowCount(), 0);
+  EXPECT_TRUE(countShown().contains("0 objects")) << countShown().toStdString();
+
+  // A folder that is empty from the start (its library is made when it opens) says so too.
+  FolderWindow* empty = openIconFolder("Empty", "empty.qrx");
+  ASSERT_NE(empty, nullptr);
+  QStringList texts;
+  for (QLabel* label : empty->statusBar()->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.join(" ").contains("0 objects")) << texts.join(" ").toStdString();
 }
 
 TEST_F(GuiTest, CopyMoveShadowAndCreateAnotherPlaceObjectsInTheChosenFolder) {

@@ -278,6 +278,56 @@ TEST_F(OnScreen, TheMouseDragsAnIconFileFromAnotherProgramOntoAnIconFolder) {
   EXPECT_NE(library.out.find("\nStar "), std::string::npos) << library.out;
 }
 
+// A drag that enters a window where nothing takes it (the desktop's background refuses an icon
+// object) is still followed across that window: dropped on another Icon Folder's object there,
+// the icon joins that folder's library.
+TEST_F(OnScreen, AnIconObjectDraggedAcrossTheDesktopJoinsAnotherIconFolder) {
+  const fs::path star = scratch_.sampleIcon("star", "star.ico");
+  scratch_.sampleIcon("globe", "globe.ico");
+  ASSERT_EQ(runGlyphbox(scratch_, {"other", "globe.ico"}).status, 0);
+  startDesktop("create QRXFolder \"Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
+                   (scratch_ / "mylib.qrx").string() +
+                   "\"\ncreate QRXFolder \"Other\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
+                   (scratch_ / "other.qrx").string() + ";ICONFILE=" + star.string() +
+                   "\"\nopen \"Icons\"\n",
+               "Icons - Icon View");
+  const QImage screen = screenshot(display_, scratch_.path());
+  const QPoint disk =
+      onlyPlaceOf(screen, shellPictureOf(scratch_ / "disk.ico", scratch_ / "probe"));
+  const QPoint other = onlyPlaceOf(screen, shellPictureOf(star, scratch_ / "probe"));
+  ASSERT_FALSE(disk.isNull() || other.isNull());
+  dragWithMouse(disk, other);
+  endDesktop();
+  const auto library = runGlyphbox(scratch_, {"other", "-v"});
+  EXPECT_NE(library.out.find("\ndisk "), std::string::npos) << library.out;
+}
+
+// Over an object that refuses what a file manager drags, the pointer says so, and nothing is
+// dropped there, also when the drag came over the folder's background first, which takes it.
+TEST_F(OnScreen, AnIconFileOverAnIconObjectIsRefusedThere) {
+  const fs::path star = scratch_.sampleIcon("star", "STAR.ICO");
+  startDesktop("create QRXFolder \"Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
+                   (scratch_ / "mylib.qrx").string() + "\"\nopen \"Icons\"\n",
+               "Icons - Icon View");
+  helper_ = spawn({FILE_DRAG_SOURCE, star.string(), "900", "600"}, "source");
+  bool shown = false;
+  for (int tries = 0; tries < 50 && !shown; ++tries) {
+    shown = xdotool({"search", "--onlyvisible", "--name", "file drag source"}).status == 0;
+    if (!shown) pause(100);
+  }
+  ASSERT_TRUE(shown);
+  pause(300);
+  const QImage screen = screenshot(display_, scratch_.path());
+  const QPoint disk =
+      onlyPlaceOf(screen, shellPictureOf(scratch_ / "disk.ico", scratch_ / "probe"));
+  ASSERT_FALSE(disk.isNull());
+  const std::string library = readFile(scratch_ / "mylib.qrx");
+  dragWithMouse(QPoint(990, 660), disk);
+  endDesktop();
+  EXPECT_EQ(readFile(scratch_ / "source.out"), "none\n");
+  EXPECT_EQ(readFile(scratch_ / "mylib.qrx"), library);
+}
+
 TEST_F(OnScreen, EndsAndSavesWhileAModalDialogWaitsForThePerson) {
   startDesktop("create QRXFolder \"Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
                    (scratch_ / "mylib.qrx").string() +
