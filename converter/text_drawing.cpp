@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "library/little_endian.h"
 
@@ -39,29 +40,34 @@ std::optional<std::u32string> decoded(std::string_view text, const char* encodin
   return characters;
 }
 
+// A font file, and which face of it.
+using FontFace = std::pair<std::string, int>;
+
 // The fonts fontconfig would use for the names, best first: the first is the names' own font,
 // the others are where characters it lacks come from (fontconfig's own fallback order, which
-// puts the fonts covering other scripts after it). Null when fontconfig has none.
-FcFontSet* namesFonts() {
-  if (!FcInit()) return nullptr;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kNameFontFamily));
-  if (pattern == nullptr) return nullptr;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
-  FcPatternDestroy(pattern);
-  if (fonts != nullptr && fonts->nfont == 0) {
-    FcFontSetDestroy(fonts);
-    return nullptr;
+// puts the fonts covering other scripts after it). Empty when fontconfig has none. Only the
+// files are kept: fontconfig's own data goes with FcFini.
+std::vector<FontFace> namesFonts() {
+  std::vector<FontFace> faces;
+  if (!FcInit()) return faces;
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kNameFontFamily))) {
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
+      for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
+        faces.emplace_back(reinterpret_cast<const char*>(file), index);
+      }
+      FcFontSetDestroy(fonts);
+    }
+    FcPatternDestroy(pattern);
   }
-  return fonts;
-}
-
-std::string fileOf(const FcPattern* font) {
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return {};
-  return reinterpret_cast<const char*>(file);
+  FcFini();
+  return faces;
 }
 
 }  // namespace
@@ -86,34 +92,26 @@ struct TextDrawer::Library {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   int pixelSize = 0;
-  FcFontSet* fonts = nullptr;  // for the characters `face` lacks
-  std::map<std::pair<std::string, int>, FT_Face> others;
+  std::vector<FontFace> fonts;         // fontconfig's order, for the characters `face` lacks
+  std::map<FontFace, FT_Face> others;  // those opened so far; null for one that cannot be
   ~Library() {
     for (auto& [file, other] : others) {
       if (other != nullptr) FT_Done_Face(other);
     }
-    if (fonts != nullptr) FcFontSetDestroy(fonts);
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
   }
 
   // The face to draw `c` with: the names' font, else the first font fontconfig lists that has
-  // it, else the names' font again (which draws its sign for a missing character).
+  // it (each opened when first asked), else the names' font again (which draws its sign for a
+  // missing character).
   FT_Face faceFor(char32_t c) {
-    if (FT_Get_Char_Index(face, c) != 0 || fonts == nullptr) return face;
-    for (int i = 0; i < fonts->nfont; ++i) {
-      FcCharSet* characters = nullptr;
-      if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters) != FcResultMatch ||
-          !FcCharSetHasChar(characters, c)) {
-        continue;
-      }
-      int index = 0;
-      FcPatternGetInteger(fonts->fonts[i], FC_INDEX, 0, &index);
-      const auto key = std::pair{fileOf(fonts->fonts[i]), index};
-      auto [at, added] = others.emplace(key, nullptr);
+    if (FT_Get_Char_Index(face, c) != 0) return face;
+    for (const FontFace& font : fonts) {
+      auto [at, added] = others.emplace(font, nullptr);
       if (added) {
         FT_Face other = nullptr;
-        if (FT_New_Face(library, key.first.c_str(), index, &other) == 0 &&
+        if (FT_New_Face(library, font.first.c_str(), font.second, &other) == 0 &&
             FT_Set_Pixel_Sizes(other, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
           FT_Done_Face(other);
           other = nullptr;
@@ -141,7 +139,7 @@ Result<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize)
   if (chosen != nullptr && *chosen != '\0') {
     candidates.push_back(chosen);
   } else {
-    if (lib.fonts != nullptr) candidates.push_back(fileOf(lib.fonts->fonts[0]));
+    if (!lib.fonts.empty()) candidates.push_back(lib.fonts.front().first);
     candidates.push_back(kDebianFont);
   }
   for (const std::string& file : candidates) {

@@ -3,8 +3,10 @@
 // made, written and read back in the test.
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,26 @@ using desktop::testing::RunOutput;
 using desktop::testing::runProgram;
 using desktop::testing::Scratch;
 using tessaly::tests::Bytes;
+
+// Puts an environment variable for the programs this test starts, and takes it away after.
+class Environment {
+ public:
+  Environment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~Environment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 inline RunOutput runOs2Icon(const Scratch& scratch, const std::vector<std::string>& args) {
   std::vector<std::string> argv{OS2ICON_PROGRAM};

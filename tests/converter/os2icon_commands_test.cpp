@@ -98,6 +98,8 @@ UsageOptions usageOptions(const std::string& usage) {
 // itself with --help as "help COMMAND" does.
 TEST(Os2IconCommandLine, HelpShowsWhatEachCommandAccepts) {
   Scratch scratch;
+  // edit without --editor: an editor that fails at once, never the GIMP this machine may have.
+  const Environment editor("OS2ICON_EDITOR", "false");
   scratch.sampleIcon("disk", "disk.ico");
   ASSERT_EQ(runOs2Icon(scratch, {"topng", "disk.ico"}).status, 0);
   const RunOutput help = runOs2Icon(scratch, {"--help"});

@@ -19,26 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Puts an environment variable for the programs this test starts, and takes it away after.
-class Environment {
- public:
-  Environment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~Environment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(Os2IconEdit, TheIconChangesOnlyWhenTheEditorSavedAPicture) {
   struct Case {
     const char* name;
@@ -262,6 +242,8 @@ TEST(Os2IconEdit, OnlyTheEditedMemberChangesAndTheOthersStayByteForByte) {
 
 TEST(Os2IconEdit, RedrawingTheOtherMembersIsAnOption) {
   Scratch scratch;
+  fs::create_directory(scratch / "tmp");
+  const Environment tmp("TMPDIR", (scratch / "tmp").string());
   const Bytes before = handDrawnIcon();
   writeBytes(scratch / "hand.ico", before);
   const RunOutput run = editWith(scratch, "GREEN \"$1\"", {"hand.ico", "--size", "32", "--redraw"});
@@ -280,6 +262,9 @@ TEST(Os2IconEdit, RedrawingTheOtherMembersIsAnOption) {
   EXPECT_NE(two.err.find("--redraw draws the other members from one picture, and 2 were changed"),
             std::string::npos)
       << two.err;
+  // The two pictures are the user's work: they stay, and the message says where.
+  EXPECT_NE(two.err.find("hand-32x32-4bpp.png; it is kept there"), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find("hand-40x40-8bpp.png; it is kept there"), std::string::npos) << two.err;
 }
 
 TEST(Os2IconEdit, ALibrarysEntryIsEditedInPlace) {
