@@ -38,7 +38,7 @@ void writeLibrary(const fs::path& path, int count) {
   for (const auto& icon : icons) packed.push_back(compressIcon(icon));
   std::vector<std::uint8_t> bytes;
   LibraryHeader header;
-  header.recordCount = static_cast<std::int16_t>(std::min(count, 32767));
+  header.recordCount = static_cast<std::int16_t>(std::min<std::size_t>(count, kMaxLibraryRecords));
   header.setName("Benchmark");
   header.appendTo(bytes);
   for (int i = 0; i < count; ++i) {
@@ -64,7 +64,9 @@ long residentBytes() {
 }
 
 void folderSizes(benchmark::internal::Benchmark* benchmark) {
-  for (int count : {1000, 2500, 5000, 10000}) benchmark->Arg(count);
+  // Up to the largest library the format holds.
+  constexpr int kLargest = static_cast<int>(kMaxLibraryRecords);
+  for (int count : {1000, 2500, 5000, 10000, kLargest}) benchmark->Arg(count);
   benchmark->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 

@@ -13,6 +13,7 @@
 #include "converter/icon_sources.h"
 #include "library/entry_names.h"
 #include "library/library_additions.h"
+#include "library/library_format.h"
 #include "library/terminal_text.h"
 
 namespace tessaly::converter {
@@ -39,6 +40,23 @@ Taken takenIcons(CommandRun& command, const IconSource& source) {
 }
 
 std::string icons(std::size_t n) { return std::to_string(n) + (n == 1 ? " icon" : " icons"); }
+
+// The entry name for `name` (cut to the longest a library keeps) that no icon before it in this
+// run has taken, letters A to Z in either case alike; "-2", "-3" ... end it when need be, as a
+// file name that comes up again in a directory. Two DLLs of one name would otherwise give
+// entries that no lookup by name tells apart.
+std::string uniqueEntryName(const std::string& name, std::set<std::string>& taken) {
+  constexpr auto kLongest = static_cast<std::size_t>(kMaxNameLength);
+  std::string candidate = name.substr(0, kLongest);
+  for (int n = 2; taken.count(foldEntryName(candidate)) != 0; ++n) {
+    const std::string number = std::to_string(n);
+    candidate = name.substr(0, kLongest - 1 - number.size());
+    candidate += '-';
+    candidate += number;
+  }
+  taken.insert(foldEntryName(candidate));
+  return candidate;
+}
 
 void extractToDirectory(CommandRun& command, const std::vector<Taken>& sources,
                         const std::string& directory) {
@@ -73,8 +91,11 @@ void extractToLibrary(CommandRun& command, const std::vector<Taken>& sources,
     }
   }
   std::vector<NewLibraryIcon> added;
+  std::set<std::string> names;
   for (const Taken& taken : sources) {
-    for (const IconInput* icon : taken.icons) added.push_back({icon->name, icon->stored});
+    for (const IconInput* icon : taken.icons) {
+      added.push_back({uniqueEntryName(icon->name, names), icon->stored});
+    }
   }
   if (added.empty()) {
     command.problem(library, "not written: no icons to add");

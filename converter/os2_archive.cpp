@@ -42,34 +42,52 @@ bool isIconFileName(const Text& name) { return endsWith(name, ".ico") || endsWit
 // The icon files and attributes of one archive, within one budget of bytes.
 class ArchiveReader {
  public:
-  ArchiveReader(zip_t* archive, std::size_t budget)
-      : archive_(archive), budget_(budget), listBudget_(budget) {}
+  ArchiveReader(zip_t* archive, std::size_t size)
+      : archive_(archive),
+        size_(size),
+        budget_(iconBytesLimit(size)),
+        listBudget_(iconBytesLimit(size)) {}
 
   Icons read() {
-    const zip_int64_t count = zip_get_num_entries(archive_, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      if (spent()) {
-        IconPlace place;
-        place.source = IconSourceKind::ArchiveFile;
-        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
-        place.path = name != nullptr ? name : "";
-        icons_.push_back(
-            notReachedIcon(std::move(place), static_cast<std::size_t>(count - i - 1), "entries"));
+    count_ = zip_get_num_entries(archive_, 0);
+    for (index_ = 0; index_ < count_ && !stopped_; ++index_) {
+      const auto index = static_cast<zip_uint64_t>(index_);
+      const char* stored = zip_get_name(archive_, index, 0);
+      IconPlace place;
+      place.source = IconSourceKind::ArchiveFile;
+      place.path = stored != nullptr ? stored : "";
+      // The local headers of a sound archive lie side by side within it. libzip keeps those it
+      // has read, and entries of the central directory by the thousand could all name one
+      // header of 64 KiB of extra fields.
+      if (localHeaders_ > size_) {
+        stop(std::move(place));
         break;
       }
-      readEntry(static_cast<zip_uint64_t>(i));
+      if (stored != nullptr) readEntry(index, place.path);
     }
     return std::move(icons_);
   }
 
  private:
-  void readEntry(zip_uint64_t index) {
-    const char* stored = zip_get_name(archive_, index, 0);
-    if (stored == nullptr) return;
-    const Text path = stored;
+  void readEntry(zip_uint64_t index, const Text& path) {
     const bool folder = !path.empty() && path.back() == '/';
     if (!folder && isIconFileName(path)) readIconFile(index, path);
     readAttributes(index, path, folder);
+    localHeaders_ += kLocalHeaderSize + path.size() + localExtraFieldsSize(index);
+  }
+
+  // The bytes of the entry's local extra fields that libzip has read (none when it has not).
+  std::size_t localExtraFieldsSize(zip_uint64_t index) const {
+    const zip_int16_t fields = zip_file_extra_fields_count(archive_, index, ZIP_FL_LOCAL);
+    std::size_t size = 0;
+    for (zip_int16_t field = 0; field < fields; ++field) {
+      zip_uint16_t length = 0;
+      if (zip_file_extra_field_get(archive_, index, static_cast<zip_uint16_t>(field), nullptr,
+                                   &length, ZIP_FL_LOCAL) != nullptr) {
+        size += kExtraFieldHeaderSize + length;
+      }
+    }
+    return size;
   }
 
   void readIconFile(zip_uint64_t index, const Text& path) {
@@ -89,6 +107,8 @@ class ArchiveReader {
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive_, index, 0));
     if (!entry) return damaged(std::move(place), "it cannot be opened: " + libzipError());
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.size));
+    // One byte more than the size is asked for: libzip checks the CRC when it reaches the end.
+    bytes.push_back(0);
     std::size_t done = 0;
     while (done < bytes.size()) {
       const zip_int64_t n = zip_fread(entry.get(), bytes.data() + done, bytes.size() - done);
@@ -99,8 +119,11 @@ class ArchiveReader {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
+    bytes.pop_back();
     if (done != bytes.size()) {
-      return damaged(std::move(place), "it holds fewer bytes than its size says");
+      return damaged(std::move(place), done < bytes.size()
+                                           ? "it holds fewer bytes than its size says"
+                                           : "it holds more bytes than its size says");
     }
     add(foundIcon(std::move(place), std::move(bytes)));
   }
@@ -115,7 +138,7 @@ class ArchiveReader {
     if (fields < 0) {
       return damaged(std::move(place), "its local header cannot be read: " + libzipError());
     }
-    for (zip_int16_t field = 0; field < fields; ++field) {
+    for (zip_int16_t field = 0; field < fields && !stopped_; ++field) {
       zip_uint16_t length = 0;
       const zip_uint8_t* data =
           zip_file_extra_field_get_by_id(archive_, index, kOs2AttributesExtraField,
@@ -130,6 +153,7 @@ class ArchiveReader {
     if (!list) return damaged(entry, list.error());
     const Os2AttributeList attributes = readOs2AttributeList(*list);
     for (const Os2Attribute& attribute : attributes.attributes) {
+      if (stopped_) return;
       if (attribute.name != ".ICON" && attribute.name != ".ICON1") continue;
       IconPlace place = entry;
       place.attribute = attribute.name;
@@ -138,13 +162,9 @@ class ArchiveReader {
         damaged(std::move(place), icons.error());
         continue;
       }
-      for (std::size_t i = 0; i < icons->size(); ++i) {
+      for (std::size_t i = 0; i < icons->size() && !stopped_; ++i) {
         const Bytes icon = (*icons)[i];
         place.value = i;
-        if (spent()) {
-          icons_.push_back(notReachedIcon(place, icons->size() - i - 1, "icons of the attribute"));
-          return;
-        }
         if (icon.size() + kFoundIconCost > budget_) {
           damaged(place, "more bytes than the reader allows for this archive");
           continue;
@@ -207,20 +227,41 @@ class ArchiveReader {
 
   Text libzipError() const { return zip_error_strerror(zip_get_error(archive_)); }
 
-  // Each icon found, damaged or not, costs kFoundIconCost besides its bytes.
-  bool spent() const { return budget_ < kFoundIconCost; }
+  // Each icon found, damaged or not, costs kFoundIconCost besides its bytes. Once they are
+  // spent, one damaged icon at the place of the first not taken stands for the rest.
+  bool admit(const IconPlace& place) {
+    if (stopped_) return false;
+    if (budget_ >= kFoundIconCost) return true;
+    stop(place);
+    return false;
+  }
+  void stop(IconPlace place) {
+    const auto after = static_cast<std::size_t>(count_ - index_ - 1);
+    icons_.push_back(notReachedIcon(std::move(place), after, "entries"));
+    stopped_ = true;
+  }
   void add(FoundIcon icon) {
+    if (!admit(icon.place)) return;
     budget_ -= std::min(budget_, icon.bytes.size() + kFoundIconCost);
     icons_.push_back(std::move(icon));
   }
   void damaged(IconPlace place, Text fault) {
+    if (!admit(place)) return;
     budget_ -= std::min(budget_, kFoundIconCost);
     icons_.push_back(damagedIcon(std::move(place), std::move(fault)));
   }
 
+  static constexpr std::size_t kLocalHeaderSize = 30;
+  static constexpr std::size_t kExtraFieldHeaderSize = 4;
+
   zip_t* archive_;
-  std::size_t budget_;      // bytes the icons may still hold
-  std::size_t listBudget_;  // bytes the attribute lists may still unpack to
+  std::size_t size_;              // of the archive
+  std::size_t budget_;            // bytes the icons may still hold
+  std::size_t listBudget_;        // bytes the attribute lists may still unpack to
+  std::size_t localHeaders_ = 0;  // bytes of the local headers read so far
+  zip_int64_t count_ = 0;         // entries
+  zip_int64_t index_ = 0;         // the entry being read
+  bool stopped_ = false;          // the budget is spent and the rest not read
   Icons icons_;
 };
 
@@ -248,7 +289,7 @@ Result<Icons, Text> readArchiveIcons(Bytes bytes) {
     return "not a readable ZIP archive: " + text;
   }
   zip_error_fini(&error);
-  return ArchiveReader(archive.get(), iconBytesLimit(bytes.size())).read();
+  return ArchiveReader(archive.get(), bytes.size()).read();
 }
 
 }  // namespace tessaly::converter

@@ -95,8 +95,8 @@ struct PopupItem {
   bool cascade = false;  // opens a submenu (the entries behind it have depth + 1)
   bool enabled = true;
   bool checked = false;
-  // Shown by the shell but carried out by nobody (the stand-in's Pickup, Print, Sort, Arrange):
-  // a front end that shows only what works leaves it out.
+  // Shown by the shell but carried out by nobody (the stand-in's Pickup and Print): a front end
+  // that shows only what works leaves it out, and select() refuses it.
   bool inert = false;
 };
 

@@ -38,10 +38,58 @@ bool hasViewOpen(WPObject* obj, ULONG id) {
                      [id](const shell::OpenView& v) { return v.view == id; });
 }
 
+// "Create new": a folder's cascade of the desktop's templates. Choosing one makes a new object
+// from it in the folder, as dragging the template there does.
+constexpr ULONG kCreateNew = 0x7100;  // the cascade; its items follow it, one per template
+
+std::vector<WPObject*> desktopTemplates() {
+  std::vector<WPObject*> found;
+  for (const FolderNode& node : foldersFrom(shell::objectFromId("<WP_DESKTOP>"))) {
+    for (WPObject* obj : shell::folderContents(shell::objectFromHandle(node.handle)))
+      if ((_wpQueryStyle(obj) & OBJSTYLE_TEMPLATE) != 0) found.push_back(obj);
+  }
+  return found;
+}
+
+WPObject* templateOf(ULONG id) {
+  if (id <= kCreateNew) return nullptr;
+  const std::vector<WPObject*> templates = desktopTemplates();
+  const ULONG index = id - kCreateNew - 1;
+  return index < templates.size() ? templates[index] : nullptr;
+}
+
+void addCreateNew(WPObject* folder, std::vector<shell::MenuEntry>& entries) {
+  if (!isFolder(folder) || (_wpQueryStyle(folder) & OBJSTYLE_TEMPLATE) != 0) return;
+  const std::vector<WPObject*> templates = desktopTemplates();
+  if (templates.empty()) return;
+  // After the Open cascade.
+  auto at = std::find_if(entries.begin(), entries.end(),
+                         [](const shell::MenuEntry& e) { return e.id == WPMENUID_OPEN; });
+  if (at != entries.end()) ++at;
+  while (at != entries.end() && at->depth > 0) ++at;
+  std::vector<shell::MenuEntry> added;
+  shell::MenuEntry cascade;
+  cascade.text = "Create ~new";
+  cascade.id = kCreateNew;
+  cascade.cascade = true;
+  cascade.style = MIS_SUBMENU | MIS_TEXT;
+  added.push_back(cascade);
+  for (std::size_t i = 0; i < templates.size(); ++i) {
+    shell::MenuEntry item;
+    item.text = titleOf(templates[i]);
+    item.id = kCreateNew + 1 + static_cast<ULONG>(i);
+    item.depth = 1;
+    item.style = MIS_TEXT;
+    added.push_back(item);
+  }
+  entries.insert(at, added.begin(), added.end());
+}
+
 std::vector<shell::MenuEntry> offeredItems(WPObject* obj) {
   std::vector<shell::MenuEntry> entries = shell::popupMenu(obj);
   if (foldersFrom(shell::objectFromId("<WP_DESKTOP>"), obj).empty())
     std::erase_if(entries, [](const shell::MenuEntry& e) { return placesTheObject(e.id); });
+  addCreateNew(obj, entries);
   return entries;
 }
 
@@ -76,6 +124,11 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
         return failure(quoted(entry.text) + " of " + object.spelling() + " does nothing here");
       if ((entry.attribute & MIA_DISABLED) != 0)
         return failure(quoted(entry.text) + " of " + object.spelling() + " is not available");
+      if (WPObject* templateObject = templateOf(entry.id)) {
+        if (shell::createFromTemplate(templateObject, obj.value()) == nullptr)
+          return failure(quoted(entry.text) + " made no object in " + object.spelling());
+        return Done{};
+      }
       // What the object answers tells only whether it handled the item itself; a chosen item
       // that it passed on (or that does its work quietly) is no error of the user's. One of the
       // shell's views that opened nothing is said, with what the object lacks.

@@ -20,6 +20,18 @@ constexpr ClassOfModule kQrxClasses[] = {{"QRXFolder", "QRX"}, {"QRXTransIcon", 
 constexpr const char* kIconsFolderId = "<QRX_ICONS>";
 constexpr const char* kIconsFolderTitle = "Tessaly";
 
+// The shell's templates folder, where the classes' default templates go, with the templates of a
+// folder and a program: the desktop starts with them, as the shell's does.
+constexpr const char* kTemplatesFolderId = "<WP_TEMPS>";
+constexpr const char* kTemplatesFolderTitle = "Templates";
+struct ShellTemplate {
+  const char* className;
+  const char* title;
+  const char* objectId;
+};
+constexpr ShellTemplate kShellTemplates[] = {{"WPFolder", "Folder", "<WP_FOLDER_TEMPLATE>"},
+                                             {"WPProgram", "Program", "<WP_PROGRAM_TEMPLATE>"}};
+
 }  // namespace
 
 ShellSession::ShellSession(std::string shellDirectory, std::vector<std::string> modules,
@@ -52,6 +64,7 @@ Status ShellSession::openDesktop(const std::string& again) {
   }
   running_ = true;
   if (Status made = ensureIconsFolder(); !made) return made;
+  if (Status made = ensureTemplates(); !made) return made;
   if (Status registered = registerClasses(); !registered) return registered;
   return save();
 }
@@ -100,6 +113,24 @@ Status ShellSession::ensureIconsFolder() {
   if (WinCreateObject("WPFolder", kIconsFolderTitle, setup.c_str(), "<WP_DESKTOP>",
                       CO_FAILIFEXISTS) == 0) {
     return failure(std::string("cannot create the folder ") + kIconsFolderId);
+  }
+  return Done{};
+}
+
+Status ShellSession::ensureTemplates() {
+  // Made once, with the desktop: templates the person deleted later stay deleted.
+  if (shell::objectFromId(kTemplatesFolderId) != nullptr) return Done{};
+  const std::string setup = std::string("OBJECTID=") + kTemplatesFolderId;
+  if (WinCreateObject("WPFolder", kTemplatesFolderTitle, setup.c_str(), "<WP_DESKTOP>",
+                      CO_FAILIFEXISTS) == 0) {
+    return failure(std::string("cannot create the folder ") + kTemplatesFolderId);
+  }
+  for (const ShellTemplate& made : kShellTemplates) {
+    const std::string templateSetup = std::string("OBJECTID=") + made.objectId + ";TEMPLATE=YES";
+    if (WinCreateObject(made.className, made.title, templateSetup.c_str(), kTemplatesFolderId,
+                        CO_FAILIFEXISTS) == 0) {
+      return failure(std::string("cannot create the template ") + made.objectId);
+    }
   }
   return Done{};
 }

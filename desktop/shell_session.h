@@ -22,7 +22,8 @@ class ShellSession {
 
   bool running() const { return running_; }
   // Brings the shell up unless it is up: restores the desktop from the directory, makes the
-  // folder the class library puts its template into, registers the class libraries' classes.
+  // folder the class library puts its template into and (once) the templates folder with the
+  // shell's templates of a folder and a program, registers the class libraries' classes.
   Status bringUp();
   Status save();
   Status restart();
@@ -39,6 +40,7 @@ class ShellSession {
  private:
   Status openDesktop(const std::string& again);
   Status ensureIconsFolder();
+  Status ensureTemplates();
   Status registerClasses();
 
   std::string shellDirectory_;

@@ -21,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto icons = tessaly::readModuleIcons(file);
   if (!icons) return 0;
+  // Every icon, damaged ones too, counts its place besides its bytes; one more stands for those
+  // not read.
   std::size_t held = 0;
   for (const tessaly::FoundIcon& icon : *icons) {
-    held += icon.bytes.size();
+    held += icon.bytes.size() + tessaly::kFoundIconCost;
     if (icon.kind == tessaly::FoundIconKind::Damaged && icon.fault.empty()) __builtin_trap();
     if (icon.place.resourceType != tessaly::kPointerResourceType) __builtin_trap();
   }
-  if (held > tessaly::iconBytesLimit(size)) __builtin_trap();
+  if (held > tessaly::iconBytesLimit(size) + tessaly::kFoundIconCost) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,5 @@
 // The reader of 16-bit OS/2 modules never reads outside its bytes, never crashes, and gives every
-// type-1 resource either the bytes of its segment or a reason.
+// type-1 resource either the bytes of its segment or a reason, within its share of memory.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,9 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto icons = tessaly::readModuleIcons(file);
   if (!icons) return 0;
+  std::size_t held = 0;
   for (const tessaly::FoundIcon& icon : *icons) {
+    held += icon.bytes.size() + tessaly::kFoundIconCost;
     if (icon.kind == tessaly::FoundIconKind::Damaged && icon.fault.empty()) __builtin_trap();
     if (icon.bytes.size() > size) __builtin_trap();
   }
+  if (held > tessaly::iconBytesLimit(size) + tessaly::kFoundIconCost) __builtin_trap();
   return 0;
 }

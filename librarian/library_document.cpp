@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::string_view kExtension = ".qrx";
 
-char foldLetter(char ch) {
-  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
 }  // namespace
 
 EntryView viewOf(const IconEntry& entry) {
@@ -33,16 +29,11 @@ LibraryDocument::~LibraryDocument() = default;
 
 std::string libraryPathFor(std::string_view pathArgument) {
   std::string path(pathArgument);
-  const bool hasExtension = path.size() >= kExtension.size() &&
-                            foldName(path.substr(path.size() - kExtension.size())) == kExtension;
+  const bool hasExtension =
+      path.size() >= kExtension.size() &&
+      foldEntryName(path.substr(path.size() - kExtension.size())) == kExtension;
   if (!hasExtension) path += kExtension;
   return path;
-}
-
-std::string foldName(std::string_view name) {
-  std::string folded(name);
-  for (char& ch : folded) ch = foldLetter(ch);
-  return folded;
 }
 
 void LibraryDocument::reset() {
@@ -221,18 +212,14 @@ void LibraryDocument::rebuildIndex() const {
   const int count = entryCount();
   nameIndex_.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
-    nameIndex_.emplace(foldName(nameOf(entries_[static_cast<std::size_t>(i)])), i);
+    nameIndex_.emplace(foldEntryName(nameOf(entries_[static_cast<std::size_t>(i)])), i);
   indexValid_ = true;
 }
 
 int LibraryDocument::scanFor(std::string_view name) const {
   const int count = entryCount();
   for (int i = 0; i < count; ++i) {
-    const std::string_view stored = nameOf(entries_[static_cast<std::size_t>(i)]);
-    if (stored.size() != name.size()) continue;
-    std::size_t k = 0;
-    while (k < name.size() && foldLetter(stored[k]) == foldLetter(name[k])) ++k;
-    if (k == name.size()) return i;
+    if (sameEntryName(nameOf(entries_[static_cast<std::size_t>(i)]), name)) return i;
   }
   return -1;
 }
@@ -242,7 +229,7 @@ int LibraryDocument::findIcon(std::string_view name) const {
     if (++lookupsWithoutIndex_ <= kLookupsBeforeIndex) return scanFor(name);
     rebuildIndex();
   }
-  const auto found = nameIndex_.find(foldName(name));
+  const auto found = nameIndex_.find(foldEntryName(name));
   return found == nameIndex_.end() ? -1 : found->second;
 }
 
@@ -281,7 +268,7 @@ bool LibraryDocument::addOrReplace(IconEntry icon) {
     replaced = heldEntry(std::move(icon));
   } else {
     if (entryCount() >= kMaxEntries) return false;
-    if (indexValid_) nameIndex_.emplace(foldName(icon.name), entryCount());
+    if (indexValid_) nameIndex_.emplace(foldEntryName(icon.name), entryCount());
     entries_.push_back(heldEntry(std::move(icon)));
   }
   header_.recordCount = static_cast<std::int16_t>(entryCount());

@@ -210,7 +210,4 @@ class LibraryDocument {
 // The library path for a path argument: ".qrx" appended unless it ends in ".qrx" in any case.
 std::string libraryPathFor(std::string_view pathArgument);
 
-// A name with the letters A to Z made lower case, the form in which names are compared.
-std::string foldName(std::string_view name);
-
 }  // namespace tessaly

@@ -8,16 +8,6 @@
 namespace tessaly {
 namespace {
 
-char foldLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldLetter(a[i]) != foldLetter(b[i])) return false;
-  }
-  return true;
-}
-
 // A record as it stands in the new file: the old bytes, or a new entry's.
 struct Record {
   std::span<const std::uint8_t> old;
@@ -91,7 +81,7 @@ Result<LibraryAdditions, std::string> addIconsToLibrary(std::span<const std::uin
     Record* replaced = nullptr;
     const std::string_view name = std::string_view(icon.name).substr(0, kMaxNameLength);
     for (Record& record : records) {
-      if (record.replaceable && sameName(record.name, name)) {
+      if (record.replaceable && sameEntryName(record.name, name)) {
         replaced = &record;
         break;
       }

@@ -189,4 +189,24 @@ std::size_t findEntrySignature(std::span<const std::uint8_t> bytes, std::size_t 
   return bytes.size();
 }
 
+// --- Entry names ---------------------------------------------------------------------------
+
+namespace {
+
+char foldLetter(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
+}  // namespace
+
+std::string foldEntryName(std::string_view name) {
+  std::string folded(name);
+  for (char& ch : folded) ch = foldLetter(ch);
+  return folded;
+}
+
+bool sameEntryName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return foldLetter(x) == foldLetter(y);
+         });
+}
+
 }  // namespace tessaly

@@ -199,4 +199,10 @@ bool startsWithLibrarySignature(std::span<const std::uint8_t> bytes);
 // bytes.size() when there is none: where a recovery scan expects the next record.
 std::size_t findEntrySignature(std::span<const std::uint8_t> bytes, std::size_t from);
 
+// Entry names are compared without regard to the case of the letters A to Z (a lookup of FOLDER
+// finds Folder; the first entry in directory order that matches wins). The folded form is the
+// name with A to Z made lower case: two names are the same when their folded forms are equal.
+std::string foldEntryName(std::string_view name);
+bool sameEntryName(std::string_view a, std::string_view b);
+
 }  // namespace tessaly

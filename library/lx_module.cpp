@@ -143,11 +143,14 @@ Result<std::vector<std::uint8_t>, Text> cutLxResource(Bytes file, const LxModule
       case LxPageKind::Iterated:
       case LxPageKind::Compressed: {
         if (unpacking.page != number) {
-          if (unpacking.budget < pageSize) {
+          // Reading the packed data costs as much as writing the page: 64 KiB of records that
+          // write nothing would otherwise be scanned for every page of 1 byte that names them.
+          const std::uint64_t cost = pageSize + page.dataSize;
+          if (unpacking.budget < cost) {
             return "unpacking " + pageText(number) +
                    " would take more than the reader allows for this file";
           }
-          unpacking.budget -= static_cast<std::size_t>(pageSize);
+          unpacking.budget -= static_cast<std::size_t>(cost);
           unpacking.page = 0;
           auto expanded = kind == LxPageKind::Iterated ? unpackIteratedPage(data, pageSize)
                                                        : unpackCompressedPage(data, pageSize);

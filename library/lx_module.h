@@ -69,9 +69,10 @@ struct LxModule {
 Result<LxModule, std::string> readLxModule(std::span<const std::uint8_t> file);
 
 // What cutting the resources of one module has unpacked: the packed page unpacked last, which
-// the next resource mostly starts in, and how many bytes unpacking pages may still write. Many
-// resources could name the same packed page (a few bytes of resource table each), and without
-// a budget a small file would cost hours of unpacking.
+// the next resource mostly starts in, and how many bytes unpacking pages may still read and
+// write (each page counts its size and its packed data). Many resources could name the same
+// packed page (a few bytes of resource table each), and so could many pages of a few bytes:
+// without a budget a small file would cost hours of unpacking.
 struct LxUnpacking {
   explicit LxUnpacking(std::size_t budget) : budget(budget) {}
   std::size_t budget;

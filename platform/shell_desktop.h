@@ -145,7 +145,7 @@ struct MenuEntry {
   USHORT style = 0;
   USHORT attribute = 0;  // MIA_CHECKED, MIA_DISABLED
   // A standard item that this shell shows, as the real one does, but does not carry out
-  // (Pickup, Print, Sort, Arrange): choosing it does nothing.
+  // (Pickup, Print; Create another... of what cannot be made again): choosing it does nothing.
   bool inert = false;
 };
 std::vector<MenuEntry> popupMenu(WPObject* obj);

@@ -116,8 +116,8 @@ std::vector<MenuEntry> popupMenu(WPObject* obj) {
       {CTXT_DELETE, entry("~Delete...", WPMENUID_DELETE)},
       {CTXT_PICKUP, inertEntry("~Pickup", WPMENUID_PICKUP)},
       {CTXT_PRINT, inertEntry("~Print", WPMENUID_PRINT)},
-      {CTXT_SORT, inertEntry("~Sort", WPMENUID_SORT)},
-      {CTXT_ARRANGE, inertEntry("~Arrange", WPMENUID_ARRANGE)},
+      {CTXT_SORT, entry("~Sort", WPMENUID_SORT)},
+      {CTXT_ARRANGE, entry("~Arrange", WPMENUID_ARRANGE)},
   };
   for (const auto& [bit, e] : rest)
     if (flags & bit) main.push_back(e);

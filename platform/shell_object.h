@@ -84,6 +84,8 @@ void registerObject(WPObject* obj, HOBJECT handle = 0);
 void unregisterObject(WPObject* obj);                    // forgets it (handle, id, record)
 bool setObjectId(WPObject* obj, const std::string& id);  // FALSE when another object has the id
 void placeInFolder(WPObject* obj, WPObject* folder);     // leaves the old folder
+// Puts the folder's objects in this order; `order` holds each of them once. FALSE otherwise.
+bool orderFolder(WPObject* folder, const std::vector<WPObject*>& order);
 // What the registry knows of an object, for its saved form (all 0 or empty when it has none).
 struct Registration {
   HOBJECT handle = 0;

@@ -159,6 +159,21 @@ WPObject* folderOf(WPObject* obj) {
   return e ? e->folder : nullptr;
 }
 
+bool orderFolder(WPObject* folder, const std::vector<WPObject*>& order) {
+  {
+    Lock lock(reg().mutex);
+    std::vector<WPObject*>* contents = contentsOf(folder);
+    if (!contents ||
+        !std::is_permutation(contents->begin(), contents->end(), order.begin(), order.end())) {
+      return false;
+    }
+    if (*contents == order) return true;
+    *contents = order;
+  }
+  contentsChanged(folder);
+  return true;
+}
+
 std::vector<WPObject*> folderContents(WPObject* folder) {
   Lock lock(reg().mutex);
   std::vector<WPObject*>* contents = contentsOf(folder);

@@ -5,6 +5,9 @@
 #include "platform/shell_object.h"
 #include "platform/win_calls.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -127,8 +130,38 @@ ULONG WPFolder_wpFilterPopupMenu(WPObject* somSelf, ULONG ulFlags, HWND hwndCnr,
       somSelf, ulFlags, hwndCnr, fMultiSelect);
 }
 
+// The order of Sort: by title, as a person reads them (letters of either case together).
+bool titleBefore(WPObject* a, WPObject* b) {
+  const auto lower = [](WPObject* obj) {
+    std::string title = objectData(obj)->title;
+    std::transform(title.begin(), title.end(), title.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return title;
+  };
+  return lower(a) < lower(b);
+}
+
+// Sort puts the folder's objects in the order of their titles; Arrange puts its folders first,
+// then the other objects by their class, each in the order of their titles.
+BOOL sortFolder(WPObject* folder, ULONG ulMenuId) {
+  std::vector<WPObject*> order = folderContents(folder);
+  if (ulMenuId == WPMENUID_SORT) {
+    std::stable_sort(order.begin(), order.end(), titleBefore);
+  } else {
+    std::stable_sort(order.begin(), order.end(), [](WPObject* a, WPObject* b) {
+      if (isFolder(a) != isFolder(b)) return isFolder(a);
+      const std::string ca = _somGetClassName(a), cb = _somGetClassName(b);
+      if (ca != cb) return ca < cb;
+      return titleBefore(a, b);
+    });
+  }
+  return orderFolder(folder, order);
+}
+
 BOOL WPFolder_wpMenuItemSelected(WPObject* somSelf, HWND hwndFrame, ULONG ulMenuId) {
   if (ulMenuId == WPMENUID_REFRESH) return _wpRefresh(somSelf, OPEN_CONTENTS, nullptr);
+  if (ulMenuId == WPMENUID_SORT || ulMenuId == WPMENUID_ARRANGE)
+    return sortFolder(somSelf, ulMenuId);
   return SOM_ParentNumResolve(WPObject, 1, WPFolderCClassData.parentMtab, wpMenuItemSelected)(
       somSelf, hwndFrame, ulMenuId);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: in the normal build (GCC), and in the AddressSanitizer+
 # UndefinedBehaviorSanitizer build (clang), which also makes the fuzz targets for a short bounded
-# run of each. Checks that the tree is formatted, and installs the programs from the normal build
-# and from its Debian package and runs them there.
+# run of each, and whose graphical desktop gets a minute of random actions (the monkey run,
+# tests/desktop/gui/monkey). Checks that the tree is formatted, and installs the programs from
+# the normal build and from its Debian package and runs them there.
 #
 # Every build folder gets every option this run relies on, whatever an earlier configure left in
 # its cache. Each step says how long it took and how much processor time it used. The last line
@@ -34,7 +35,7 @@ trap 'summary $?' EXIT
 
 tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format \
   tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick xvfb xdotool \
-  "${TESSALY_DESKTOP_CHECK_PACKAGES[@]}" || exit 1
+  openbox libxcb1-dev "${TESSALY_DESKTOP_CHECK_PACKAGES[@]}" || exit 1
 
 jobs=$(nproc)
 root=$PWD
@@ -406,7 +407,15 @@ if build "$san" all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=O
   step "test $san"
   ctest_suite "$san" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-  step "fuzz (${fuzz_seconds}s each, two at a time)"
+  # The monkey run: a minute of random clicks, drags, menu items and keys on the graphical
+  # desktop of this build. It spends its time waiting on the desktop, so it runs beside the fuzz
+  # targets, whose time is fixed, rather than after them.
+  step "fuzz (${fuzz_seconds}s each, two at a time) and the monkey run beside them"
+  rm -f "$logs/monkey.status"
+  (python3 tests/desktop/gui/monkey/monkey.py --build "$san" --seconds 60 --seed 23 \
+    --log "$logs/monkey.log" >"$logs/monkey.out" 2>&1
+  echo $? >"$logs/monkey.status") &
+  monkey=$!
   targets=()
   [ -f "$san/fuzz_targets.txt" ] && mapfile -t targets <"$san/fuzz_targets.txt"
   [ ${#targets[@]} -gt 0 ] || fails "the sanitizer build lists no fuzz targets"
@@ -414,10 +423,16 @@ if build "$san" all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=O
     rm -f "$logs/$(basename "$target").fuzz.status" "$logs/$(basename "$target").fuzz.log"
   done
   for target in "${targets[@]}"; do
-    while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+    while [ "$(jobs -rp | grep -cvx "$monkey")" -ge 2 ]; do wait -n; done
     if [ -x "$target" ]; then fuzz "$target" & fi
   done
   wait
+  if [ "$(cat "$logs/monkey.status" 2>/dev/null)" = 0 ]; then
+    passes "the monkey run: $(head -n 1 "$logs/monkey.out")"
+  else
+    fails "the monkey run (its actions are in $logs/monkey.log)"
+    show_log "$logs/monkey.out" 100
+  fi
   ran=0
   for target in "${targets[@]}"; do
     name=$(basename "$target")

@@ -2,6 +2,7 @@
 
 #include "desktop/gui/folder_model.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextLayout>
@@ -83,6 +84,11 @@ void IconDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 
   const QRect text = titleRect(option.rect, option.fontMetrics, layout_);
+  // While the title is edited, the editor stands in its place.
+  if ((option.state & QStyle::State_Editing) != 0) {
+    painter->restore();
+    return;
+  }
   const QString title = index.data(Qt::DisplayRole).toString();
   QStringList lines;
   if (layout_ == Layout::Details) {
@@ -119,10 +125,25 @@ QSize IconDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
           kIconBox + 2};
 }
 
+QWidget* IconDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  // The text stands where the title stood: no frame, no margins, centred under the icon in the
+  // icon view as the title is.
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    line->setFrame(false);
+    line->setTextMargins(0, 0, 0, 0);
+    line->setAlignment((layout_ == Layout::Icons ? Qt::AlignHCenter : Qt::AlignLeft) |
+                       Qt::AlignVCenter);
+  }
+  return editor;
+}
+
 void IconDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex&) const {
   QRect text = titleRect(option.rect, option.fontMetrics, layout_);
-  if (layout_ == Layout::Icons) text.setHeight(option.fontMetrics.height() + 8);
+  // The first line of the title in the icon view; the whole row's height in the details view.
+  if (layout_ == Layout::Icons) text.setHeight(option.fontMetrics.lineSpacing());
   editor->setGeometry(text);
 }
 

@@ -77,14 +77,16 @@ void WindowRegistry::bringUpToDate() {
   // brings nothing new.
   do {
     gateway_.pumpIfWoken();
-    syncViews();
+    const std::set<QWidget*> made = syncViews();
     const std::set<std::uint32_t> folders = std::exchange(changedFolders_, {});
     const std::set<std::uint32_t> icons = std::exchange(changedIcons_, {});
     for (QWidget* widget : viewWindows()) {
       auto* folderWindow = qobject_cast<FolderWindow*>(widget);
       auto* notebookWindow = qobject_cast<NotebookWindow*>(widget);
       if (folderWindow != nullptr) {
-        if (folders.contains(folderWindow->folder())) folderWindow->contentsChanged();
+        // A window made in this pass has just listed its folder: the news is in it already.
+        if (folders.contains(folderWindow->folder()) && !made.contains(widget))
+          folderWindow->contentsChanged();
         if (!icons.empty()) folderWindow->iconsChanged(icons);
         folderWindow->fetchWanted();
       }
@@ -101,9 +103,10 @@ void WindowRegistry::bringUpToDate() {
   } while (hasNews());
 }
 
-void WindowRegistry::syncViews() {
+std::set<QWidget*> WindowRegistry::syncViews() {
+  std::set<QWidget*> made;
   auto listed = gateway_.call([](DesktopModel& model) { return model.openViews(); });
-  if (!listed.ok()) return;
+  if (!listed.ok()) return made;
   std::set<std::uintptr_t> live;
   std::set<std::uint32_t> open;
   std::vector<OpenViewOf> fresh;
@@ -142,10 +145,12 @@ void WindowRegistry::syncViews() {
     }
     if (window == nullptr) continue;
     views_[view.window] = window;
+    made.insert(window);
     place(window, view);
     window->show();
     window->raise();
   }
+  return made;
 }
 
 void WindowRegistry::place(QWidget* window, const OpenViewOf& view) {

@@ -50,7 +50,9 @@ class WindowRegistry {
   void closeAll();
 
  private:
-  void syncViews();
+  // Opens a window for every view the shell opened and closes those of views it closed; answers
+  // the windows it made.
+  std::set<QWidget*> syncViews();
   void place(QWidget* window, const OpenViewOf& view);
   bool hasNews() const;
 

@@ -6,6 +6,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -256,6 +257,35 @@ TEST(MadeArchives, DamagedAttributesAndFilesAreReportedBesideTheSoundOnes) {
   }
 }
 
+TEST(MadeArchives, AnIconFileThatFailsItsCrcCheckIsDamaged) {
+  const Bytes cd = realIcon("sysload/cd.ico");
+  tests::ScratchFolder scratch("tessaly-archive");
+  const std::string path = (scratch / "made.zip").string();
+  int error = 0;
+  zip_t* writer = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  for (const char* name : {"sound.ico", "flipped.ico"}) {
+    const zip_int64_t index =
+        zip_file_add(writer, name, zip_source_buffer(writer, cd.data(), cd.size(), 0), 0);
+    EXPECT_EQ(zip_set_file_compression(writer, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0),
+              0);
+  }
+  EXPECT_EQ(zip_close(writer), 0);
+  Bytes archive = tests::readBytes(path);
+  // The second copy of the icon's bytes is the second entry's; one bit of it flipped in transit.
+  const auto first = std::search(archive.begin(), archive.end(), cd.begin(), cd.end());
+  const auto second = std::search(first + 1, archive.end(), cd.begin(), cd.end());
+  ASSERT_NE(second, archive.end());
+  second[static_cast<std::ptrdiff_t>(cd.size()) - 100] ^= 0x10;
+
+  auto icons = readArchiveIcons(archive);
+  ASSERT_TRUE(icons) << icons.error();
+  ASSERT_EQ(icons->size(), 2u);
+  EXPECT_EQ((*icons)[0].bytes, cd);
+  EXPECT_EQ((*icons)[1].place.path, "flipped.ico");
+  EXPECT_EQ((*icons)[1].kind, FoundIconKind::Damaged);
+  EXPECT_EQ((*icons)[1].fault, "it cannot be unpacked: CRC error");
+}
+
 TEST(MadeArchives, DamagedListsAreTheEntrysNotOneAttributes) {
   const Bytes cd = realIcon("sysload/cd.ico");
   Bytes badCrc = attributeField(tests::attributeList({{".TYPE", tests::textValue("x")}}));
@@ -307,6 +337,88 @@ TEST(MadeArchives, EmptyIconValuesByTheThousandAreBoundedByTheArchivesSize) {
   EXPECT_EQ(icons->size(), iconBytesLimit(archive.size()) / kFoundIconCost + 1);
   EXPECT_EQ(icons->front().fault, "not an OS/2 icon or pointer file");
   EXPECT_EQ(icons->back().fault.rfind("not read, nor the ", 0), 0u) << icons->back().fault;
+}
+
+// An archive of one entry whose local header carries the given extra fields, each 0x0009.
+Bytes archiveWithFields(const std::vector<Bytes>& fields) {
+  tests::ScratchFolder scratch("tessaly-archive");
+  const std::string path = (scratch / "made.zip").string();
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  const zip_int64_t index =
+      zip_file_add(archive, "a.exe", zip_source_buffer(archive, nullptr, 0, 0), 0);
+  EXPECT_EQ(index, 0);
+  for (const Bytes& field : fields) {
+    EXPECT_EQ(zip_file_extra_field_set(archive, 0, kOs2AttributesExtraField, ZIP_EXTRA_FIELD_NEW,
+                                       field.data(), static_cast<zip_uint16_t>(field.size()),
+                                       ZIP_FL_LOCAL),
+              0);
+  }
+  EXPECT_EQ(zip_close(archive), 0);
+  return tests::readBytes(path);
+}
+
+TEST(MadeArchives, DamagedAttributesByTheThousandAreBoundedByTheArchivesSize) {
+  // Each damaged icon costs what a sound one does: 20000 .ICON attributes of text deflate to a
+  // few KiB, and thousands of fields of three bytes fit in one local header.
+  const std::vector<tests::AttributeSpec> texts(20000, {".ICON", tests::textValue("x")});
+  const Bytes manyAttributes = archiveWithFields({attributeField(tests::attributeList(texts))});
+  const Bytes manyFields = archiveWithFields(std::vector<Bytes>(9000, Bytes{1, 2, 3}));
+  for (const Bytes* archive : {&manyAttributes, &manyFields}) {
+    auto icons = readArchiveIcons(*archive);
+    ASSERT_TRUE(icons) << icons.error();
+    ASSERT_EQ(icons->size(), iconBytesLimit(archive->size()) / kFoundIconCost + 1);
+    EXPECT_NE(icons->front().fault, "");
+    EXPECT_EQ(icons->back().fault,
+              "not read, nor the 0 entries after it: the file holds more than the reader allows "
+              "for it");
+  }
+}
+
+TEST(MadeArchives, EntriesSharingOneLocalHeaderAreReadOnlyAsFarAsTheArchiveGoes) {
+  // One local header with a .ICON, named by 400 entries of the central directory: libzip keeps
+  // each entry's local extra fields, so that a small archive could hold gigabytes of them.
+  const Bytes cd = realIcon("sysload/cd.ico");
+  Bytes field = attributeField(tests::attributeList({{".ICON", tests::iconValue(cd)}}), false);
+  Bytes archive(30, 0);
+  const std::string name = "a.exe";
+  writeLe32(archive.data(), 0x04034B50);
+  writeLe16(archive.data() + 4, 20);
+  writeLe16(archive.data() + 26, static_cast<std::uint16_t>(name.size()));
+  writeLe16(archive.data() + 28, static_cast<std::uint16_t>(4 + field.size()));
+  archive.insert(archive.end(), name.begin(), name.end());
+  const Bytes fieldHead{0x09, 0x00, static_cast<std::uint8_t>(field.size()),
+                        static_cast<std::uint8_t>(field.size() >> 8)};
+  archive.insert(archive.end(), fieldHead.begin(), fieldHead.end());
+  archive.insert(archive.end(), field.begin(), field.end());
+  const std::size_t directory = archive.size();
+  constexpr std::uint16_t kEntries = 400;
+  for (int i = 0; i < kEntries; ++i) {
+    Bytes entry(46, 0);
+    writeLe32(entry.data(), 0x02014B50);
+    writeLe16(entry.data() + 4, 20);
+    writeLe16(entry.data() + 6, 20);
+    writeLe16(entry.data() + 28, static_cast<std::uint16_t>(name.size()));
+    entry.insert(entry.end(), name.begin(), name.end());
+    archive.insert(archive.end(), entry.begin(), entry.end());
+  }
+  Bytes end(22, 0);
+  writeLe32(end.data(), 0x06054B50);
+  writeLe16(end.data() + 8, kEntries);
+  writeLe16(end.data() + 10, kEntries);
+  writeLe32(end.data() + 12, static_cast<std::uint32_t>(archive.size() - directory));
+  writeLe32(end.data() + 16, static_cast<std::uint32_t>(directory));
+  archive.insert(archive.end(), end.begin(), end.end());
+
+  auto icons = readArchiveIcons(archive);
+  ASSERT_TRUE(icons) << icons.error();
+  const std::size_t header = directory;
+  const std::size_t affordable = archive.size() / header + 1;
+  ASSERT_EQ(icons->size(), affordable + 1);
+  for (std::size_t i = 0; i < affordable; ++i) EXPECT_EQ((*icons)[i].bytes, cd) << i;
+  EXPECT_EQ(icons->back().fault,
+            "not read, nor the " + std::to_string(kEntries - affordable - 1) +
+                " entries after it: the file holds more than the reader allows for it");
 }
 
 TEST(MadeArchives, ExtractNamesEveryIconAfterItsEntryInsideTheDirectory) {

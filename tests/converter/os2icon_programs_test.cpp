@@ -114,6 +114,36 @@ TEST(Os2IconExtract, IntoALibraryEachIconIsAnEntryNamedAsItsFile) {
   EXPECT_EQ(tests::viewLibrary(scratch / "all.qrx").records.size(), 42u);
 }
 
+// Two DLLs of one name, and names that differ in case only, or only beyond the longest name a
+// library keeps: each icon gets an entry of a name of its own, as it gets a file of its own.
+TEST(Os2IconExtract, IconsOfOneNameInOneRunGetEntriesOfTheirOwn) {
+  Scratch scratch;
+  fs::create_directories(scratch / "chap10");
+  fs::create_directories(scratch / "chap13");
+  fs::copy_file(tests::realProgramPath("wpsbook-chap10-MIE02.DLL"), scratch / "chap10/MIE02.DLL");
+  fs::copy_file(tests::realProgramPath("wpsbook-chap13-MIE02.DLL"), scratch / "chap13/MIE02.DLL");
+  const std::string longName(140, 'x');
+  const tests::NeModuleSpec spec{
+      .resources = {{1, 300, bytesOf(tests::sampleIconPath("disk.ico"))},
+                    {1, 1, bytesOf(tests::sampleIconPath("folder.ico"))}}};
+  writeBytes(scratch / "Mie02.exe", tests::writeNeModule(spec));
+  writeBytes(scratch / (longName + "a.exe"), tests::writeNeModule(spec));
+  writeBytes(scratch / (longName + "b.exe"), tests::writeNeModule(spec));
+  const std::vector<std::string> args{"extract",   "chap10/MIE02.DLL", "chap13/MIE02.DLL",
+                                      "Mie02.exe", longName + "a.exe", longName + "b.exe",
+                                      "--library", "book.qrx"};
+  // The long names are cut to 129 characters, all of them "x", before they are told apart.
+  const std::string cut = longName.substr(0, 127);
+  const std::vector<std::string> names{"MIE02-300",   "MIE02-301", "MIE02-300-2",
+                                       "Mie02-300-3", "Mie02-1",   cut + "xx",
+                                       cut + "-2",    cut + "-3",  cut + "-4"};
+  for (int run = 1; run <= 2; ++run) {
+    const RunOutput extracted = runOs2Icon(scratch, args);
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(tests::liveNames(tests::viewLibrary(scratch / "book.qrx")), names) << "run " << run;
+  }
+}
+
 TEST(Os2IconExtract, AFullOrDamagedLibraryIsReportedAndLeftAsItWas) {
   Scratch scratch;
   fs::copy_file(tests::realProgramPath("wpsbook-chap10-MIE02.DLL"), scratch / "book.dll");

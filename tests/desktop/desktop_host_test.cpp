@@ -240,6 +240,7 @@ close "Icons"
   const std::string diskDigest = digestOf(scratch / "disk.ico");
   const std::vector<std::string> expected = {
       "Tessaly\tWPFolder\t-",
+      "Templates\tWPFolder\t-",
       "Projects\tWPFolder\t-",
       "Icons\tQRXFolder\t" + digestOf(folderIconFile()),
       "Editor\tWPProgram\t" + diskDigest,
@@ -608,7 +609,8 @@ TEST(DesktopHost, ReadsStandardInput) {
                   "create WPProgram \"Never\" in <WP_DESKTOP>\n"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(linesOf(run.out),
-            (std::vector<std::string>{"Tessaly\tWPFolder\t-", "P\tWPProgram\t-"}));
+            (std::vector<std::string>{"Tessaly\tWPFolder\t-", "Templates\tWPFolder\t-",
+                                      "P\tWPProgram\t-"}));
 }
 
 // The settings page as a person uses it: a path that is refused stays in the field only, and

@@ -331,6 +331,34 @@ TEST(LxModules, UnpackingPagesOverAndOverIsBoundedByTheFilesSize) {
   for (const FoundIcon& icon : *icons) EXPECT_EQ(icon.bytes, Bytes{'a'}) << icon.fault;
 }
 
+TEST(LxModules, UnpackingCountsThePackedDataBesideThePage) {
+  // Pages of 16 bytes, each naming the same 64 KiB of iteration records that write nothing: were
+  // only the page counted, a few KiB of page table would have the reader scan gigabytes.
+  constexpr std::size_t kPages = 64;
+  LxModuleSpec spec;
+  spec.pageSize = 16;
+  const Bytes nothing =
+      tests::iteratedPageData(std::vector<IterationRecord>(16383, IterationRecord{7, {}}));
+  spec.objects = {{{LxPageSpec{1, nothing}}}};
+  spec.objects[0].pages.resize(kPages, LxPageSpec{1, {}});
+  spec.resources = {{1, 1, 1, 0, kPages * 16}};
+  Bytes file = tests::writeLxModule(spec);
+  const std::size_t table =
+      tests::lxHeaderOffset(spec) +
+      readLe32(file.data() + tests::lxHeaderOffset(spec) + tests::kLxPageTableField);
+  for (std::size_t page = 1; page < kPages; ++page) {
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(table), 8,
+                file.begin() + static_cast<std::ptrdiff_t>(table + 8 * page));
+  }
+  const std::size_t affordable = iconBytesLimit(file.size()) / (nothing.size() + 16);
+  ASSERT_LT(affordable, kPages);
+  auto icons = readModuleIcons(file);
+  ASSERT_TRUE(icons) << icons.error();
+  ASSERT_EQ(icons->size(), 1u);
+  EXPECT_EQ(icons->front().fault, "unpacking page " + std::to_string(affordable + 1) +
+                                      " would take more than the reader allows for this file");
+}
+
 TEST(LxModules, DamagedTablesMakeTheWholeModuleUnreadable) {
   struct Case {
     const char* name;

@@ -132,10 +132,12 @@ TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
     const char* object;
     QStringList items;
   } cases[] = {
+      // A folder makes new objects from the desktop's templates. (An Icon Folder's order is its
+      // library's: it neither sorts nor arranges.)
       {"Icons",
-       {"Open", "Settings", "Icon view", "Tree view", "Details view", "Refresh now", "Help",
-        "Product information", "General help", "Create another...", "Copy...", "Move...",
-        "Create shadow...", "Delete..."}},
+       {"Open", "Settings", "Icon view", "Tree view", "Details view", "Create new", "Icon Folder",
+        "Folder", "Program", "Refresh now", "Help", "Product information", "General help",
+        "Create another...", "Copy...", "Move...", "Create shadow...", "Delete..."}},
       // An icon object never leaves its folder: no Copy... or Move...
       {"Icons/disk",
        {"Open", "Icon Editor", "Settings", "Help", "General help", "Delete...", "Extract..."}},
@@ -146,13 +148,33 @@ TEST_F(GuiTest, MenusShowWhatTheShellAndQrxBuildAndNothingThatDoesNothing) {
   for (const auto& expected : cases) {
     const QStringList shown = menuTexts(handleOf(expected.object));
     EXPECT_EQ(shown, expected.items) << expected.object << ": " << shown.join(", ").toStdString();
-    EXPECT_FALSE(shown.contains("Pickup") || shown.contains("Print") || shown.contains("Sort") ||
-                 shown.contains("Arrange"));
   }
   // The desktop is never deleted, and no folder can take it: no Delete..., Copy..., Move...
   EXPECT_EQ(menuTexts(desk().windows().desktopWindow()->folder()),
-            (QStringList{"Open", "Settings", "Icon view", "Tree view", "Details view",
-                         "Refresh now", "Help", "General help"}));
+            (QStringList{"Open", "Settings", "Icon view", "Tree view", "Details view", "Create new",
+                         "Icon Folder", "Folder", "Program", "Refresh now", "Help", "General help",
+                         "Sort", "Arrange"}));
+}
+
+// What a file manager offers: a new folder or program from the desktop's templates, where the
+// menu was asked for, and the folder's objects sorted by title or arranged by kind.
+TEST_F(GuiTest, NewObjectsFromTemplatesAndSortAndArrangeFromTheFoldersMenu) {
+  const std::uint32_t desktop = desk().windows().desktopWindow()->folder();
+  chooseMenuItem(desktop, "Program");
+  chooseMenuItem(desktop, "Folder");
+  const auto titles = [this] {
+    QStringList shown;
+    FolderModel& folder = desk().windows().desktopWindow()->itemModel();
+    for (int row = 0; row < folder.rowCount(); ++row)
+      shown << folder.index(row, 0).data().toString();
+    return shown;
+  };
+  EXPECT_EQ(titles(), (QStringList{"Tessaly", "Templates", "Program", "Folder"}));
+  EXPECT_NE(handleOf("Templates/Program"), 0u) << "the template stays";
+  chooseMenuItem(desktop, "Sort");
+  EXPECT_EQ(titles(), (QStringList{"Folder", "Program", "Templates", "Tessaly"}));
+  chooseMenuItem(desktop, "Arrange");
+  EXPECT_EQ(titles(), (QStringList{"Folder", "Templates", "Tessaly", "Program"}));
 }
 
 TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
@@ -246,6 +268,13 @@ TEST_F(GuiTest, F2RenamesInPlaceAndAnIconFoldersLibraryTakesTheName) {
   QTest::keyClick(view, Qt::Key_F2);
   auto* editor = view->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr);
+  // The text being edited stands where the title stood: its first line, centred under the icon.
+  const QRect title = IconDelegate::titleRect(view->visualRect(view->currentIndex()),
+                                              view->fontMetrics(), IconDelegate::Layout::Icons);
+  EXPECT_EQ(editor->geometry(),
+            QRect(title.topLeft(), QSize(title.width(), view->fontMetrics().lineSpacing())));
+  EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_FALSE(editor->hasFrame());
   editor->selectAll();
   QTest::keyClicks(editor, "Sample icons");
   QTest::keyClick(editor, Qt::Key_Return);
@@ -278,12 +307,15 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   const QModelIndex index = view->model()->index(desktop->itemModel().rowOf(projects), 0);
   const QPoint title(picture.center().x(), view->visualRect(index).bottom() - 12);
   ASSERT_EQ(view->indexAt(title), index) << "the title lies in the object's cell";
-  // Longer than a double click, so that each click stands alone.
-  const int pause = QApplication::doubleClickInterval() + 150;
+  // A quick hand: double clicks within 150 ms. Each click comes a pause after the one before (by
+  // the events' clock too), so that it stands alone.
+  const int interval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(150);
+  const int pause = 150 + 100;
 
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center(), pause);
   QTest::qWait(pause);
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center());
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, picture.center(), pause);
   QTest::qWait(pause * 2);
   EXPECT_FALSE(renaming(view)) << "a click on the picture of a selected object renamed it";
   // Enter opens the selected object.
@@ -293,7 +325,7 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   QTest::qWait(pause);
 
   // A click on the title of the one selected object, after a pause, renames it; Escape stops.
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title, pause);
   EXPECT_FALSE(renaming(view)) << "the rename waits for a double click to come or not";
   EXPECT_TRUE(waitUntil([&] { return renaming(view); }, pause * 3));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -304,7 +336,7 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   ASSERT_GT(view->selectionModel()->selectedIndexes().size(), 1);
   QTest::qWait(pause);
-  QTest::mouseClick(viewport, Qt::LeftButton, {}, title);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, title, pause);
   QTest::qWait(pause * 2);
   EXPECT_FALSE(renaming(view)) << "a click renamed one of many selected objects";
 
@@ -312,6 +344,7 @@ TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
   view->setCurrentIndex(index);
   QTest::keyClick(view, Qt::Key_F2);
   EXPECT_TRUE(renaming(view));
+  QApplication::setDoubleClickInterval(interval);
 }
 
 TEST_F(GuiTest, DeleteAsksFirstAndMarksTheIconDeletedInTheLibrary) {

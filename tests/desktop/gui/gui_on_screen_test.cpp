@@ -194,6 +194,18 @@ class OnScreen : public ::testing::Test {
         << readFile(scratch_ / "qrxdesk.err");
   }
 
+  // A window at 900,600 that drags the file out, as a file manager does.
+  void showFileDragSource(const fs::path& file) {
+    helper_ = spawn({FILE_DRAG_SOURCE, file.string(), "900", "600"}, "source");
+    bool shown = false;
+    for (int tries = 0; tries < 50 && !shown; ++tries) {
+      shown = xdotool({"search", "--onlyvisible", "--name", "file drag source"}).status == 0;
+      if (!shown) pause(100);
+    }
+    ASSERT_TRUE(shown);
+    pause(300);
+  }
+
   // The real pointer presses at one point, moves in steps to the other and lets go.
   void dragWithMouse(QPoint from, QPoint to) {
     xdotool({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
@@ -258,14 +270,7 @@ TEST_F(OnScreen, TheMouseDragsAnIconFileFromAnotherProgramOntoAnIconFolder) {
   startDesktop("create QRXFolder \"Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
                    (scratch_ / "mylib.qrx").string() + "\"\nopen \"Icons\"\n",
                "Icons - Icon View");
-  helper_ = spawn({FILE_DRAG_SOURCE, star.string(), "900", "600"}, "source");
-  bool shown = false;
-  for (int tries = 0; tries < 50 && !shown; ++tries) {
-    shown = xdotool({"search", "--onlyvisible", "--name", "file drag source"}).status == 0;
-    if (!shown) pause(100);
-  }
-  ASSERT_TRUE(shown);
-  pause(300);
+  showFileDragSource(star);
   const QImage screen = screenshot(display_, scratch_.path());
   const QPoint disk =
       onlyPlaceOf(screen, shellPictureOf(scratch_ / "disk.ico", scratch_ / "probe"));
@@ -302,21 +307,15 @@ TEST_F(OnScreen, AnIconObjectDraggedAcrossTheDesktopJoinsAnotherIconFolder) {
   EXPECT_NE(library.out.find("\ndisk "), std::string::npos) << library.out;
 }
 
-// Over an object that refuses what a file manager drags, the pointer says so, and nothing is
-// dropped there, also when the drag came over the folder's background first, which takes it.
-TEST_F(OnScreen, AnIconFileOverAnIconObjectIsRefusedThere) {
-  const fs::path star = scratch_.sampleIcon("star", "STAR.ICO");
+// A file from a file manager goes only into a folder: over an icon object the pointer says "no
+// drop", and nothing is dropped there (the file would keep nothing of an icon given to it),
+// also when the drag came over the folder's background first, which takes it.
+TEST_F(OnScreen, AFileOverAnIconObjectIsRefusedThere) {
+  const fs::path star = scratch_.sampleIcon("star", "star.png");
   startDesktop("create QRXFolder \"Icons\" in <WP_DESKTOP> setup \"GLYPHBOXRARY=" +
                    (scratch_ / "mylib.qrx").string() + "\"\nopen \"Icons\"\n",
                "Icons - Icon View");
-  helper_ = spawn({FILE_DRAG_SOURCE, star.string(), "900", "600"}, "source");
-  bool shown = false;
-  for (int tries = 0; tries < 50 && !shown; ++tries) {
-    shown = xdotool({"search", "--onlyvisible", "--name", "file drag source"}).status == 0;
-    if (!shown) pause(100);
-  }
-  ASSERT_TRUE(shown);
-  pause(300);
+  showFileDragSource(star);
   const QImage screen = screenshot(display_, scratch_.path());
   const QPoint disk =
       onlyPlaceOf(screen, shellPictureOf(scratch_ / "disk.ico", scratch_ / "probe"));
