@@ -18,12 +18,12 @@ int runThumbnail(CommandRun& command, const Options& options) {
   command.noteInputs({input});
   const auto size = numberIn(options.operands[2], 1, kMaxPngSide);
   if (!size) return command.usage("the size of a thumbnail is 1 to " + std::to_string(kMaxPngSide));
-  auto bytes = readWholeFile(input, kMaxInputSize);
-  if (!bytes) {
-    command.problem(input, bytes.error());
+  auto source = openIconSource(input);
+  if (!source) {
+    command.problem(input, source.error());
     return command.status();
   }
-  auto picture = fileThumbnail(bytes.value(), *size);
+  auto picture = sourceThumbnail(source.value(), *size);
   if (!picture) {
     command.problem(input, picture.error());
     return command.status();

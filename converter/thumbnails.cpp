@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/icon_decompressor.h"
-#include "library/library_format.h"
 #include "library/module_icons.h"
 #include "library/os2_icon.h"
 #include "library/picture_scaling.h"
-#include "library/record_cursor.h"
 
 namespace tessaly::converter {
 namespace {
@@ -22,19 +19,15 @@ void place(const Picture& picture, Picture& canvas, int left, int top, int cell)
   }
 }
 
-Result<Picture, std::string> libraryThumbnail(std::span<const std::uint8_t> file, int size) {
-  // The first icons that show; a damaged record ends the walk, the icons before it still show.
-  const LibraryContents contents = readLibraryContents(file);
+// A library's or archive's first icons that show, two by two.
+Result<Picture, std::string> iconsThumbnail(const IconSource& source, int size) {
   std::vector<std::vector<std::uint8_t>> icons;
-  for (const RecordView& record : contents.records) {
+  for (const IconInput& input : source.icons) {
     if (icons.size() == kLibraryThumbnailIcons) break;
-    if (!record.isLive() || record.fields.iconSize <= 0) continue;
-    ExpandedIcon icon =
-        expandIcon(record.packedData, static_cast<std::size_t>(record.fields.iconSize),
-                   record.fields.coding >> 1);
-    if (listOs2IconMembers(icon.bytes)) icons.push_back(std::move(icon.bytes));
+    auto bytes = iconBytes(input);
+    if (bytes && listOs2IconMembers(bytes.value())) icons.push_back(std::move(bytes).value());
   }
-  if (icons.empty()) return std::string("a library without an icon that shows");
+  if (icons.empty()) return std::string("holds no icon that shows");
   if (icons.size() == 1) return iconThumbnail(icons.front(), size);
   const int cell = std::max(1, size / 2);
   Picture canvas;
@@ -67,16 +60,20 @@ Result<Picture, std::string> iconThumbnail(std::span<const std::uint8_t> icon, i
                       std::max(1, picture.height * size / larger));
 }
 
-Result<Picture, std::string> fileThumbnail(std::span<const std::uint8_t> file, int size) {
-  if (startsWithLibrarySignature(file)) return libraryThumbnail(file, size);
-  if (isOs2Module(file)) {
-    auto icons = readModuleIcons(file);
-    if (!icons) return icons.error();
-    const FoundIcon* first = firstProgramIcon(icons.value());
-    if (first == nullptr) return std::string("a program without an icon");
-    return iconThumbnail(first->bytes, size);
+Result<Picture, std::string> sourceThumbnail(const IconSource& source, int size) {
+  switch (source.kind) {
+    case SourceKind::Program: {
+      const FoundIcon* first = firstProgramIcon(source.found);
+      if (first == nullptr) return std::string("a program without an OS/2 icon");
+      return iconThumbnail(first->bytes, size);
+    }
+    case SourceKind::Library:
+    case SourceKind::Archive: return iconsThumbnail(source, size);
+    case SourceKind::IconFile: break;
   }
-  return iconThumbnail(file, size);
+  auto bytes = iconBytes(source.icons.at(0));
+  if (!bytes) return bytes.error();
+  return iconThumbnail(bytes.value(), size);
 }
 
 }  // namespace tessaly::converter

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "converter/icon_sources.h"
 #include "library/picture.h"
 #include "library/result.h"
 
@@ -19,8 +20,9 @@ inline constexpr int kLibraryThumbnailIcons = 4;
 // proportions when it is larger.
 Result<Picture, std::string> iconThumbnail(std::span<const std::uint8_t> icon, int size);
 
-// The thumbnail of a file: an OS/2 icon, a library (its first icons that show, two by two on a
-// transparent ground, each in its half of the side), or an OS/2 program or DLL (its first icon).
-Result<Picture, std::string> fileThumbnail(std::span<const std::uint8_t> file, int size);
+// The thumbnail of what a command reads from a file: an icon file's icon; a program's or DLL's
+// first icon (the one a desktop shows for it); a library's or archive's first icons that show,
+// two by two on a transparent ground, each in its half of the side (one alone fills it).
+Result<Picture, std::string> sourceThumbnail(const IconSource& source, int size);
 
 }  // namespace tessaly::converter

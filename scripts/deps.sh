@@ -13,9 +13,9 @@ TESSALY_BUILD_PACKAGES=(libpng-dev libfreetype-dev libfontconfig-dev fonts-dejav
   libimagequant-dev libzip-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins libgdk-pixbuf-2.0-dev
   qtbase5-dev)
 # The desktop's own programs that the test run checks the installed package with: the MIME
-# database and xdg-mime (with the reader of the database it uses outside a desktop session),
-# the applications' cache, GdkPixbuf from Python, and icoutils.
-TESSALY_DESKTOP_CHECK_PACKAGES=(shared-mime-info xdg-utils libfile-mimeinfo-perl
+# database, xdg-mime (with the reader of the database it uses outside a desktop session) and
+# GIO's gio, the applications' cache, GdkPixbuf from Python, and icoutils.
+TESSALY_DESKTOP_CHECK_PACKAGES=(shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin
   desktop-file-utils python3-gi gir1.2-gdkpixbuf-2.0 icoutils)
 
 tessaly_need() {

@@ -40,6 +40,12 @@ desktop_checks() {
   cp "$icons/fm2/stick1.ico" "$work/pointer.ptr"
   printf 'CP' | dd of="$work/pointer.ptr" conv=notrunc status=none
   printf 'CP' | dd of="$work/pointer.ptr" bs=1 seek=32 conv=notrunc status=none
+  # An OS/2 module under a program's name and under none (what "*.dll" is depends on the
+  # machine: PCManFM's libfm names every DLL a shared library), and a DOS program: "MZ" and its
+  # header, no OS/2 header behind it.
+  cp "$work/xworkplace-icons.dll" "$work/os2-program.exe"
+  cp "$work/xworkplace-icons.dll" "$work/os2-module"
+  { printf 'MZ'; head -c 126 /dev/zero; } >"$work/dos.exe"
   printf 'BA and CI are letters\nof this text\n' >"$work/notes.txt"
   printf 'CI: a note that starts like an icon\n' >"$work/ci-notes"
   "$os2icon" topng "$work/disk.ico" -o "$work/disk.png" >/dev/null &&
@@ -65,8 +71,8 @@ desktop_checks() {
 
   check "the package's triggers refreshed the MIME, loader and applications caches" \
     installed_caches
-  check "xdg-mime names OS/2 icons, pointers, libraries and programs, and still Windows icons and text" \
-    mime_names "$work"
+  check "xdg-mime, GIO and Qt name OS/2 icons, pointers, libraries and programs, and still Windows icons and text" \
+    mime_names "$work" "$root/$build/tests/integration/qt6_image_probe"
   check "GdkPixbuf opens OS/2 icons with the pixels of the member a desktop shows" \
     gdk_pixbuf_pixels "$work" "$os2icon"
   local qt
@@ -120,12 +126,16 @@ installed_caches() {
     /usr/share/applications/qrxdesk.desktop
 }
 
+# mime_names WORK QT-PROBE: xdg-mime (the mimetype tool, magic of priority 80 first), GIO and Qt
+# (which take a single glob match without reading the file) name every file alike.
 mime_names() {
-  local work=$1 file expected got status=0
+  local work=$1 probe=$2 file expected got gio qt status=0
   while read -r file expected; do
     got=$(xdg-mime query filetype "$work/$file")
-    if [ "$got" != "$expected" ]; then
-      echo "xdg-mime query filetype $file: $got, not $expected"
+    gio=$(gio info -a standard::content-type "$work/$file" | sed -n 's/^ *standard::content-type: //p')
+    qt=$("$probe" "$work/$file" 2>/dev/null | sed -n 's/^mime //p')
+    if [ "$got" != "$expected" ] || [ "$gio" != "$expected" ] || [ "$qt" != "$expected" ]; then
+      echo "$file: xdg-mime $got, GIO $gio, Qt $qt; not $expected"
       status=1
     fi
   done <<NAMES
@@ -135,8 +145,10 @@ disk.ico image/x-os2-graphics
 stick1.ico image/x-os2-ico
 pointer.ptr image/x-ibm-pointer
 mylib.qrx application/x-qrx
-xworkplace-icons.dll application/x-os2-executable
+os2-program.exe application/x-os2-executable
+os2-module application/x-os2-executable
 windows.ico image/vnd.microsoft.icon
+dos.exe application/x-ms-dos-executable
 notes.txt text/plain
 ci-notes text/plain
 NAMES

@@ -206,7 +206,7 @@ check "every C++ file is formatted as .clang-format says" format_check
 step "build build/release"
 release_built=0
 build build/release all -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
-  -DTESSALY_SANITIZE=OFF "${gnu[@]}" "${common[@]}" && release_built=1
+  -DTESSALY_SANITIZE=OFF -DTESSALY_QT5_PLUGIN=ON "${gnu[@]}" "${common[@]}" && release_built=1
 if [ "$release_built" -eq 1 ]; then
   step "test build/release"
   ctest_suite build/release
@@ -399,8 +399,11 @@ fuzz_clean() {
 }
 
 step "build $san"
+# The Qt 5 image plug-in is the Qt 6 one's source again, tested and fuzzed there: the release
+# build makes it, and the installed package's Qt 5 check runs it.
 if build "$san" all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=ON \
-  -DTESSALY_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
+  -DTESSALY_SANITIZE=ON -DTESSALY_QT5_PLUGIN=OFF -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
   step "test $san"
   ctest_suite "$san" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 

@@ -66,6 +66,16 @@ TEST(Os2IconToIco, RefusesWhatAWindowsIconCannotHold) {
   EXPECT_NE(broken.err.find("broken.ico"), std::string::npos) << broken.err;
   EXPECT_FALSE(fs::exists(scratch / "out.ico"));
   EXPECT_EQ(runOs2Icon(scratch, {"toico", "broken.ico"}).status, 2);  // no -o
+  // Neither toico nor thumbnail writes over its input.
+  fs::copy_file(tests::realIconPath("fm2/app.ico"), scratch / "app.ico");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"toico", "app.ico", "-o", "app.ico"},
+        std::vector<std::string>{"thumbnail", "app.ico", "app.ico", "64"}}) {
+    const RunOutput over = runOs2Icon(scratch, args);
+    EXPECT_EQ(over.status, 1) << args[0];
+    EXPECT_NE(over.err.find("is the input"), std::string::npos) << over.err;
+  }
+  EXPECT_EQ(bytesOf(scratch / "app.ico"), bytesOf(tests::realIconPath("fm2/app.ico")));
   const fs::path library =
       fs::path(TESSALY_SOURCE_DIR) / "tests/data/expected-libraries/packed.qrx";
   const RunOutput many = runOs2Icon(scratch, {"toico", library.string(), "-o", "out.ico"});

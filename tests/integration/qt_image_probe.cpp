@@ -4,13 +4,14 @@
 //
 //   qt_image_probe FILE [OUT.png [K]]
 //
-// prints "format F", "images N", "current K" and one line "K: WxH" for every image it can jump
-// to, and writes the first image read (or image K) to OUT.png; exit status 0 when it was read
-// and written, 1 otherwise.
+// prints "mime TYPE" (what QMimeDatabase names the file), "format F", "images N", "current K" and
+// one line "K: WxH" for every image it can jump to, and writes the first image read (or image K) to
+// OUT.png; exit status 0 when it was read and written, 1 otherwise.
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
+  std::printf("mime %s\n", qPrintable(QMimeDatabase().mimeTypeForFile(path).name()));
   QImageReader reader(path);
   // What a viewer that trusts the contents over the name does (Dolphin's thumbnails, Gwenview).
   reader.setDecideFormatFromContent(true);
