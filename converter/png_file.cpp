@@ -65,6 +65,12 @@ bool decode(png_structp png, png_infop info, ReadState& state) {
   png_set_read_fn(png, &state, readFromBytes);
   png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
   png_set_chunk_malloc_max(png, kChunkLimit);
+  // libpng sizes the buffer of a text, profile or other variable-length chunk from the length the
+  // chunk claims, before it reads the chunk and whatever the limit above says: a few bytes could
+  // ask for gigabytes. None of them changes the pixels, so they are skipped unread.
+  static const png_byte kUnusedChunks[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0pCAL\0sCAL\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                              static_cast<int>(sizeof kUnusedChunks / 5));
   png_read_info(png, info);
 
   png_set_expand(png);  // palette and low-bit grey to 8 bits; a tRNS chunk to alpha

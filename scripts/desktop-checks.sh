@@ -87,7 +87,7 @@ desktop_checks() {
     windows_icon_readers "$work" "$root/$build/tests/integration"
 
   if [ "$installed_before" -eq 0 ]; then
-    if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 remove -y -qq \
+    if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq \
       tessaly >"$logs/package-remove.log" 2>&1 &&
       [ "$(xdg-mime query filetype "$work/disk.ico")" = image/vnd.microsoft.icon ]; then
       passes "removed again, the MIME database forgets the OS/2 types"

@@ -29,7 +29,7 @@ installed_before=0
 dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" && installed_before=1
 cleanup() {
   if [ "$installed_before" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 remove -y -qq tessaly \
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq tessaly \
       >/dev/null || true
   fi
   rm -rf "$work"

@@ -295,7 +295,8 @@ desktop_files() {
   local prefix=$1 file multiarch
   multiarch=$(gcc -print-multiarch)
   for file in share/mime/packages/tessaly.xml share/thumbnailers/tessaly.thumbnailer \
-    share/applications/qrxdesk.desktop \
+    share/applications/qrxdesk.desktop share/icons/hicolor/32x32/apps/tessaly-icon-folders.png \
+    share/icons/hicolor/128x128/apps/tessaly-icon-folders.png \
     "lib/$multiarch/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-os2ico.so" \
     "lib/$multiarch/qt6/plugins/imageformats/libqos2ico.so" \
     "lib/$multiarch/qt5/plugins/imageformats/libqos2ico.so"; do
