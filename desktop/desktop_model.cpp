@@ -78,9 +78,10 @@ Status DesktopModel::answerDialogPress(std::uint32_t button) {
 
 Status DesktopModel::pumpMessages() {
   Parts& p = *parts_;
+  const std::set<std::uint32_t> elsewhere = p.changedElsewhere();
   if (!p.shell.running() || !p.shell.pumpMessages()) return Done{};
   p.tellChanges();
-  p.noteShownFiles();
+  p.noteShownFiles(elsewhere);
   return p.shell.save();
 }
 
@@ -91,10 +92,11 @@ void DesktopModel::setMessageWaker(std::function<void()> wake) {
 Status DesktopModel::waitForPrograms() {
   Parts& p = *parts_;
   if (!p.shell.running()) return Done{};
+  const std::set<std::uint32_t> elsewhere = p.changedElsewhere();
   p.shell.pumpMessages();
   pm::waitForStartedPrograms();
   p.tellChanges();
-  p.noteShownFiles();
+  p.noteShownFiles(elsewhere);
   return p.shell.save();
 }
 

@@ -269,9 +269,11 @@ Status DesktopModel::fileChanged(const ObjectName& folder) {
     Result<WPObject*> obj = p.names.resolveFolder(folder);
     if (!obj) return failure(obj.error());
     const auto known = p.shownFiles.find(shell::handleOfObject(obj.value()));
-    if (known == p.shownFiles.end() || stampOf(known->second.path) == known->second.seen)
-      return Done{};
+    if (known == p.shownFiles.end()) return Done{};
+    const FileStamp now = stampOf(known->second.path);
+    if (now == known->second.seen) return Done{};
     _wpRefresh(obj.value(), OPEN_CONTENTS, nullptr);
+    known->second.seen = now;
     return Done{};
   });
 }

@@ -60,8 +60,16 @@ Result<bool> DesktopModel::Parts::ensureRunning() {
   return false;
 }
 
-void DesktopModel::Parts::noteShownFiles() {
-  for (auto& [folder, file] : shownFiles) file.seen = stampOf(file.path);
+std::set<std::uint32_t> DesktopModel::Parts::changedElsewhere() const {
+  std::set<std::uint32_t> changed;
+  for (const auto& [folder, file] : shownFiles)
+    if (stampOf(file.path) != file.seen) changed.insert(folder);
+  return changed;
+}
+
+void DesktopModel::Parts::noteShownFiles(const std::set<std::uint32_t>& elsewhere) {
+  for (auto& [folder, file] : shownFiles)
+    if (!elsewhere.contains(folder)) file.seen = stampOf(file.path);
 }
 
 void DesktopModel::Parts::tellChanges() {

@@ -52,8 +52,13 @@ struct DesktopModel::Parts {
 
   // Tells the person of every folder whose contents changed, once each.
   void tellChanges();
-  // Takes note of the shown files as they are now, after the desktop may have changed them.
-  void noteShownFiles();
+  // The folders whose shown files another program changed since the desktop last saw them: news
+  // that each folder's own fileChanged reads, whatever the desktop does before it comes.
+  std::set<std::uint32_t> changedElsewhere() const;
+  // Takes note of the shown files as they are now, after the desktop may have changed them
+  // itself; those of the folders in `elsewhere` keep the state they were seen in, so that another
+  // program's change of them is still found.
+  void noteShownFiles(const std::set<std::uint32_t>& elsewhere);
 
   // Every call runs through one of the three below, which say what it may change. Each brings
   // the shell up first when it is not up yet; afterwards the objects made for file: names go, and
@@ -64,11 +69,12 @@ struct DesktopModel::Parts {
   // that nothing is lost whatever happens to the host later.
   template <typename R, typename Body>
   R command(Body&& body) {
+    const std::set<std::uint32_t> elsewhere = changedElsewhere();
     if (Result<bool> up = ensureRunning(); !up) return failure(up.error());
     R result = body();
     names.releaseFileObjects();
     tellChanges();
-    noteShownFiles();
+    noteShownFiles(elsewhere);
     if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
     return result;
   }
@@ -77,12 +83,13 @@ struct DesktopModel::Parts {
   // a command (and the desktop saved when they changed it), and nothing is saved after it.
   template <typename R, typename Body>
   R read(Body&& body) {
+    const std::set<std::uint32_t> elsewhere = changedElsewhere();
     Result<bool> pumped = ensureRunning();
     if (!pumped) return failure(pumped.error());
     R result = body();
     names.releaseFileObjects();
     tellChanges();
-    if (pumped.value()) noteShownFiles();
+    if (pumped.value()) noteShownFiles(elsewhere);
     if (pumped.value()) {
       if (Status saved = shell.save(); !saved && result.ok()) return failure(saved.error());
     }

@@ -281,6 +281,21 @@ TEST_F(DesktopModelTest, AnIconFolderReadsItsLibraryAgainAfterAChangeFromOutside
   ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "folder.ico"}).status, 0);
   ASSERT_TRUE(model_->select(icons, PopupChoice::byText("Refresh now")));
   EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "star", "folder"}));
+
+  // Another program's change stays news until the folder that shows it is told, whatever the
+  // desktop does meanwhile: here the watch of a second Icon Folder in the same directory comes
+  // first, and something else is done before the first folder's own watch arrives.
+  ASSERT_EQ(runGlyphbox(scratch_, {"other", "disk.ico"}).status, 0);
+  const ObjectName other = ObjectName::titlePath("Other");
+  ASSERT_TRUE(model_->create("QRXFolder", "Other", desktop_,
+                             "GLYPHBOXRARY=" + (scratch_ / "other.qrx").string()));
+  ASSERT_TRUE(model_->open(other, kViewContents));
+  ASSERT_TRUE(model_->shownFile(other));
+  ASSERT_EQ(runGlyphbox(scratch_, {"mylib", "-dstar"}).status, 0);
+  ASSERT_TRUE(model_->fileChanged(other));
+  ASSERT_TRUE(model_->create("WPFolder", "Projects", desktop_, std::nullopt));
+  ASSERT_TRUE(model_->fileChanged(icons));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"disk", "folder"}));
 }
 
 // The icon editor ends while the front end runs its own loop: pumping the shell's messages from
