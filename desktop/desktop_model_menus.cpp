@@ -121,12 +121,12 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
       if (entry.separator || entry.cascade) continue;
       if (item.id ? entry.id != *item.id : !sameItemText(entry.text, item.text)) continue;
       if (entry.inert)
-        return failure(quoted(entry.text) + " of " + object.spelling() + " does nothing here");
+        return failure(quoted(entry.text) + " of " + p.names.spell(object) + " does nothing here");
       if ((entry.attribute & MIA_DISABLED) != 0)
-        return failure(quoted(entry.text) + " of " + object.spelling() + " is not available");
+        return failure(quoted(entry.text) + " of " + p.names.spell(object) + " is not available");
       if (WPObject* templateObject = templateOf(entry.id)) {
         if (shell::createFromTemplate(templateObject, obj.value()) == nullptr)
-          return failure(quoted(entry.text) + " made no object in " + object.spelling());
+          return failure(quoted(entry.text) + " made no object in " + p.names.spell(object));
         return Done{};
       }
       // What the object answers tells only whether it handled the item itself; a chosen item
@@ -142,7 +142,7 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
         return failure(quoted(title) + " has no " + viewName(entry.id) + " to open");
       return Done{};
     }
-    return failure("the menu of " + object.spelling() + " has no item " + item.spelling());
+    return failure("the menu of " + p.names.spell(object) + " has no item " + item.spelling());
   });
 }
 

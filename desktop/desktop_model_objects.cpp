@@ -5,10 +5,15 @@
 #include "desktop/desktop_model_parts.h"
 #include "desktop/library_path.h"
 #include "desktop/sha256.h"
+#include "library/library_format.h"
 #include "platform/pm_host.h"
 #include "platform/win_calls.h"
 #include "platform/wpfolder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 namespace tessaly::desktop {
@@ -55,6 +60,24 @@ ObjectIcon iconOf(WPObject* obj, IconKind kind) {
   return iconOf(handle, pm::queryPointerImage(shell::iconPointerOf(obj)));
 }
 
+// Why an object kept its title, as far as the model can tell: an object in an Icon Folder is one of
+// its library's icons, whose title is its entry's name, which the library must take first.
+std::string whyTitleKept(WPObject* obj, const std::string& title) {
+  if ((_wpQueryStyle(obj) & OBJSTYLE_NORENAME) != 0) return "it takes no other title";
+  WPObject* folder = shell::folderOf(obj);
+  const std::optional<std::string> library =
+      folder != nullptr ? libraryPathOf(folder) : std::nullopt;
+  if (!library || library->empty()) return "it did not take the title";
+  if (title.size() > static_cast<std::size_t>(kMaxNameLength))
+    return "a library keeps names of at most " + std::to_string(kMaxNameLength) + " characters";
+  if (std::optional<std::string> why = whyNotALibrary(*library)) return *why;
+  if (::access(library->c_str(), W_OK) != 0)
+    return *library + " cannot be written: " + std::strerror(errno);
+  return "its entry is no longer in " + *library +
+         " as the folder read it (Refresh now reads it "
+         "again)";
+}
+
 }  // namespace
 
 Status DesktopModel::create(const std::string& className, const std::string& title,
@@ -87,7 +110,7 @@ Status DesktopModel::createFromTemplate(const ObjectName& templateObject,
     if (!where) return failure(where.error());
     WPObject* made =
         shell::createFromTemplate(source.value(), where.value(), title ? title->c_str() : nullptr);
-    if (made == nullptr) return failure(templateObject.spelling() + " is not a template");
+    if (made == nullptr) return failure(p.names.spell(templateObject) + " is not a template");
     return Done{};
   });
 }
@@ -132,12 +155,12 @@ Status DesktopModel::remove(const std::vector<ObjectName>& objects) {
     for (std::size_t i = 0; i < objects.size(); ++i) {
       WPObject* obj = found.value()[i];
       if (obj == shell::objectFromId("<WP_DESKTOP>") || obj == shell::objectFromId("<WP_NOWHERE>"))
-        return failure(objects[i].spelling() + " belongs to the shell and cannot be deleted");
+        return failure(p.names.spell(objects[i]) + " belongs to the shell and cannot be deleted");
       if ((_wpQueryStyle(obj) & OBJSTYLE_NODELETE) != 0)
-        return failure(objects[i].spelling() + " cannot be deleted");
+        return failure(p.names.spell(objects[i]) + " cannot be deleted");
     }
     if (!p.user.confirmBeforehand(found.value())) {
-      return failure(objects.size() == 1 ? objects.front().spelling() + " was not deleted"
+      return failure(objects.size() == 1 ? p.names.spell(objects.front()) + " was not deleted"
                                          : "nothing was deleted");
     }
     std::vector<std::uint32_t> handles;
@@ -147,7 +170,7 @@ Status DesktopModel::remove(const std::vector<ObjectName>& objects) {
       // An object deleted with a folder deleted before it is gone already.
       WPObject* obj = shell::objectFromHandle(handles[i]);
       if (obj != nullptr && shell::deleteObject(obj) != OK_DELETE)
-        kept += (kept.empty() ? "" : ", ") + objects[i].spelling();
+        kept += (kept.empty() ? "" : ", ") + p.names.spell(objects[i]);
     }
     p.user.endConfirmed();
     if (!kept.empty())
@@ -163,7 +186,8 @@ Status DesktopModel::rename(const ObjectName& object, const std::string& title) 
     if (!obj) return failure(obj.error());
     if (title.empty()) return failure("a title cannot be empty");
     if (!shell::renameObject(obj.value(), title))
-      return failure(object.spelling() + " kept its title");
+      return failure(p.names.spell(object) +
+                     " kept its title: " + whyTitleKept(obj.value(), title));
     return Done{};
   });
 }
@@ -174,7 +198,7 @@ Status DesktopModel::setup(const ObjectName& object, const std::string& setupStr
     Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     if (!shell::applySetup(obj.value(), setupString)) {
-      return failure(object.spelling() + " did not take the setup string");
+      return failure(p.names.spell(object) + " did not take the setup string");
     }
     return Done{};
   });
@@ -296,7 +320,7 @@ Status DesktopModel::closeView(const ObjectName& object, std::uintptr_t window) 
     Result<WPObject*> obj = p.names.resolve(object);
     if (!obj) return failure(obj.error());
     if (!shell::closeView(obj.value(), static_cast<HWND>(window)))
-      return failure(object.spelling() + " has no such view open");
+      return failure(p.names.spell(object) + " has no such view open");
     return Done{};
   });
 }

@@ -32,7 +32,8 @@ Result<ShownDialog> DesktopModel::page(const ObjectName& object, const std::stri
     if (!hwnd) return failure(hwnd.error());
     const std::optional<pm::DialogView> view = pm::describeDialog(hwnd.value());
     if (!view)
-      return failure("the page " + quoted(pageTab) + " of " + object.spelling() + " is not shown");
+      return failure("the page " + quoted(pageTab) + " of " + p.names.spell(object) +
+                     " is not shown");
     ShownDialog dialog = dialogFrom(*view);
     // An object that keeps a library path edits it in its pages' entry fields.
     if (Result<WPObject*> obj = p.names.resolve(object); obj && libraryPathOf(obj.value())) {
@@ -61,7 +62,7 @@ Status DesktopModel::leave(const ObjectName& object, const std::string& pageTab,
     const auto left = std::find_if(controls.begin(), controls.end(),
                                    [&](const pm::ControlView& c) { return c.id == control; });
     if (left == controls.end())
-      return failure("the page " + quoted(pageTab) + " of " + object.spelling() +
+      return failure("the page " + quoted(pageTab) + " of " + p.names.spell(object) +
                      " has no control " + std::to_string(control));
     if (std::none_of(controls.begin(), controls.end(),
                      [&](const pm::ControlView& c) { return c.takesFocus && c.id != control; })) {

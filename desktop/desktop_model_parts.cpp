@@ -115,7 +115,7 @@ Result<shell::SettingsPage> DesktopModel::Parts::findPage(WPObject* obj, const O
   for (const shell::SettingsPage& page : pages) {
     if (!page.tab.empty()) known += (known.empty() ? "" : ", ") + quoted(page.tab);
   }
-  return failure("the settings of " + name.spelling() + " have no page " + quoted(tab) +
+  return failure("the settings of " + names.spell(name) + " have no page " + quoted(tab) +
                  (known.empty() ? "" : " (pages: " + known + ")"));
 }
 
@@ -126,7 +126,7 @@ Result<HWND> DesktopModel::Parts::pageWindow(const ObjectName& name, const std::
   if (!page) return failure(page.error());
   const HWND hwnd = shell::turnToPage(obj.value(), page.value().pageId);
   if (hwnd == NULLHANDLE)
-    return failure("the page " + quoted(tab) + " of " + name.spelling() + " cannot be shown");
+    return failure("the page " + quoted(tab) + " of " + names.spell(name) + " cannot be shown");
   return hwnd;
 }
 
@@ -135,7 +135,7 @@ Status DesktopModel::Parts::act(const ObjectName& name, const std::string& tab,
   Result<HWND> hwnd = pageWindow(name, tab);
   if (!hwnd) return failure(hwnd.error());
   if (!pm::actOnDialog(hwnd.value(), action)) {
-    return failure("the page " + quoted(tab) + " of " + name.spelling() + " has no control " +
+    return failure("the page " + quoted(tab) + " of " + names.spell(name) + " has no control " +
                    std::to_string(action.id) + " that takes this");
   }
   return Done{};

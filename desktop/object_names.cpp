@@ -1,5 +1,6 @@
 #include "desktop/object_names.h"
 
+#include "desktop/quoted_words.h"
 #include "platform/shell_desktop.h"
 #include "platform/wpfolder.h"
 
@@ -97,9 +98,16 @@ void ObjectNames::releaseFileObjects() {
   fileObjects_.clear();
 }
 
+std::string ObjectNames::spell(const ObjectName& name) {
+  if (name.kind == ObjectName::Kind::Handle) {
+    if (WPObject* obj = shell::objectFromHandle(name.handle)) return quoted(titleOf(obj));
+  }
+  return name.spelling();
+}
+
 Result<WPObject*> ObjectNames::resolveFolder(const ObjectName& name) {
   Result<WPObject*> obj = resolve(name);
-  if (obj && !isFolder(obj.value())) return failure(name.spelling() + " is not a folder");
+  if (obj && !isFolder(obj.value())) return failure(spell(name) + " is not a folder");
   return obj;
 }
 

@@ -16,6 +16,9 @@ class ObjectNames {
   // As resolve, and the object must be a folder.
   Result<WPObject*> resolveFolder(const ObjectName& name);
   Result<std::vector<WPObject*>> resolveAll(const std::vector<ObjectName>& names);
+  // The name as the person reads it in a message: an object named by its handle, which only a
+  // front end knows, by its title.
+  std::string spell(const ObjectName& name);
 
   // The objects made for file: names go again, unless a drop moved them into a folder of the
   // desktop, where they now belong.

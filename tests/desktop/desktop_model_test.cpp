@@ -131,6 +131,23 @@ TEST_F(DesktopModelTest, ObjectsAreFoundByTheirHandles) {
   EXPECT_EQ(gone.error(), "no object has the handle 999999");
 }
 
+// A front end names objects by their handles; the person reads their titles, and why a rename was
+// refused: an icon object's title is its entry's name, which its library must take first.
+TEST_F(DesktopModelTest, RefusalsNameObjectsByTheirTitlesAndSayWhy) {
+  const ObjectName disk = ObjectName::ofHandle(handleOf(ObjectName::titlePath("Icons"), "disk"));
+  const auto tooLong = model_->rename(disk, std::string(130, 'x'));
+  ASSERT_FALSE(tooLong);
+  EXPECT_EQ(tooLong.error(),
+            "\"disk\" kept its title: a library keeps names of at most 129 characters");
+  ASSERT_TRUE(model_->rename(disk, std::string(129, 'x')));
+
+  const auto desktop = model_->item(desktop_);
+  ASSERT_TRUE(desktop);
+  const auto kept = model_->remove({ObjectName::ofHandle(desktop.value().handle)});
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error(), "\"Desktop\" belongs to the shell and cannot be deleted");
+}
+
 // Questions the front end did not answer beforehand go to the person: the file dialog, the steps
 // on a modal dialog (which comes with its controls where its template puts them), the delete
 // confirmation; answers given beforehand still come first.
