@@ -32,10 +32,11 @@ std::set<HWND> openViewsOf(WPObject* obj) {
   return views;
 }
 
-bool hasViewOpen(WPObject* obj, ULONG id) {
-  const std::vector<shell::OpenView> views = shell::openViews(obj);
-  return std::any_of(views.begin(), views.end(),
-                     [id](const shell::OpenView& v) { return v.view == id; });
+// The window of the object's open view `id`, or none.
+HWND openViewOf(WPObject* obj, ULONG id) {
+  for (const shell::OpenView& view : shell::openViews(obj))
+    if (view.view == id) return view.handle;
+  return NULLHANDLE;
 }
 
 // "Create new": a folder's cascade of the desktop's templates. Choosing one makes a new object
@@ -133,13 +134,18 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
       // that it passed on (or that does its work quietly) is no error of the user's. One of the
       // shell's views that opened nothing is said, with what the object lacks.
       const std::uint32_t handle = shell::handleOfObject(obj.value());
-      const bool view = isShellView(entry.id) && !hasViewOpen(obj.value(), entry.id);
+      const bool view = isShellView(entry.id);
+      const HWND open = view ? openViewOf(obj.value(), entry.id) : NULLHANDLE;
       const std::set<HWND> before = openViewsOf(obj.value());
       const std::string title = titleOf(obj.value());
       shell::selectMenuItem(obj.value(), entry.id);
       WPObject* after = shell::objectFromHandle(handle);
-      if (view && after != nullptr && openViewsOf(after) == before)
+      if (after == nullptr || !view) return Done{};
+      if (open != NULLHANDLE && openViewsOf(after).contains(open)) {
+        p.user.tell(notices::ViewSurfaced{handle, open});
+      } else if (openViewsOf(after) == before) {
         return failure(quoted(title) + " has no " + viewName(entry.id) + " to open");
+      }
       return Done{};
     }
     return failure("the menu of " + p.names.spell(object) + " has no item " + item.spelling());

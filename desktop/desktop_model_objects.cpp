@@ -133,6 +133,8 @@ Result<OpenedView> DesktopModel::open(const ObjectName& object, std::uint32_t vi
     }
     if (opened.description.empty())
       opened.description = handle != NULLHANDLE ? "opened" : "no view opened";
+    if (before.contains(handle))
+      p.user.tell(notices::ViewSurfaced{shell::handleOfObject(obj.value()), handle});
     return opened;
   });
 }

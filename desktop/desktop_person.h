@@ -155,6 +155,11 @@ struct Repaint {
   std::uint32_t object = 0;
   bool whole = true;  // the whole window, or a part of it
 };
+// A view that was open already was asked for again: the shell brings it to the front.
+struct ViewSurfaced {
+  std::uint32_t object = 0;
+  std::uintptr_t window = 0;  // the view's window, as DesktopModel::openViews answers it
+};
 // An object shows another icon now (the icon editor saved it, a drop gave it one).
 struct IconChanged {
   std::uint32_t object = 0;
@@ -174,7 +179,8 @@ struct Message {
 using Notice =
     std::variant<notices::DialogShown, notices::DialogStepTaken, notices::DialogDismissed,
                  notices::FileChosen, notices::FolderChosen, notices::Tone, notices::HelpPanel,
-                 notices::Repaint, notices::IconChanged, notices::FolderChanged, notices::Message>;
+                 notices::Repaint, notices::ViewSurfaced, notices::IconChanged,
+                 notices::FolderChanged, notices::Message>;
 
 // The questions come only when the front end gave no answer beforehand (DesktopModel::answerFile
 // and the like); they are asked on the thread that drives the model, in the middle of the model

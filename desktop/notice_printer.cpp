@@ -52,6 +52,8 @@ struct Describer {
   std::optional<std::string> operator()(const notices::Repaint& n) const {
     return std::string("repaint: ") + (n.whole ? "whole window" : "part of a window");
   }
+  // A script is told what `open` opened, whether it was open before or not.
+  std::optional<std::string> operator()(const notices::ViewSurfaced&) const { return std::nullopt; }
   // A script sees a changed icon with `list` or `show`.
   std::optional<std::string> operator()(const notices::IconChanged&) const { return std::nullopt; }
   // ... and a changed folder with `list`.

@@ -242,6 +242,27 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
 }
 
 // glyphbox changes the library of an open Icon Folder: the window shows the change by itself.
+// A view that is open already comes to the front when it is opened again, from the desktop or from
+// the object's Open cascade.
+TEST_F(GuiTest, OpeningAnOpenViewAgainBringsItsWindowToTheFront) {
+  FolderWindow* icons = openIconFolder("Icons", "mylib.qrx");
+  ASSERT_NE(icons, nullptr);
+  ASSERT_TRUE(model([](DesktopModel& m) {
+    return m.create("WPFolder", "Projects", ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+  }));
+  const std::uint32_t projects = handleOf("Projects");
+  chooseMenuItem(projects, "Icon view");
+  FolderWindow* shown = folderWindow("Projects");
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(waitUntil([shown] { return QApplication::activeWindow() == shown; }));
+
+  desk().windows().desktopWindow()->openObject(handleOf("Icons"));
+  EXPECT_TRUE(waitUntil([icons] { return QApplication::activeWindow() == icons; }));
+  chooseMenuItem(projects, "Icon view");
+  EXPECT_TRUE(waitUntil([shown] { return QApplication::activeWindow() == shown; }));
+  EXPECT_EQ(desk().windows().viewWindows().size(), 3u) << "no second window of a view";
+}
+
 TEST_F(GuiTest, AnOpenIconFolderShowsWhatAnotherProgramDidToItsLibrary) {
   FolderWindow* window = openIconFolder("Icons", "mylib.qrx");
   ASSERT_NE(window, nullptr);
