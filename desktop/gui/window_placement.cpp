@@ -1,12 +1,48 @@
 #include "desktop/gui/window_placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace tessaly::desktop::gui {
+namespace {
+
+// A window manager may minimise a dialog all the same (Openbox offers it, and takes the dialog's
+// owner with it). A modal dialog out of sight, with no task bar to bring it back, would leave the
+// desktop waiting for an answer nobody can give: it comes back at once, with its owner.
+class KeptInSight : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::WindowStateChange && dialog != nullptr && dialog->isModal() &&
+        dialog->isMinimized()) {
+      QTimer::singleShot(0, dialog, [dialog] {
+        if (QWidget* owner = dialog->parentWidget();
+            owner != nullptr && owner->window()->isMinimized())
+          unminimise(owner->window());
+        unminimise(dialog);
+        dialog->raise();
+        dialog->activateWindow();
+      });
+    }
+    return false;
+  }
+
+ private:
+  static void unminimise(QWidget* window) {
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+  }
+};
+
+}  // namespace
 
 void placeOver(QWidget* window, const QWidget* owner) {
   const QWidget* over = owner != nullptr ? owner->window() : nullptr;
@@ -28,6 +64,7 @@ void placeOver(QWidget* window, const QWidget* owner) {
 void frameAsDialog(QWidget* dialog) {
   dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  dialog->installEventFilter(new KeptInSight(dialog));
 }
 
 }  // namespace tessaly::desktop::gui

@@ -244,6 +244,11 @@ TEST_F(GuiTest, ModalDialogsOpenOverTheirOwnerOnTheScreenAndCloseWithAButton) {
     expectPlacedOver(dialog, owner);
     const Qt::WindowFlags flags = dialog->windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    // A window manager that minimises it all the same (Openbox does, and its owner with it) does
+    // not take it out of sight: the desktop would wait for an answer nobody could give.
+    owner->setWindowState(Qt::WindowMinimized);
+    dialog->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->isMinimized() && !owner->isMinimized(); }, 2000));
     // The template has no button that ends the dialog: the window adds one.
     QPushButton* close = nullptr;
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
