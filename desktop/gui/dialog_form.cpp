@@ -2,11 +2,13 @@
 
 #include "desktop/gui/pictures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tessaly::desktop::gui {
 namespace {
@@ -29,6 +32,24 @@ QRect placed(const ShownControl& control, int dialogHeight, const QFontMetricsF&
   const int height = static_cast<int>(std::lround(control.cy * up));
   return {left, top, std::max(width, 1), std::max(height, 1)};
 }
+
+// Escape on the offered file names: they are put away, also those still being read.
+class EscapeWatch : public QObject {
+ public:
+  EscapeWatch(std::shared_ptr<QString> asked, QObject* parent)
+      : QObject(parent), asked_(std::move(asked)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+      asked_->clear();
+    return false;
+  }
+
+ private:
+  std::shared_ptr<QString> asked_;
+};
 
 }  // namespace
 
@@ -56,15 +77,23 @@ DialogForm::DialogForm(const ShownDialog& dialog, QWidget* parent) : QWidget(par
         entry->setCompleter(completer);
         // The file system is read in the background, a directory when it is first asked for:
         // the one the person types in is asked for at each key, and what it holds is offered
-        // once it is known, without waiting for the next key.
-        connect(entry, &QLineEdit::textEdited, files,
-                [files](const QString& text) { files->index(QFileInfo(text).path()); });
+        // once it is known, without waiting for the next key. Once only: the model tells of a
+        // directory again as it reads more of it or sees it change, and names the person put
+        // away with Escape stay away until the next key.
+        auto asked = std::make_shared<QString>();
+        connect(entry, &QLineEdit::textEdited, files, [files, asked](const QString& text) {
+          *asked = QFileInfo(text).path();
+          files->index(*asked);
+        });
         connect(files, &QFileSystemModel::directoryLoaded, entry,
-                [entry, completer](const QString& directory) {
-                  if (!entry->hasFocus() || !entry->text().startsWith(directory)) return;
+                [entry, completer, asked](const QString& directory) {
+                  if (directory != *asked || !entry->hasFocus()) return;
+                  asked->clear();
                   completer->setCompletionPrefix(entry->text());
                   completer->complete();
                 });
+        auto* putAway = new EscapeWatch(asked, completer->popup());
+        completer->popup()->installEventFilter(putAway);
         // A chosen completion is typed into the field as far as the shell is concerned.
         connect(completer, qOverload<const QString&>(&QCompleter::activated), this,
                 [this, id, entry] { emit edited(id, entry->text()); });

@@ -129,6 +129,14 @@ TEST_F(GuiTest, TheLibraryPageSaysWhyItRefusesAPathGrowsWithItsWindowAndComplete
     return completer->popup()->isVisible() && completer->completionCount() == 1;
   })) << "no completion of "
       << (scratch_ / "oth").string();
+  // Escape puts the names away, and they stay away while the directory is read again.
+  QTest::keyClick(completer->popup(), Qt::Key_Escape);
+  scratch_.write("new.txt", "a file that comes meanwhile\n");
+  EXPECT_FALSE(waitUntil([&] { return completer->popup()->isVisible(); }, 500))
+      << "the names came back after Escape";
+  QTest::keyClicks(field, "e");
+  ASSERT_TRUE(waitUntil([&] { return completer->popup()->isVisible(); }));
+  QTest::keyClick(field, Qt::Key_Backspace);
   completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
   QTest::keyClick(completer->popup(), Qt::Key_Return);
   EXPECT_EQ(field->text().toStdString(), (scratch_ / "other.qrx").string());
