@@ -42,23 +42,45 @@ class KeptInSight : public QObject {
   }
 };
 
+// The frame a window will have: before the window manager has framed a new window its frame is
+// not known, and it will have the frame its owner has.
+QSize frameOf(const QWidget* window, const QWidget* owner) {
+  if (window->isVisible() || owner == nullptr) return window->frameGeometry().size();
+  return window->size() + (owner->frameGeometry().size() - owner->size());
+}
+
+// The frame moved as little as needed to stand in `room`.
+QPoint within(QRect frame, const QRect& room) {
+  frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+  frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+  return frame.topLeft();
+}
+
+QRect roomFor(const QWidget* owner) {
+  QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
 }  // namespace
 
 void placeOver(QWidget* window, const QWidget* owner) {
   const QWidget* over = owner != nullptr ? owner->window() : nullptr;
-  QScreen* screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect room = screen->availableGeometry();
-  // Before the window manager has framed a new window its frame is not known: it will have the
-  // frame its owner has.
-  QSize frame = window->frameGeometry().size();
-  if (!window->isVisible() && over != nullptr)
-    frame = window->size() + (over->frameGeometry().size() - over->size());
-  QRect placed(QPoint(), frame);
+  const QRect room = roomFor(over);
+  if (room.isEmpty()) return;
+  QRect placed(QPoint(), frameOf(window, over));
   placed.moveCenter(over != nullptr ? over->frameGeometry().center() : room.center());
-  placed.moveLeft(std::max(room.left(), std::min(placed.left(), room.right() + 1 - frame.width())));
-  placed.moveTop(std::max(room.top(), std::min(placed.top(), room.bottom() + 1 - frame.height())));
-  window->move(placed.topLeft());  // a window's position is that of its frame
+  window->move(within(placed, room));  // a window's position is that of its frame
+}
+
+void placeAt(QWidget* window, QPoint at, const QWidget* owner) {
+  const QWidget* like = owner != nullptr ? owner->window() : nullptr;
+  const QRect room = roomFor(like);
+  if (room.isEmpty()) return;
+  const QSize frame = frameOf(window, like);
+  const QSize border = frame - window->size();
+  const QSize fits = frame.boundedTo(room.size());
+  if (fits != frame) window->resize(fits - border);
+  window->move(within(QRect(at, fits), room));
 }
 
 void frameAsDialog(QWidget* dialog) {

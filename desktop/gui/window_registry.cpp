@@ -3,6 +3,7 @@
 #include "desktop/gui/folder_window.h"
 #include "desktop/gui/model_gateway.h"
 #include "desktop/gui/notebook_window.h"
+#include "desktop/gui/window_placement.h"
 
 namespace tessaly::desktop::gui {
 namespace {
@@ -163,9 +164,9 @@ void WindowRegistry::place(QWidget* window, const OpenViewOf& view) {
     });
     return;
   }
-  // Cascaded below the desktop window's first row of objects.
+  // Cascaded below the desktop window's first row of objects, on its screen.
   const int step = 36 * (placed_++ % 8);
-  window->move(140 + step, 150 + step);
+  placeAt(window, QPoint(140 + step, 150 + step), desktopWindow());
 }
 
 }  // namespace tessaly::desktop::gui

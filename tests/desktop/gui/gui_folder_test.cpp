@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -242,6 +243,25 @@ TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
 }
 
 // glyphbox changes the library of an open Icon Folder: the window shows the change by itself.
+// Folder windows cascade below the desktop window, each wholly on the screen, however many.
+TEST_F(GuiTest, FolderWindowsCascadeWithinTheScreen) {
+  const QRect screen = desk().windows().desktopWindow()->screen()->availableGeometry();
+  for (int i = 0; i < 9; ++i) {
+    const std::string title = "Folder " + std::to_string(i);
+    ASSERT_TRUE(model([&](DesktopModel& m) {
+      return m.create("WPFolder", title, ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
+    }));
+    ASSERT_TRUE(model(
+        [&](DesktopModel& m) { return m.open(ObjectName::titlePath(title), kViewContents); }));
+    FolderWindow* window = folderWindow(title);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << title << " stands at " << window->frameGeometry().x() << ","
+        << window->frameGeometry().y() << " " << window->frameGeometry().width() << "x"
+        << window->frameGeometry().height() << ", off the screen";
+  }
+}
+
 // A view that is open already comes to the front when it is opened again, from the desktop or from
 // the object's Open cascade.
 TEST_F(GuiTest, OpeningAnOpenViewAgainBringsItsWindowToTheFront) {
