@@ -49,7 +49,11 @@ WindowsIconImage bitmapEntry(const Os2IconImage& image) {
       mono ? std::vector<PaletteColour>{PaletteColour{0, 0, 0}, PaletteColour{255, 255, 255}}
            : image.palette;
   const int depth = mono ? 1 : image.member.bitsPerPixel;
-  if (depth <= 8) {
+  // Transparent pixels show the screen through a black table entry; a full table without one
+  // takes the member to 24 bits.
+  const bool transparent =
+      std::ranges::find(image.mask, Os2MaskPixel::Transparent) != image.mask.end();
+  if (depth <= 8 && (!transparent || transparentIndex(palette, depth))) {
     if (auto indices = indicesOf(image, palette)) {
       entry.bitsPerPixel = depth;
       entry.palette = palette;

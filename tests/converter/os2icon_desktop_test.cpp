@@ -112,15 +112,25 @@ TEST(Os2IconFromIco, AWindowsIconsEntriesAreThePictures) {
       {{"/usr/bin/convert", "drawing.png", "-define", "icon:auto-resize=32,16", "magick.ico"},
        scratch.path()});
   ASSERT_EQ(convert.status, 0) << convert.err;
-  const RunOutput made =
-      runOs2Icon(scratch, {"frompng", "magick.ico", "-o", "made.ico", "--sizes", "16,32"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  for (const Os2IconMember& m : membersOf(bytesOf(scratch / "made.ico"))) {
-    if (m.bitsPerPixel != 24) continue;
-    const Picture member = memberPicture(bytesOf(scratch / "made.ico"), m);
-    // The left eighth is transparent at every size.
-    EXPECT_EQ(member.at(0, m.height / 2).alpha, 0);
-    EXPECT_EQ(member.at(m.width - 1, m.height / 2).alpha, 255);
+  // Its 16-colour entries (bitmaps of 4 bits with their masks) give transparent pixels an index
+  // whose colour is black, not index 0.
+  const RunOutput sixteen = runProgram(
+      {{"/usr/bin/convert", "drawing.png", "(", "+clone", "-scale", "16x16", ")", "(", "-clone",
+        "0", "-scale", "32x32", ")", "-delete", "0", "-colors", "16", "magick16.ico"},
+       scratch.path()});
+  ASSERT_EQ(sixteen.status, 0) << sixteen.err;
+  for (const char* windowsIcon : {"magick.ico", "magick16.ico"}) {
+    SCOPED_TRACE(windowsIcon);
+    const RunOutput made =
+        runOs2Icon(scratch, {"frompng", windowsIcon, "-o", "made.ico", "--sizes", "16,32"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const Os2IconMember& m : membersOf(bytesOf(scratch / "made.ico"))) {
+      if (m.bitsPerPixel != 24) continue;
+      const Picture member = memberPicture(bytesOf(scratch / "made.ico"), m);
+      // The left eighth is transparent at every size.
+      EXPECT_EQ(member.at(0, m.height / 2).alpha, 0);
+      EXPECT_EQ(member.at(m.width - 1, m.height / 2).alpha, 255);
+    }
   }
 
   // 256 pixels a side: a PNG entry, as Windows expects, which frompng reads back.
