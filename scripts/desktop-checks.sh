@@ -46,6 +46,7 @@ desktop_checks() {
   cp "$work/xworkplace-icons.dll" "$work/os2-program.exe"
   cp "$work/xworkplace-icons.dll" "$work/os2-module"
   { printf 'MZ'; head -c 126 /dev/zero; } >"$work/dos.exe"
+  cp "$work/dos.exe" "$work/windows.dll"
   printf 'BA and CI are letters\nof this text\n' >"$work/notes.txt"
   printf 'CI: a note that starts like an icon\n' >"$work/ci-notes"
   "$os2icon" topng "$work/disk.ico" -o "$work/disk.png" >/dev/null &&
@@ -127,14 +128,21 @@ installed_caches() {
 }
 
 # mime_names WORK QT-PROBE: xdg-mime (the mimetype tool, magic of priority 80 first), GIO and Qt
-# (which take a single glob match without reading the file) name every file alike.
+# (which take a single glob match without reading the file) name every file alike. A type after
+# "!" is one that no client may give: what a Windows DLL is named depends on the machine (PCManFM's
+# libfm makes every *.dll a shared library), but never an OS/2 program.
 mime_names() {
   local work=$1 probe=$2 file expected got gio qt status=0
   while read -r file expected; do
     got=$(xdg-mime query filetype "$work/$file")
     gio=$(gio info -a standard::content-type "$work/$file" | sed -n 's/^ *standard::content-type: //p')
     qt=$("$probe" "$work/$file" 2>/dev/null | sed -n 's/^mime //p')
-    if [ "$got" != "$expected" ] || [ "$gio" != "$expected" ] || [ "$qt" != "$expected" ]; then
+    if [[ $expected == !* ]]; then
+      if [ "$got" = "${expected#!}" ] || [ "$gio" = "${expected#!}" ] || [ "$qt" = "${expected#!}" ]; then
+        echo "$file: xdg-mime $got, GIO $gio, Qt $qt; one of them ${expected#!}"
+        status=1
+      fi
+    elif [ "$got" != "$expected" ] || [ "$gio" != "$expected" ] || [ "$qt" != "$expected" ]; then
       echo "$file: xdg-mime $got, GIO $gio, Qt $qt; not $expected"
       status=1
     fi
@@ -147,6 +155,8 @@ pointer.ptr image/x-ibm-pointer
 mylib.qrx application/x-qrx
 os2-program.exe application/x-os2-executable
 os2-module application/x-os2-executable
+xworkplace-icons.dll application/x-os2-executable
+windows.dll !application/x-os2-executable
 windows.ico image/vnd.microsoft.icon
 dos.exe application/x-ms-dos-executable
 notes.txt text/plain
@@ -196,7 +206,9 @@ qt_pixels() {
 }
 
 # The Exec line of the installed .thumbnailer file with its codes filled in, split into words and
-# run without a shell, as file managers (tumbler, Nautilus' thumbnailer) do.
+# run without a shell, as file managers (tumbler, Nautilus' thumbnailer) do. As tumbler does, the
+# output file is made first and read through the descriptor kept open on it; the input's name has
+# blanks, quotes and letters beyond ASCII.
 thumbnailer_runs() {
   local work=$1 entry=/usr/share/thumbnailers/tessaly.thumbnailer exec types file
   exec=$(sed -n 's/^Exec=//p' "$entry")
@@ -205,7 +217,8 @@ thumbnailer_runs() {
     echo "the thumbnailer's TryExec is not on PATH"
     return 1
   }
-  for file in app.ico stick1.ico pointer.ptr packed.qrx xworkplace-icons.dll; do
+  cp "$work/packed.qrx" "$work/Bob's \"OS2\" icônes.qrx"
+  for file in app.ico stick1.ico pointer.ptr "Bob's \"OS2\" icônes.qrx" xworkplace-icons.dll; do
     # The file manager picks the thumbnailer by the file's type.
     [[ ";$types" == *";$(xdg-mime query filetype "$work/$file");"* ]] || {
       echo "$file: its type is not among the thumbnailer's ($types)"
@@ -221,10 +234,18 @@ thumbnailer_runs() {
       %s) words[$word]=128 ;;
       esac
     done
+    local held
+    : >"$out"
+    exec {held}<"$out"
     "${words[@]}" || return 1
-    pngcheck -q "$out" >/dev/null || return 1
+    cat "/dev/fd/$held" >"$out.read"
+    exec {held}<&-
+    pngcheck -q "$out.read" >/dev/null || {
+      echo "$file: no PNG in the output file the thumbnailer was given"
+      return 1
+    }
     local size
-    size=$(identify -format '%w %h' "$out")
+    size=$(identify -format '%w %h' "$out.read")
     read -r w h <<<"$size"
     [ "$w" -le 128 ] && [ "$h" -le 128 ] && [ "$w" -ge 64 ] || {
       echo "$file: a thumbnail of $size for 128"

@@ -1,7 +1,9 @@
 // os2icon for the rest of the desktop, end to end on real files: Windows icons written from OS/2
 // icons and read back (ours, and ImageMagick's as an independent writer), and thumbnails of
 // icons, libraries and programs as a file manager asks for them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -219,6 +221,20 @@ TEST(Os2IconThumbnail, IconsLibrariesAndProgramsAsAFileManagerAsks) {
       {"thumbnail", tests::realProgramPath("xworkplace-icons.dll").string(), "dll.png", "64"});
   ASSERT_EQ(program.status, 0) << program.err;
   EXPECT_GT(readPicture(scratch / "dll.png").width, 0);
+
+  // Tumbler makes the output file, keeps it open and reads the thumbnail through that: it must
+  // land in that very file, not in a new one renamed over it.
+  const fs::path held = scratch / "tumbler-held.png";
+  const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  const RunOutput inPlace = runOs2Icon(scratch, {"thumbnail", library.string(), held, "128"});
+  Bytes throughHeld(4096);
+  const ssize_t got = ::pread(fd, throughHeld.data(), throughHeld.size(), 0);
+  ::close(fd);
+  ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+  ASSERT_GT(got, 0);
+  throughHeld.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(throughHeld, bytesOf(scratch / "lib.png"));
 
   // Anything else is a failure for that file, and nothing is written.
   writeBytes(scratch / "notes.txt", Bytes{'C', 'I', ' ', 'n', 'o', 't', 'e', 's'});
