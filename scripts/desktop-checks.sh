@@ -2,10 +2,51 @@
 # triggers of shared-mime-info, gdk-pixbuf and desktop-file-utils), then the desktop's own
 # programs on real OS/2 icons, libraries, programs and Windows icons: xdg-mime, GdkPixbuf, Qt 6
 # and Qt 5 programs, the thumbnailer as a file manager runs it, icoutils. The package is removed
-# again at the end (unless one was installed before the run), and the MIME database forgets the
-# types. One test run at a time installs it: the others wait for the lock.
+# again at the end, also when the run stops half-way (test.sh's exit calls
+# remove_checked_package), and the MIME database forgets the types. One run at a time installs
+# it: the others wait for the lock.
 #
 # desktop_checks DEB RELEASE-BUILD: uses test.sh's check, passes, fails, scratch and root.
+
+# A mark that a check run installed the package: a run that was killed before it could remove
+# it (out of time, say) leaves the mark, and the next run replaces and removes that package. A
+# tessaly package installed otherwise, by a person, is never replaced or removed.
+checked_package_mark=/var/lib/tessaly-package-check.installed
+checked_package_installed=0
+checked_package_sudo=""
+[ "$(id -u)" -eq 0 ] || checked_package_sudo="sudo"
+
+# install_checked_package DEB LOG: takes the lock (until remove_checked_package) and installs
+# DEB with apt-get. Status 2 (and a line that says why) when a package installed otherwise is
+# there, 1 when apt-get failed (its output in LOG).
+install_checked_package() {
+  local deb=$1 log=$2
+  exec 9>/var/lock/tessaly-package-check.lock
+  flock 9
+  if dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" &&
+    [ ! -e "$checked_package_mark" ]; then
+    echo "a tessaly package that no check run installed is on this machine; it stays as it is" \
+      "(apt-get purge tessaly, then run again)"
+    exec 9>&-
+    return 2
+  fi
+  $checked_package_sudo touch "$checked_package_mark"
+  checked_package_installed=1
+  DEBIAN_FRONTEND=noninteractive $checked_package_sudo apt-get -o DPkg::Lock::Timeout=900 \
+    install -y -qq --no-install-recommends "$deb" >"$log" 2>&1
+}
+
+# remove_checked_package [LOG]: purges the package this run installed, if it did, and gives the
+# lock back.
+remove_checked_package() {
+  [ "$checked_package_installed" -eq 1 ] || return 0
+  checked_package_installed=0
+  DEBIAN_FRONTEND=noninteractive $checked_package_sudo apt-get -o DPkg::Lock::Timeout=900 \
+    purge -y -qq tessaly >"${1:-/dev/null}" 2>&1 && $checked_package_sudo rm -f "$checked_package_mark"
+  local status=$?
+  exec 9>&-
+  return $status
+}
 
 # same_pixels A B: two pictures of the same size with the same pixels, alpha included, as
 # ImageMagick reads them; transparent pixels are alike whatever colour they carry.
@@ -55,19 +96,20 @@ desktop_checks() {
     return
   }
 
-  local lock=/var/lock/tessaly-package-check.lock installed_before=0
-  exec 9>"$lock"
-  flock 9
-  dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" && installed_before=1
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "$deb" >"$logs/package-install.log" 2>&1; then
+  install_checked_package "$deb" "$logs/package-install.log"
+  case $? in
+  0) ;;
+  2)
+    fails "the package installs with apt-get"
+    return
+    ;;
+  *)
     fails "the package installs with apt-get"
     show_log "$logs/package-install.log"
-    exec 9>&-
+    remove_checked_package
     return
-  fi
+    ;;
+  esac
   passes "the package installs with apt-get"
 
   check "the package's triggers refreshed the MIME, loader and applications caches" \
@@ -87,19 +129,13 @@ desktop_checks() {
   check "toico's Windows icons are read by icotool, Qt 6, Qt 5 and GdkPixbuf with the members' pixels" \
     windows_icon_readers "$work" "$root/$build/tests/integration"
 
-  if [ "$installed_before" -eq 0 ]; then
-    if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq \
-      tessaly >"$logs/package-remove.log" 2>&1 &&
-      [ "$(xdg-mime query filetype "$work/disk.ico")" = image/vnd.microsoft.icon ]; then
-      passes "removed again, the MIME database forgets the OS/2 types"
-    else
-      fails "removed again, the MIME database forgets the OS/2 types"
-      show_log "$logs/package-remove.log"
-    fi
+  if remove_checked_package "$logs/package-remove.log" &&
+    [ "$(xdg-mime query filetype "$work/disk.ico")" = image/vnd.microsoft.icon ]; then
+    passes "removed again, the MIME database forgets the OS/2 types"
   else
-    echo "(a tessaly package was installed before this run: it stays, now as built here)"
+    fails "removed again, the MIME database forgets the OS/2 types"
+    show_log "$logs/package-remove.log"
   fi
-  exec 9>&-
 }
 
 installed_caches() {
