@@ -41,10 +41,10 @@ namespace tessaly {
 inline constexpr int kMaxWindowsIconSide = 256;
 
 // The most pixels the entries of one file may hold together (a PNG entry counted by the size its
-// header gives): sixteen times a full set of sizes, up to 256, at every depth, and as many as the
-// largest PNG picture os2icon reads. Entries may share one image, so a few kilobytes of
-// directory could otherwise ask for gigabytes of pictures.
-inline constexpr std::size_t kMaxWindowsIconPixels = std::size_t{4096} * 4096;
+// header gives): 64 entries of 256 x 256, where a full set of sizes up to 256 at three depths
+// is about 220,000 pixels. Entries may share one image, so a few kilobytes of directory could
+// otherwise ask for gigabytes of pictures.
+inline constexpr std::size_t kMaxWindowsIconPixels = std::size_t{64} * 256 * 256;
 
 enum class WindowsIconError : std::uint8_t {
   NotAnIcon,         // no icon header (reserved 0, type 1 or 2, at least one entry)

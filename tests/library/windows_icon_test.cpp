@@ -270,10 +270,10 @@ TEST(WindowsIcon, EntriesTogetherHoldAtMostTheCapOfPixels) {
       EXPECT_EQ(read.error(), WindowsIconError::TooManyPixels);
     }
   }
-  // A PNG entry of a 4096-pixel picture, shared by many entries.
+  // A PNG entry of a 2048-pixel picture (as many pixels as the cap), shared by two entries.
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   for (int side = 0; side < 2; ++side) {
-    for (const std::uint8_t b : {0, 0, 0x10, 0}) png.push_back(b);
+    for (const std::uint8_t b : {0, 0, 0x08, 0}) png.push_back(b);
   }
   png.resize(33, 0);
   std::vector<WindowsIconImage> entries(2);
