@@ -73,7 +73,7 @@ desktop_checks() {
   work=$(mktemp -d -p "$scratch")
   local os2icon=$root/$build/converter/os2icon
   local icons=$root/tests/data/os2-icons
-  cp "$icons/fm2/app.ico" "$icons/fm2/stick1.ico" "$icons/lucide/Lucide.ico" \
+  cp "$icons/fm2/app.ico" "$icons/fm2/dir.ico" "$icons/fm2/stick1.ico" "$icons/lucide/Lucide.ico" \
     "$icons/sysload/cpu.ico" "$root/samples/icons/disk.ico" "$work"/
   cp "$root/tests/data/expected-libraries/mylib.qrx" "$root/tests/data/expected-libraries/packed.qrx" \
     "$root/tests/data/os2-programs/xworkplace-icons.dll" "$work"/
@@ -306,10 +306,15 @@ windows_icon_readers() {
       icotool -x -w "$side" "$work/app-win.ico" -o "$work/app-win-$side.png" &&
       same_pixels "$work/app-$side.png" "$work/app-win-$side.png" || return 1
   done
-  # Qt's own reader of Windows icons: entry 2 is the 32-pixel one.
+  # Qt's own reader of Windows icons: entry 2 is the 32-pixel one, of 256 colours in app.ico and
+  # of true colour in dir.ico (whose transparent pixels Qt takes from the alpha alone).
+  /usr/bin/os2icon toico "$work/dir.ico" -o "$work/dir-win.ico" >/dev/null &&
+    /usr/bin/os2icon topng "$work/dir.ico" --size 32 -o "$work/dir-32.png" >/dev/null || return 1
   for qt in 6 5; do
     "$probes/qt${qt}_image_probe" "$work/app-win.ico" "$work/app-win-qt$qt.png" 2 >/dev/null &&
-      same_pixels "$work/app-32.png" "$work/app-win-qt$qt.png" || return 1
+      same_pixels "$work/app-32.png" "$work/app-win-qt$qt.png" &&
+      "$probes/qt${qt}_image_probe" "$work/dir-win.ico" "$work/dir-win-qt$qt.png" 2 >/dev/null &&
+      same_pixels "$work/dir-32.png" "$work/dir-win-qt$qt.png" || return 1
   done
   # gdk-pixbuf's reader of Windows icons takes the largest entry.
   /usr/bin/python3 - "$work/app-win.ico" "$work/app-40.png" <<'PYTHON'

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kRealIcons[] = {"fm2/app.ico", "fm2/stick1.ico", "lucide/Lucide.ico",
-                                  "sysload/cpu.ico", "gbmv2/gbmv.ico"};
+const char* const kRealIcons[] = {"fm2/app.ico",     "fm2/stick1.ico", "lucide/Lucide.ico",
+                                  "sysload/cpu.ico", "gbmv2/gbmv.ico", "fm2/dir.ico"};
 
 std::vector<Os2IconMember> membersOf(const Bytes& icon) {
   auto members = listOs2IconMembers(icon);
@@ -51,8 +52,13 @@ TEST(Os2IconToIco, OneEntryPerSizeWithTheShownMembersPixelsAndMask) {
       const auto expected = decodeOs2IconMember(icon, best);
       ASSERT_TRUE(expected);
       EXPECT_EQ(entry.width, size.first);
-      // The member's own depth where its colours are its table's; mono members at 1 bit.
-      EXPECT_EQ(entry.bitsPerPixel, best.hasColourBitmap() ? best.bitsPerPixel : 1);
+      // The member's own depth where its colours are its table's; mono members at 1 bit; true
+      // colour at 32 bits, with alpha beside the mask (Qt's reader takes the mask of no 24-bit
+      // entry), unless a pixel inverts the screen, which only the mask of 24 bits can say.
+      const bool inverts =
+          std::ranges::find(expected->mask, Os2MaskPixel::Inverting) != expected->mask.end();
+      const int depth = best.hasColourBitmap() ? best.bitsPerPixel : 1;
+      EXPECT_EQ(entry.bitsPerPixel, depth == 24 && !inverts ? 32 : depth);
       EXPECT_EQ(shown(entry.picture), shown(expected.value()));
       EXPECT_EQ(entry.mask, expected->mask);
     }
