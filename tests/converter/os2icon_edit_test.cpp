@@ -401,6 +401,38 @@ TEST(Os2IconEdit, AnEditorThatEndsAtOnceIsWaitedFor) {
   EXPECT_NE(bytesOf(scratch / "icon.ico"), before);
 }
 
+// Stopped while it waits for Enter (a TERM here, as Ctrl-C or a closed terminal would), os2icon
+// leaves the icon as it was and says where the picture is: it may hold the user's work.
+TEST(Os2IconEdit, AWaitThatIsStoppedSaysWhereThePictureStays) {
+  Scratch scratch;
+  scratch.sampleIcon("disk", "icon.ico");
+  const Bytes before = bytesOf(scratch / "icon.ico");
+  fs::create_directory(scratch / "tmp");
+  // The answer comes through a named pipe that stays open and says nothing.
+  const std::string script =
+      "mkfifo answer\n"
+      "TMPDIR=tmp '" OS2ICON_PROGRAM
+      "' edit icon.ico --editor true <answer 2>err &\n"
+      "edit=$!\n"
+      "exec 3>answer\n"
+      "while ! grep -q 'press Enter' err; do sleep 0.05; done\n"
+      "kill -TERM $edit\n"
+      "wait $edit\n"
+      "echo \"status $?\"\n"
+      "cat err\n";
+  const RunOutput run = runProgram({{"/bin/sh", "-c", script}, scratch.path()});
+  EXPECT_NE(run.out.find("status 1\n"), std::string::npos) << run.out << run.err;
+  const std::string says =
+      "os2icon: icon.ico: stopped while waiting; the icon is left as it was, "
+      "and the picture stays at ";
+  const auto at = run.out.find(says);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string picture =
+      run.out.substr(at + says.size(), run.out.find('\n', at) - at - says.size());
+  EXPECT_TRUE(fs::exists(scratch / picture)) << picture;
+  EXPECT_EQ(bytesOf(scratch / "icon.ico"), before);
+}
+
 // What the editor saved besides the picture (GIMP's Ctrl+S makes an .xcf, another editor a
 // JPEG) is the user's work: it is kept, and os2icon says where.
 TEST(Os2IconEdit, FilesTheEditorMadeAreKept) {
