@@ -360,6 +360,32 @@ TEST(Os2IconEdit, ALibraryChangedMeanwhileKeepsItsChangesAndTheEdit) {
   }
 }
 
+// Two edits of one icon at once, of two members: the one written back first stays, and the
+// other is not written over it but kept as a picture.
+TEST(Os2IconEdit, AnEditWrittenBackMeanwhileIsNotLost) {
+  Scratch scratch;
+  writeBytes(scratch / "hand.ico", handDrawnIcon());
+  fs::create_directory(scratch / "tmp");
+  const Environment tmp("TMPDIR", (scratch / "tmp").string());
+  scratch.write("inner.sh", "/usr/bin/convert \"$1\" -fill '#00FF00' -draw 'point 3,3' \"$1\"\n");
+  const RunOutput run = editWith(scratch,
+                                 "'" OS2ICON_PROGRAM
+                                 "' edit \"$SCRATCH/hand.ico\" --member 2 --editor \"/bin/sh "
+                                 "$SCRATCH/inner.sh\" && GREEN \"$1\"",
+                                 {"hand.ico", "--member", "1"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("hand.ico: written back"), std::string::npos) << "the inner edit";
+  EXPECT_NE(run.err.find("os2icon: hand.ico: the icon file changed while it was edited; the icon "
+                         "is left as it was"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("hand.png; it is kept there"), std::string::npos) << run.err;
+  const Bytes after = bytesOf(scratch / "hand.ico");
+  const std::vector<Os2IconMember> members = listOs2IconMembers(after).value();
+  EXPECT_EQ(memberPicture(after, members[1]).at(3, 3), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(differences(handDrawnIcon(), after).size(), 1u);
+}
+
 // A real icon whose 256-colour table holds some colours twice, and whose transparent pixels
 // carry colour bits: one pixel drawn anew is one byte of the file, in any member edited.
 TEST(Os2IconEdit, OnePixelOfARealIconIsOneByteOfTheFile) {
