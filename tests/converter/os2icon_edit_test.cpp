@@ -290,6 +290,13 @@ TEST(Os2IconEdit, ALibrarysEntryIsEditedInPlace) {
             (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(differences(disk, bytesOf(scratch / "disk.ico")).size(), 1u);
 
+  // The name as glyphbox takes it, the letters in either case: the entry keeps its own name.
+  const RunOutput upper = editWith(scratch, "GREEN \"$1\"", {"lib.qrx", "STAR"});
+  ASSERT_EQ(upper.status, 0) << upper.err;
+  EXPECT_NE(upper.out.find("lib.qrx, entry \"star\": written back"), std::string::npos)
+      << upper.out;
+  EXPECT_EQ(tests::viewLibrary(scratch / "lib.qrx").records[1].name, "star");
+
   const RunOutput missing = editWith(scratch, "GREEN \"$1\"", {"lib.qrx", "floppy"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("os2icon: lib.qrx: no entry named \"floppy\""), std::string::npos)
@@ -298,6 +305,103 @@ TEST(Os2IconEdit, ALibrarysEntryIsEditedInPlace) {
   EXPECT_EQ(noName.status, 2);
   EXPECT_NE(noName.err.find("edit takes a library and the name of its entry"), std::string::npos)
       << noName.err;
+}
+
+// While the entry is in the editor, glyphbox changes the library: what it did stays, and the
+// edit goes to the entry wherever it is now, unless the entry itself changed.
+TEST(Os2IconEdit, ALibraryChangedMeanwhileKeepsItsChangesAndTheEdit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> glyphbox;  // what glyphbox does while the editor runs
+    int status;
+    std::vector<std::string> entries;  // the live entries afterwards, in order
+  };
+  const Case cases[] = {
+      {"sorts it, which moves the entry", {"lib", "-s"}, 0, {"disk", "globe", "star"}},
+      {"deletes the entry before it", {"lib", "-dstar"}, 0, {"disk", "globe"}},
+      {"adds an icon", {"lib", "arrow.ico"}, 0, {"star", "disk", "globe", "arrow"}},
+      {"deletes the entry", {"lib", "-ddisk"}, 1, {"star", "globe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    for (const char* icon : {"star", "disk", "globe", "arrow"}) {
+      scratch.sampleIcon(icon, std::string(icon) + ".ico");
+    }
+    ASSERT_EQ(
+        desktop::testing::runGlyphbox(scratch, {"lib", "star.ico", "disk.ico", "globe.ico"}).status,
+        0);
+    fs::create_directory(scratch / "tmp");
+    const Environment tmp("TMPDIR", (scratch / "tmp").string());
+    std::string glyphbox = "'" GLYPHBOX_PROGRAM "'";
+    for (const std::string& word : c.glyphbox) glyphbox += " '" + word + "'";
+    const RunOutput run =
+        editWith(scratch, "cd \"$SCRATCH\" && " + glyphbox + " >/dev/null && GREEN \"$1\"",
+                 {"lib.qrx", "disk"});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+
+    const tests::LibraryView library = tests::viewLibrary(scratch / "lib.qrx");
+    EXPECT_EQ(tests::liveNames(library), c.entries);
+    const tests::StoredRecord* disk = nullptr;
+    for (const auto& record : library.records) {
+      if (record.live() && record.name == "disk") disk = &record;
+    }
+    if (c.status == 0) {
+      ASSERT_NE(disk, nullptr);
+      EXPECT_EQ(differences(disk->icon, bytesOf(scratch / "disk.ico")).size(), 1u);
+      EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
+    } else {
+      EXPECT_NE(run.err.find("the entry changed in the library while it was edited; the icon is "
+                             "left as it was"),
+                std::string::npos)
+          << run.err;
+      EXPECT_NE(run.err.find("disk.png; it is kept there"), std::string::npos) << run.err;
+    }
+  }
+}
+
+// Two edits of one icon at once, of two members: the one written back first stays, and the
+// other is not written over it but kept as a picture.
+TEST(Os2IconEdit, AnEditWrittenBackMeanwhileIsNotLost) {
+  Scratch scratch;
+  writeBytes(scratch / "hand.ico", handDrawnIcon());
+  fs::create_directory(scratch / "tmp");
+  const Environment tmp("TMPDIR", (scratch / "tmp").string());
+  scratch.write("inner.sh", "/usr/bin/convert \"$1\" -fill '#00FF00' -draw 'point 3,3' \"$1\"\n");
+  const RunOutput run = editWith(scratch,
+                                 "'" OS2ICON_PROGRAM
+                                 "' edit \"$SCRATCH/hand.ico\" --member 2 --editor \"/bin/sh "
+                                 "$SCRATCH/inner.sh\" && GREEN \"$1\"",
+                                 {"hand.ico", "--member", "1"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("hand.ico: written back"), std::string::npos) << "the inner edit";
+  EXPECT_NE(run.err.find("os2icon: hand.ico: the icon file changed while it was edited; the icon "
+                         "is left as it was"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("hand.png; it is kept there"), std::string::npos) << run.err;
+  const Bytes after = bytesOf(scratch / "hand.ico");
+  const std::vector<Os2IconMember> members = listOs2IconMembers(after).value();
+  EXPECT_EQ(memberPicture(after, members[1]).at(3, 3), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(differences(handDrawnIcon(), after).size(), 1u);
+}
+
+// A real icon whose 256-colour table holds some colours twice, and whose transparent pixels
+// carry colour bits: one pixel drawn anew is one byte of the file, in any member edited.
+TEST(Os2IconEdit, OnePixelOfARealIconIsOneByteOfTheFile) {
+  const std::vector<std::vector<std::string>> options{{}, {"--member", "4"}, {"--member", "10"}};
+  for (const auto& chosen : options) {
+    SCOPED_TRACE(testing::PrintToString(chosen));
+    Scratch scratch;
+    fs::copy_file(tests::realIconPath("lucide/Lucide.ico"), scratch / "lucide.ico");
+    const Bytes before = bytesOf(scratch / "lucide.ico");
+    std::vector<std::string> args{"lucide.ico"};
+    args.insert(args.end(), chosen.begin(), chosen.end());
+    const RunOutput run = editWith(scratch, "GREEN \"$1\"", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("written back"), std::string::npos) << run.out;
+    EXPECT_EQ(differences(before, bytesOf(scratch / "lucide.ico")).size(), 1u);
+  }
 }
 
 // GIMP, when it runs already and is started again, hands the picture to the running one and ends
@@ -321,6 +425,38 @@ TEST(Os2IconEdit, AnEditorThatEndsAtOnceIsWaitedFor) {
   EXPECT_NE(run.err.find("press Enter here when you are done"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("icon.ico: written back"), std::string::npos) << run.out;
   EXPECT_NE(bytesOf(scratch / "icon.ico"), before);
+}
+
+// Stopped while it waits for Enter (a TERM here, as Ctrl-C or a closed terminal would), os2icon
+// leaves the icon as it was and says where the picture is: it may hold the user's work.
+TEST(Os2IconEdit, AWaitThatIsStoppedSaysWhereThePictureStays) {
+  Scratch scratch;
+  scratch.sampleIcon("disk", "icon.ico");
+  const Bytes before = bytesOf(scratch / "icon.ico");
+  fs::create_directory(scratch / "tmp");
+  // The answer comes through a named pipe that stays open and says nothing.
+  const std::string script =
+      "mkfifo answer\n"
+      "TMPDIR=tmp '" OS2ICON_PROGRAM
+      "' edit icon.ico --editor true <answer 2>err &\n"
+      "edit=$!\n"
+      "exec 3>answer\n"
+      "while ! grep -q 'press Enter' err; do sleep 0.05; done\n"
+      "kill -TERM $edit\n"
+      "wait $edit\n"
+      "echo \"status $?\"\n"
+      "cat err\n";
+  const RunOutput run = runProgram({{"/bin/sh", "-c", script}, scratch.path()});
+  EXPECT_NE(run.out.find("status 1\n"), std::string::npos) << run.out << run.err;
+  const std::string says =
+      "os2icon: icon.ico: stopped while waiting; the icon is left as it was, "
+      "and the picture stays at ";
+  const auto at = run.out.find(says);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string picture =
+      run.out.substr(at + says.size(), run.out.find('\n', at) - at - says.size());
+  EXPECT_TRUE(fs::exists(scratch / picture)) << picture;
+  EXPECT_EQ(bytesOf(scratch / "icon.ico"), before);
 }
 
 // What the editor saved besides the picture (GIMP's Ctrl+S makes an .xcf, another editor a
