@@ -117,6 +117,17 @@ bool DialogHost::confirmDelete(const DeleteRequest& request) {
   return box.clickedButton() == yes;
 }
 
+void DialogHost::tellCannotStart(const std::string& why) {
+  QString sentence = textOf(why);
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+  if (!sentence.endsWith('.')) sentence += '.';
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                  QMessageBox::tr("The desktop cannot be opened."), QMessageBox::Ok);
+  frameAsDialog(&box);
+  box.setInformativeText(sentence);
+  box.exec();
+}
+
 std::optional<std::uint32_t> DialogHost::chooseFolder(const FolderRequest& request) {
   if (ending_) return std::nullopt;
   FolderChooser chooser(request, parentForQuestion());

@@ -41,6 +41,10 @@ class DialogHost {
   bool confirmDelete(const DeleteRequest& request);
   std::optional<std::uint32_t> chooseFolder(const FolderRequest& request);
 
+  // Why the desktop could not be opened, in a window that waits until the person has read it:
+  // started from a file manager or a menu, nobody reads standard error.
+  void tellCannotStart(const std::string& why);
+
   // The program is ending: no question is asked any more, and whatever is asked is cancelled.
   void endQuestions() { ending_ = true; }
   // Every window goes, without telling the shell (it keeps nothing of them).

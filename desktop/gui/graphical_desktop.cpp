@@ -93,6 +93,10 @@ int runGraphicalDesktop(int& argc, char** argv, const GuiOptions& options) {
     Desk desk;
     if (const Status started = desk.start(options.desktop); !started) {
       std::cerr << "qrxdesk: " << started.error() << "\n";
+      // On a screen a person may be looking at, standard error may be seen by nobody.
+      if (QGuiApplication::platformName() != "offscreen" &&
+          QGuiApplication::platformName() != "minimal")
+        desk.dialogs().tellCannotStart(started.error());
       return 1;
     }
     endOnSignals(desk);

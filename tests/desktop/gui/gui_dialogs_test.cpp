@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include <QTextBrowser>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaly::desktop::gui::testing {
 namespace {
@@ -145,6 +147,26 @@ TEST_F(GuiTest, TheLibraryPageSaysWhyItRefusesAPathGrowsWithItsWindowAndComplete
   QTest::mouseClick(buttonOf(notebook->page("~Library"), 105), Qt::LeftButton);  // Undo
   EXPECT_EQ(field->text().toStdString(), (scratch_ / "other.qrx").string())
       << "the folder did not take the completed path";
+}
+
+// A desktop that cannot be opened says why in a window: started from a file manager ("Open with"
+// while another qrxdesk runs) or a menu, nobody reads its standard error.
+TEST_F(GuiTest, ADesktopThatCannotBeOpenedSaysWhyInAWindow) {
+  Desk second;
+  DesktopOptions options;
+  options.directory = (scratch_ / "desk").string();
+  options.modulePath = {QRX_MODULE_DIR};
+  const Status started = second.start(options);
+  ASSERT_FALSE(started);
+  QString said;
+  whenShown<QMessageBox>([&](QMessageBox* box) {
+    said = box->text() + "\n" + box->informativeText();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  second.dialogs().tellCannotStart(started.error());
+  EXPECT_EQ(said.toStdString(), "The desktop cannot be opened.\nThe desktop directory " +
+                                    options.directory + " is in use by another qrxdesk (process " +
+                                    std::to_string(::getpid()) + ").");
 }
 
 TEST_F(GuiTest, ProductInformationIsAModalDialogBuiltFromItsTemplate) {

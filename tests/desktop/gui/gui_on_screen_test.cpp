@@ -339,6 +339,41 @@ TEST_F(OnScreen, EndsAndSavesWhileAModalDialogWaitsForThePerson) {
   EXPECT_EQ(listed("<WP_DESKTOP>", "After"), "(not listed)");
 }
 
+// "Open with" from a file manager while the desktop runs already: the second qrxdesk says why it
+// cannot open it in a window of its own, and ends once the person has read it.
+TEST_F(OnScreen, ASecondDesktopSaysWhyInAWindowAndEndsWhenItIsRead) {
+  startDesktop("# nothing but the desktop\n", "Desktop - Icon View");
+  const pid_t second = spawn({QRXDESK_PROGRAM, "--gui", "--desktop", (scratch_ / "desk").string(),
+                              (scratch_ / "mylib.qrx").string()},
+                             "second");
+  ASSERT_GT(second, 0);
+  bool shown = false;
+  for (int tries = 0; tries < 300 && !shown; ++tries) {
+    shown = xdotool({"search", "--onlyvisible", "--name", "^qrxdesk$"}).status == 0;
+    if (!shown) pause(100);
+  }
+  EXPECT_TRUE(shown) << "no window says why; standard error: " << readFile(scratch_ / "second.err");
+  int status = 0;
+  bool ended = ::waitpid(second, &status, WNOHANG) == second;
+  EXPECT_FALSE(ended) << "it ended before the person read why";
+  xdotool(
+      {"search", "--onlyvisible", "--name", "^qrxdesk$", "windowfocus", "--sync", "key", "Return"});
+  for (int tries = 0; tries < 200 && !ended; ++tries) {
+    ended = ::waitpid(second, &status, WNOHANG) == second;
+    if (!ended) pause(50);
+  }
+  if (!ended) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the answered window did not end it";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_NE(readFile(scratch_ / "second.err").find("is in use by another qrxdesk"),
+            std::string::npos)
+      << readFile(scratch_ / "second.err");
+  endDesktop();
+}
+
 TEST_F(OnScreen, EachSampleIconStandsInItsPlaceOnTheScreen) {
   std::vector<std::string> args = {"samples"};
   const std::vector<std::string> samples = {"arrow", "disk", "folder", "globe", "star"};
