@@ -45,6 +45,14 @@ std::string usageText() {
   return out.str();
 }
 
+// What follows a mistake on one command's line: that command's usage, not every command's.
+std::string commandUsage(const CommandEntry& entry) {
+  std::ostringstream out;
+  putUsage(out, "usage: os2icon ", entry);
+  out << "\"os2icon help " << entry.name << "\" explains its options.\n";
+  return out.str();
+}
+
 std::string commandHelp(const CommandEntry& entry) {
   std::ostringstream out;
   putUsage(out, "usage: os2icon ", entry);
@@ -101,6 +109,7 @@ int runOs2Icon(const std::vector<std::string>& arguments, std::ostream& out, std
     out << commandHelp(*entry);
     return kExitDone;
   }
+  command.setUsage(commandUsage(*entry));
   auto parsed = parseOptions(name, rest, entry->options);
   if (!parsed) return command.usage(parsed.error());
   command.noteInputs(parsed->operands);

@@ -33,7 +33,7 @@ constexpr Rgba kInverted{static_cast<std::uint8_t>(255 - kSheetBackground.red),
 struct CellRow {
   int row = -1;
   std::vector<Result<SheetPicture, std::string>> pictures;
-  std::vector<std::u32string> names;
+  std::vector<TextLine> names;
 };
 
 void prepareRow(const std::vector<SheetIcon>& icons, int row, const SheetLayout& l,
@@ -92,9 +92,9 @@ void drawLine(const CellRow& cells, int y, const SheetLayout& l, TextDrawer& tex
     }
     const int baseline = l.nameBaseline(i, text.ascent());
     if (y >= baseline - text.ascent() && y < baseline - text.ascent() + text.lineHeight()) {
-      const std::u32string& name = cells.names[k];
+      const TextLine& name = cells.names[k];
       const int cellLeft = l.margin + static_cast<int>(i % l.columns) * l.cellWidth;
-      const int nameLeft = cellLeft + (l.cellWidth - text.width(name)) / 2;
+      const int nameLeft = cellLeft + (l.cellWidth - name.width) / 2;
       text.draw(name, nameLeft, baseline, kSheetText,
                 DrawingBand{line, static_cast<int>(l.width), y, 1});
     }

@@ -43,11 +43,16 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
   if (!source) return source.error();
   if (source->kind != SourceKind::Library)
     return std::string("not a library, so it has no entry to edit");
+  // The entry as glyphbox finds it, the letters A to Z in either case alike; a name given
+  // exactly as it is spelt wins over others that differ from it only in case.
   const IconInput* found = nullptr;
   std::size_t count = 0;
-  for (const IconInput& icon : source->icons) {
-    if (icon.name != *entry) continue;
-    if (count++ == 0) found = &icon;
+  for (const bool exactly : {true, false}) {
+    for (const IconInput& icon : source->icons) {
+      if (exactly ? icon.name != *entry : !sameEntryName(icon.name, *entry)) continue;
+      if (count++ == 0) found = &icon;
+    }
+    if (count != 0) break;
   }
   if (found == nullptr) {
     return "no entry named \"" + printable(*entry) + "\"" +
@@ -59,8 +64,9 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
   }
   auto bytes = iconBytes(*found);
   if (!bytes) return printable(*entry) + ": " + bytes.error();
-  target.shown_ = printable(path) + ", entry \"" + printable(*entry) + "\"";
-  target.pictureName_ = safeFileNameFor(*entry);
+  target.entry_ = found->name;
+  target.shown_ = printable(path) + ", entry \"" + printable(found->name) + "\"";
+  target.pictureName_ = safeFileNameFor(found->name);
   target.icon_ = std::move(bytes).value();
   target.recordOffset_ = found->recordOffset;
   target.packed_.assign(found->stored.begin(), found->stored.end());
@@ -76,10 +82,13 @@ Result<std::size_t, std::string> EditTarget::writeBack(
   }
   auto source = openIconSource(path_);
   if (!source) return "cannot read the library again: " + source.error();
+  // The entry as it was, wherever it is now: glyphbox may have sorted the library or removed
+  // entries before it. Of two such entries, the one where it was.
   const IconInput* same = nullptr;
   for (const IconInput& input : source->icons) {
-    if (input.recordOffset == recordOffset_ && input.name == *entry_ &&
-        std::equal(input.stored.begin(), input.stored.end(), packed_.begin(), packed_.end())) {
+    if (input.name == *entry_ &&
+        std::equal(input.stored.begin(), input.stored.end(), packed_.begin(), packed_.end()) &&
+        (same == nullptr || input.recordOffset == recordOffset_)) {
       same = &input;
     }
   }

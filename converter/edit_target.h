@@ -13,7 +13,8 @@ namespace tessaly::converter {
 
 class EditTarget {
  public:
-  // The icon file at `path`, or with `entry` the live entry of that name in the library there.
+  // The icon file at `path`, or with `entry` the live entry of that name in the library there
+  // (found as glyphbox finds entries, whatever the case of the letters A to Z).
   static Result<EditTarget, std::string> open(const std::string& path,
                                               const std::optional<std::string>& entry);
 
@@ -25,12 +26,12 @@ class EditTarget {
 
   // Puts the new icon where the old one was, in one step (a new file renamed over the old). A
   // library is read again first, so that what else changed in it meanwhile stays; the entry must
-  // still be there as it was. The bytes written, or why nothing was.
+  // still be there as it was (it may have moved). The bytes written, or why nothing was.
   Result<std::size_t, std::string> writeBack(const std::vector<std::uint8_t>& icon) const;
 
  private:
   std::string path_;
-  std::optional<std::string> entry_;
+  std::optional<std::string> entry_;  // the entry's name as the library spells it
   std::string shown_;
   std::string pictureName_;
   std::vector<std::uint8_t> icon_;

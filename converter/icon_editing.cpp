@@ -138,8 +138,12 @@ class RoundTrip {
       h.path = folder_ + "/" + uniqueFileName(name, taken);
       h.bytes = pngBytes(image.value());
       h.picture = std::move(image).value();
-      if (h.bytes.empty() || !writeNewFile(h.path, h.bytes, FileOutput::system())) {
-        return "cannot write the picture " + h.path;
+      if (h.bytes.empty()) return "cannot make the picture " + printable(h.path);
+      if (const auto written = writeNewFile(h.path, h.bytes, FileOutput::system()); !written) {
+        // What was begun of it is no one's work.
+        if (written.error().created) ::unlink(h.path.c_str());
+        return "cannot write the picture " + printable(h.path) + ": " +
+               std::strerror(written.error().error);
       }
       h.stamp = stampOf(h.path);
       handed_.push_back(std::move(h));

@@ -46,7 +46,19 @@ Result<std::vector<std::uint8_t>, std::string> replaceMember(std::span<const std
                                                              const Picture& edited, bool dither) {
   auto drawing = memberDrawing(original, member, edited, dither);
   if (!drawing) return drawing.error();
-  auto file = replaceOs2IconMemberBits(original, member, drawing.value());
+  // A pixel that looks as it did keeps its bits: a colour the table holds twice keeps its own
+  // index, a transparent pixel its colour bits.
+  std::vector<bool> keep;
+  if (edited.width == member.width && edited.height == member.height) {
+    const auto before = decodeOs2IconMember(original, member);
+    if (!before) return std::string(describe(before.error()));
+    for (std::size_t i = 0; i < edited.pixels.size(); ++i) {
+      const Rgba& was = before->pixels[i];
+      const Rgba& now = edited.pixels[i];
+      keep.push_back(was == now || (was.alpha == 0 && now.alpha == 0));
+    }
+  }
+  auto file = replaceOs2IconMemberBits(original, member, drawing.value(), keep);
   if (!file) return std::string(describe(file.error()));
   return std::move(file).value();
 }

@@ -3,7 +3,9 @@
 #include <ostream>
 #include <string>
 
+#include "converter/png_file.h"
 #include "library/terminal_text.h"
+#include "library/windows_icon.h"
 
 namespace tessaly::converter {
 namespace {
@@ -73,12 +75,13 @@ bool reportFoundIcons(const IconSource& source, std::ostream& out) {
 }  // namespace
 
 std::string whyNoIcon(std::span<const std::uint8_t> file, Os2IconError error) {
-  // Windows icon and cursor files start with a zero word and their type, 1 or 2.
-  if (error == Os2IconError::NotAnIcon && file.size() >= 6 && file[0] == 0 && file[1] == 0 &&
-      (file[2] == 1 || file[2] == 2) && file[3] == 0) {
+  if (error != Os2IconError::NotAnIcon) return describe(error);
+  // What a user most likely gave instead, and the command that takes it.
+  if (startsAsWindowsIcon(file)) {
     return std::string("a Windows ") + (file[2] == 1 ? "icon" : "cursor") +
-           ", which os2icon does not read (it reads OS/2 icons)";
+           ", not an OS/2 one; frompng makes an OS/2 icon of it";
   }
+  if (startsAsPng(file)) return "a PNG picture, not an icon; frompng makes an icon of it";
   return describe(error);
 }
 

@@ -113,8 +113,12 @@ bool encode(png_structp png, png_infop info, int width, int height, WriteState& 
 
 }  // namespace
 
+bool startsAsPng(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
 PngRead readPng(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return std::string("not a PNG");
+  if (!startsAsPng(bytes)) return std::string("not a PNG");
   // The size, from the header chunk that must come first, so that a huge picture is named as
   // such rather than as a damaged one.
   if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {

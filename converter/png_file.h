@@ -23,6 +23,9 @@ using PngRead = Result<Picture, std::string>;
 
 PngRead readPng(std::span<const std::uint8_t> bytes);
 
+// Whether the bytes start with PNG's signature.
+bool startsAsPng(std::span<const std::uint8_t> bytes);
+
 // The bytes of a PNG of the picture.
 std::vector<std::uint8_t> pngBytes(const Picture& picture);
 

@@ -1,17 +1,19 @@
 #include "converter/text_drawing.h"
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <hb-ft.h>
 #include <iconv.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
+#include "converter/text_shaping.h"
 #include "library/little_endian.h"
+#include "library/picture_scaling.h"
 
 namespace tessaly::converter {
 namespace {
@@ -88,40 +90,85 @@ std::u32string nameCharacters(std::string_view bytes) {
   return characters;
 }
 
-struct TextDrawer::Library {
+struct TextDrawer::Library final : LineFonts {
+  struct Font {
+    FT_Face face = nullptr;
+    hb_font_t* shaper = nullptr;
+    double scale = 1;  // drawn pixels per pixel of the font's own size
+  };
+
   FT_Library library = nullptr;
-  FT_Face face = nullptr;
   int pixelSize = 0;
-  std::vector<FontFace> fonts;         // fontconfig's order, for the characters `face` lacks
-  std::map<FontFace, FT_Face> others;  // those opened so far; null for one that cannot be
-  ~Library() {
-    for (auto& [file, other] : others) {
-      if (other != nullptr) FT_Done_Face(other);
+  std::vector<Font> opened;          // 0: the names' font, then those opened for characters
+  std::vector<FontFace> fonts;       // fontconfig's order, for the characters font 0 lacks
+  std::map<FontFace, int> openedAs;  // -1 for one that cannot be used
+  std::map<char32_t, int> fontOfCharacter;
+
+  ~Library() override {
+    for (Font& font : opened) {
+      if (font.shaper != nullptr) hb_font_destroy(font.shaper);
+      if (font.face != nullptr) FT_Done_Face(font.face);
     }
-    if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
   }
 
-  // The face to draw `c` with: the names' font, else the first font fontconfig lists that has
+  // Opens a font at the names' size: an outline font scaled to it, or a font of fixed sizes
+  // (colour emoji) at the size closest above it, scaled down when drawn. Its number, or -1.
+  int open(const std::string& file, int index) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0) return -1;
+    Font font;
+    font.face = face;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+      if (!FT_HAS_FIXED_SIZES(face) || face->num_fixed_sizes < 1) {
+        FT_Done_Face(face);
+        return -1;
+      }
+      int best = 0;
+      for (int i = 1; i < face->num_fixed_sizes; ++i) {
+        const FT_Pos size = face->available_sizes[i].y_ppem;
+        const FT_Pos chosen = face->available_sizes[best].y_ppem;
+        if ((chosen < pixelSize * 64 && size > chosen) ||
+            (size >= pixelSize * 64 && size < chosen)) {
+          best = i;
+        }
+      }
+      if (FT_Select_Size(face, best) != 0 || face->size->metrics.y_ppem == 0) {
+        FT_Done_Face(face);
+        return -1;
+      }
+      font.scale = static_cast<double>(pixelSize) / face->size->metrics.y_ppem;
+    }
+    font.shaper = hb_ft_font_create_referenced(face);
+    opened.push_back(font);
+    return static_cast<int>(opened.size()) - 1;
+  }
+
+  // The names' font when it has the character, else the first font fontconfig lists that has
   // it (each opened when first asked), else the names' font again (which draws its sign for a
   // missing character).
-  FT_Face faceFor(char32_t c) {
-    if (FT_Get_Char_Index(face, c) != 0) return face;
-    for (const FontFace& font : fonts) {
-      auto [at, added] = others.emplace(font, nullptr);
-      if (added) {
-        FT_Face other = nullptr;
-        if (FT_New_Face(library, font.first.c_str(), font.second, &other) == 0 &&
-            FT_Set_Pixel_Sizes(other, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
-          FT_Done_Face(other);
-          other = nullptr;
-        }
-        at->second = other;
-      }
-      if (at->second != nullptr && FT_Get_Char_Index(at->second, c) != 0) return at->second;
+  int fontFor(char32_t c) override {
+    if (const auto known = fontOfCharacter.find(c); known != fontOfCharacter.end()) {
+      return known->second;
     }
-    return face;
+    int found = 0;
+    if (!has(0, c)) {
+      for (const FontFace& file : fonts) {
+        auto [at, added] = openedAs.emplace(file, -1);
+        if (added) at->second = open(file.first, file.second);
+        if (at->second > 0 && has(at->second, c)) {
+          found = at->second;
+          break;
+        }
+      }
+    }
+    return fontOfCharacter[c] = found;
   }
+  bool has(int font, char32_t c) override {
+    return FT_Get_Char_Index(opened[static_cast<std::size_t>(font)].face, c) != 0;
+  }
+  hb_font_t* shaper(int font) override { return opened[static_cast<std::size_t>(font)].shaper; }
+  double scale(int font) override { return opened[static_cast<std::size_t>(font)].scale; }
 };
 
 TextDrawer::~TextDrawer() = default;
@@ -143,39 +190,41 @@ Result<std::unique_ptr<TextDrawer>, std::string> TextDrawer::open(int pixelSize)
     candidates.push_back(kDebianFont);
   }
   for (const std::string& file : candidates) {
-    if (FT_New_Face(lib.library, file.c_str(), 0, &lib.face) == 0) {
-      if (FT_Set_Pixel_Sizes(lib.face, 0, static_cast<FT_UInt>(pixelSize)) == 0) {
-        drawer->fontFile_ = file;
-        break;
-      }
-      FT_Done_Face(lib.face);
-      lib.face = nullptr;
+    if (lib.open(file, 0) == 0 && lib.opened[0].scale == 1) {
+      drawer->fontFile_ = file;
+      break;
     }
+    for (Library::Font& font : lib.opened) {
+      hb_font_destroy(font.shaper);
+      FT_Done_Face(font.face);
+    }
+    lib.opened.clear();
   }
-  if (lib.face == nullptr) {
+  if (lib.opened.empty()) {
     if (chosen != nullptr && *chosen != '\0') {
       return std::string("the font ") + chosen + " named by " + kFontVariable + " cannot be read";
     }
     return std::string("no font for the names: install the fonts-dejavu-core package, or set ") +
            kFontVariable + " to a TrueType font file";
   }
-  const FT_Size_Metrics& metrics = lib.face->size->metrics;
+  const FT_Size_Metrics& metrics = lib.opened[0].face->size->metrics;
   drawer->ascent_ = static_cast<int>((metrics.ascender + 63) >> 6);
   drawer->lineHeight_ = static_cast<int>((metrics.height + 63) >> 6);
   return drawer;
 }
 
-const TextDrawer::Glyph& TextDrawer::glyph(char32_t c) {
-  const auto found = glyphs_.find(c);
+const TextDrawer::Glyph& TextDrawer::glyph(int font, unsigned index) {
+  const auto found = glyphs_.find({font, index});
   if (found != glyphs_.end()) return found->second;
   Glyph g;
-  FT_Face face = library_->faceFor(c);
-  if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    g.left = face->glyph->bitmap_left;
-    g.top = face->glyph->bitmap_top;
-    g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+  const Library::Font& f = library_->opened[static_cast<std::size_t>(font)];
+  const bool colour = f.scale != 1;
+  if (FT_Load_Glyph(f.face, index,
+                    FT_LOAD_RENDER | (colour ? FT_LOAD_COLOR : FT_LOAD_TARGET_LIGHT)) == 0) {
+    const FT_Bitmap& bitmap = f.face->glyph->bitmap;
+    g.left = static_cast<int>(std::lround(f.face->glyph->bitmap_left * f.scale));
+    g.top = static_cast<int>(std::lround(f.face->glyph->bitmap_top * f.scale));
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && !colour) {
       g.width = static_cast<int>(bitmap.width);
       g.rows = static_cast<int>(bitmap.rows);
       g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
@@ -184,57 +233,85 @@ const TextDrawer::Glyph& TextDrawer::glyph(char32_t c) {
                     bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
                     static_cast<std::size_t>(g.width));
       }
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && bitmap.width > 0 && bitmap.rows > 0) {
+      // FreeType's colour pixels carry their alpha already multiplied in.
+      Picture strike;
+      strike.width = static_cast<int>(bitmap.width);
+      strike.height = static_cast<int>(bitmap.rows);
+      for (int y = 0; y < strike.height; ++y) {
+        const std::uint8_t* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        for (int x = 0; x < strike.width; ++x) {
+          const std::uint8_t* p = row + 4 * x;
+          const unsigned a = p[3];
+          const auto straight = [a](unsigned c) {
+            return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a));
+          };
+          strike.pixels.push_back(
+              Rgba{straight(p[2]), straight(p[1]), straight(p[0]), static_cast<std::uint8_t>(a)});
+        }
+      }
+      g.width = std::max(1, static_cast<int>(std::lround(strike.width * f.scale)));
+      g.rows = std::max(1, static_cast<int>(std::lround(strike.height * f.scale)));
+      g.colours = fitPicture(strike, g.width, g.rows).pixels;
     }
   }
-  return glyphs_.emplace(c, std::move(g)).first->second;
+  return glyphs_.emplace(std::pair{font, index}, std::move(g)).first->second;
 }
 
-int TextDrawer::width(std::u32string_view text) {
-  int total = 0;
-  for (char32_t c : text) total += glyph(c).advance;
-  return total;
-}
+TextLine TextDrawer::line(std::u32string_view text) { return shapeLine(text, *library_); }
 
-std::u32string TextDrawer::fitted(std::u32string_view text, int maxWidth) {
-  if (width(text) <= maxWidth) return std::u32string(text);
-  const int ellipsis = glyph(kEllipsis).advance;
-  std::u32string cut;
-  int used = 0;
-  for (char32_t c : text) {
-    const int advance = glyph(c).advance;
-    if (used + advance + ellipsis > maxWidth) break;
-    cut.push_back(c);
-    used += advance;
+TextLine TextDrawer::fitted(std::u32string_view text, int maxWidth) {
+  TextLine whole = line(text);
+  if (whole.width <= maxWidth) return whole;
+  // The longest start of the text that fits with the ellipsis after it.
+  const auto cut = [text](std::size_t length) {
+    std::u32string start(text.substr(0, length));
+    while (!start.empty() && start.back() == U' ') start.pop_back();
+    start.push_back(kEllipsis);
+    return start;
+  };
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (cutsCleanlyBefore(text, i)) places.push_back(i);
   }
-  while (!cut.empty() && cut.back() == U' ') cut.pop_back();
-  cut.push_back(kEllipsis);
-  return cut;
+  std::size_t low = 0;
+  std::size_t high = places.size();  // places[low] fits (or is 0), places[high] does not
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    if (line(cut(places[middle])).width <= maxWidth) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return line(cut(places.empty() ? 0 : places[low]));
 }
 
-void TextDrawer::draw(std::u32string_view text, int left, int baseline, Rgba colour,
-                      DrawingBand band) {
-  int pen = left;
-  for (char32_t c : text) {
-    const Glyph& g = glyph(c);
+void TextDrawer::draw(const TextLine& line, int left, int baseline, Rgba colour, DrawingBand band) {
+  for (const TextLine::Glyph& placed : line.glyphs) {
+    const Glyph& g = glyph(placed.font, placed.index);
+    const int originX = left + static_cast<int>(std::lround(placed.x / 64.0));
+    const int originY = baseline - static_cast<int>(std::lround(placed.y / 64.0));
     // Only the glyph's rows inside the band: a sheet draws its names one row at a time.
-    const int firstRow = std::max(0, band.top - (baseline - g.top));
-    const int endRow = std::min(g.rows, band.top + band.rows - (baseline - g.top));
+    const int firstRow = std::max(0, band.top - (originY - g.top));
+    const int endRow = std::min(g.rows, band.top + band.rows - (originY - g.top));
     for (int gy = firstRow; gy < endRow; ++gy) {
-      const int y = baseline - g.top + gy;
+      const int y = originY - g.top + gy;
       for (int gx = 0; gx < g.width; ++gx) {
-        const int x = pen + g.left + gx;
+        const int x = originX + g.left + gx;
         if (x < 0 || x >= band.width) continue;
-        const unsigned cover = g.coverage[static_cast<std::size_t>(gy) * g.width + gx];
+        const std::size_t at = static_cast<std::size_t>(gy) * g.width + gx;
+        const Rgba over = g.colours.empty() ? colour : g.colours[at];
+        const unsigned cover = g.colours.empty() ? g.coverage[at] : over.alpha;
         if (cover == 0) continue;
         Rgba& p = band.pixels[static_cast<std::size_t>(y - band.top) * band.width + x];
-        const auto mix = [cover](std::uint8_t over, std::uint8_t under) {
-          return static_cast<std::uint8_t>((over * cover + under * (255 - cover) + 127) / 255);
+        const auto mix = [cover](std::uint8_t top, std::uint8_t under) {
+          return static_cast<std::uint8_t>((top * cover + under * (255 - cover) + 127) / 255);
         };
-        p = Rgba{mix(colour.red, p.red), mix(colour.green, p.green), mix(colour.blue, p.blue),
+        p = Rgba{mix(over.red, p.red), mix(over.green, p.green), mix(over.blue, p.blue),
                  std::max(p.alpha, static_cast<std::uint8_t>(cover))};
       }
     }
-    pen += g.advance;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Names drawn into pictures with a real font: FreeType renders, fontconfig finds the font.
+// Names drawn into pictures with a real font: FreeType renders, fontconfig finds the font and
+// those for the characters it lacks, FriBiDi and HarfBuzz lay the line out (text_shaping.h).
 
 #include <cstdint>
 #include <map>
@@ -32,6 +33,19 @@ struct DrawingBand {
   int rows = 0;
 };
 
+// A line laid out for drawing: its glyphs left to right as they show, each at its place from
+// the line's start (in 1/64 of a pixel, y upwards), and its width in pixels.
+struct TextLine {
+  struct Glyph {
+    int font = 0;
+    unsigned index = 0;  // in its font
+    long x = 0;
+    long y = 0;
+  };
+  std::vector<Glyph> glyphs;
+  int width = 0;
+};
+
 class TextDrawer {
  public:
   ~TextDrawer();
@@ -45,32 +59,38 @@ class TextDrawer {
   int ascent() const { return ascent_; }
   int lineHeight() const { return lineHeight_; }
 
-  int width(std::u32string_view text);
-  // The text as it is when it fits `maxWidth`; otherwise cut and ended with an ellipsis.
-  std::u32string fitted(std::u32string_view text, int maxWidth);
-  // Draws the text with its baseline at row `baseline` (in the whole picture's rows) from
-  // column `left`, blending `colour` over what is there; only rows inside the band change.
-  void draw(std::u32string_view text, int left, int baseline, Rgba colour, DrawingBand band);
+  TextLine line(std::u32string_view text);
+  int width(std::u32string_view text) { return line(text).width; }
+  // The line of the text as it is when it fits `maxWidth`; otherwise cut (never between a
+  // character and its marks) and ended with an ellipsis.
+  TextLine fitted(std::u32string_view text, int maxWidth);
+  // Draws the line with its baseline at row `baseline` (in the whole picture's rows) from
+  // column `left`, blending `colour` over what is there (colour glyphs, such as emoji, in their
+  // own colours); only rows inside the band change.
+  void draw(const TextLine& line, int left, int baseline, Rgba colour, DrawingBand band);
+  void draw(std::u32string_view text, int left, int baseline, Rgba colour, DrawingBand band) {
+    draw(line(text), left, baseline, colour, band);
+  }
 
  private:
   struct Glyph {
-    int left = 0;  // from the pen to the bitmap's left edge
+    int left = 0;  // from the glyph's origin to the bitmap's left edge
     int top = 0;   // from the baseline up to the bitmap's top row
-    int advance = 0;
     int width = 0;
     int rows = 0;
-    std::vector<std::uint8_t> coverage;
+    std::vector<std::uint8_t> coverage;  // how much of each pixel the text colour covers
+    std::vector<Rgba> colours;           // or, for a colour glyph, its pixels
   };
   struct Library;
 
   TextDrawer() = default;
-  const Glyph& glyph(char32_t c);
+  const Glyph& glyph(int font, unsigned index);
 
   std::unique_ptr<Library> library_;
   std::string fontFile_;
   int ascent_ = 0;
   int lineHeight_ = 0;
-  std::map<char32_t, Glyph> glyphs_;
+  std::map<std::pair<int, unsigned>, Glyph> glyphs_;
 };
 
 }  // namespace tessaly::converter

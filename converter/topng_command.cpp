@@ -117,7 +117,8 @@ int runToPng(CommandRun& command, const Options& options) {
       command.writeBytes(target, pngBytes(pictures->at(0).second));
       continue;
     }
-    if (!command.makeDirectory(target)) continue;
+    // The directory is made for the first picture, so that an icon that gives none leaves none.
+    bool directoryMade = false;
     std::set<std::string> taken;
     std::size_t written = 0;
     std::size_t cursors = 0;
@@ -138,6 +139,8 @@ int runToPng(CommandRun& command, const Options& options) {
         continue;
       }
       for (const std::string& line : unsoundness(bytes.value())) command.problem(where, line);
+      if (!directoryMade && !command.makeDirectory(target)) break;
+      directoryMade = true;
       for (const auto& [name, picture] : pictures.value()) {
         const std::string file = joined(target, uniqueFileName(name, taken));
         if (command.refuseOverInput(file)) continue;
@@ -152,9 +155,14 @@ int runToPng(CommandRun& command, const Options& options) {
       }
     }
     if (!source.fault.empty()) command.problem(path, "damaged library: " + source.fault);
-    command.out() << printable(path) << ": " << written
-                  << (written == 1 ? " picture in " : " pictures in ") << printable(target)
-                  << leftOutCursors(cursors) << "\n";
+    command.out() << printable(path) << ": ";
+    if (directoryMade) {
+      command.out() << written << (written == 1 ? " picture in " : " pictures in ")
+                    << printable(target);
+    } else {
+      command.out() << "no pictures";
+    }
+    command.out() << leftOutCursors(cursors) << "\n";
   }
   return command.status();
 }

@@ -177,6 +177,17 @@ void setBits(std::uint8_t* row, int x, int depth, unsigned value) {
   row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] | (value << (8 - depth - bit % 8)));
 }
 
+// Pixel x of a row of `depth` bits per pixel, copied from one row to another.
+void copyPixelBits(const std::uint8_t* from, std::uint8_t* to, int x, int depth) {
+  const std::size_t bit = static_cast<std::size_t>(x) * static_cast<unsigned>(depth);
+  if (depth >= 8) {
+    std::copy_n(from + bit / 8, depth / 8, to + bit / 8);
+    return;
+  }
+  const auto bits = static_cast<std::uint8_t>(((1u << depth) - 1) << (8 - depth - bit % 8));
+  to[bit / 8] = static_cast<std::uint8_t>((to[bit / 8] & ~bits) | (from[bit / 8] & bits));
+}
+
 void writeBits(Writer& out, const Os2IconDrawing& m, const Plan& plan) {
   const bool colour = isColour(m.kind);
   const int depth = colour ? m.bitsPerPixel : 1;
@@ -308,8 +319,11 @@ Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> encodeOs2Icon(
 }
 
 Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> replaceOs2IconMemberBits(
-    std::span<const std::uint8_t> file, const Os2IconMember& member,
-    const Os2IconDrawing& drawing) {
+    std::span<const std::uint8_t> file, const Os2IconMember& member, const Os2IconDrawing& drawing,
+    const std::vector<bool>& keep) {
+  const std::size_t pixels =
+      static_cast<std::size_t>(member.width) * static_cast<std::size_t>(member.height);
+  if (!keep.empty() && keep.size() != pixels) return Error::WrongPixelCount;
   if (drawing.kind != member.kind || drawing.width != member.width ||
       drawing.height != member.height ||
       (member.hasColourBitmap() && drawing.bitsPerPixel != member.bitsPerPixel)) {
@@ -334,6 +348,26 @@ Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> replaceOs2IconMembe
   for (const auto& [from, to] : {std::pair{bits->mask, old->mask}, {bits->colour, old->colour}}) {
     std::copy_n(alone->begin() + static_cast<std::ptrdiff_t>(from.offset), from.size,
                 out.begin() + static_cast<std::ptrdiff_t>(to.offset));
+  }
+  if (keep.empty()) return out;
+  // Rows are stored bottom row first; the mask's XOR half, then its AND half.
+  const std::size_t height = static_cast<std::size_t>(member.height);
+  const std::size_t maskStride = old->mask.size / (2 * height);
+  const std::size_t colourStride = old->colour.size / height;
+  const int depth = member.hasColourBitmap() ? member.bitsPerPixel : 1;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::size_t stored = height - 1 - y;
+    for (int x = 0; x < member.width; ++x) {
+      if (!keep[y * static_cast<std::size_t>(member.width) + static_cast<std::size_t>(x)]) continue;
+      for (const std::size_t row : {stored, stored + height}) {
+        const std::size_t at = old->mask.offset + row * maskStride;
+        copyPixelBits(file.data() + at, out.data() + at, x, 1);
+      }
+      if (old->colour.size != 0) {
+        const std::size_t at = old->colour.offset + stored * colourStride;
+        copyPixelBits(file.data() + at, out.data() + at, x, depth);
+      }
+    }
   }
   return out;
 }

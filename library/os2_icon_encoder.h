@@ -91,8 +91,11 @@ Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> encodeOs2Icon(
 // The file with one member's pixels drawn anew: the drawing's mask and colour bits written over
 // the member's own, and every other byte of the file (headers, colour tables, the other members)
 // as it was. The drawing has the member's kind, size and depth, and indexes the member's own
-// colour table.
+// colour table. The pixels `keep` marks (one per pixel, top row first; empty for none) keep the
+// mask and colour bits the file has for them, so that a pixel that looks as it did keeps its
+// bytes too, even where the table holds its colour twice or a transparent pixel has colour bits.
 Os2IconResult<std::vector<std::uint8_t>, Os2IconEncodeError> replaceOs2IconMemberBits(
-    std::span<const std::uint8_t> file, const Os2IconMember& member, const Os2IconDrawing& drawing);
+    std::span<const std::uint8_t> file, const Os2IconMember& member, const Os2IconDrawing& drawing,
+    const std::vector<bool>& keep = {});
 
 }  // namespace tessaly

@@ -4,12 +4,13 @@
 set -euo pipefail
 
 # What configuring the whole tree needs beyond a compiler and CMake: os2icon's libraries (PNG,
-# fonts and their finder, the colour quantiser, ZIP archives and deflate) and the fonts it draws
-# names with (DejaVu Sans, and WenQuanYi Micro Hei for Chinese, Japanese and Korean), Qt 6
+# fonts and their finder, text layout in any script, the colour quantiser, ZIP archives and
+# deflate) and the fonts it draws names with (DejaVu Sans, and WenQuanYi Micro Hei for Chinese,
+# Japanese and Korean), Qt 6
 # Widgets with its window system plugins for qrxdesk --gui, and for the desktop's plug-ins
 # gdk-pixbuf and Qt 5 (Qt 6's image plug-in uses the Qt 6 above).
-TESSALY_BUILD_PACKAGES=(libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  fonts-wqy-microhei
+TESSALY_BUILD_PACKAGES=(libpng-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  libfribidi-dev pkg-config fonts-dejavu-core fonts-wqy-microhei
   libimagequant-dev libzip-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins libgdk-pixbuf-2.0-dev
   qtbase5-dev)
 # The desktop's own programs that the test run checks the installed package with: the MIME

@@ -34,7 +34,8 @@ summary() {
 trap 'summary $?' EXIT
 
 tessaly_need cmake g++ make libgtest-dev libbenchmark-dev clang libclang-rt-dev clang-format \
-  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" pngcheck imagemagick xvfb xdotool \
+  tmux zip unzip python3 dpkg-dev file "${TESSALY_BUILD_PACKAGES[@]}" fonts-noto-color-emoji \
+  pngcheck imagemagick xvfb xdotool \
   openbox libxcb1-dev "${TESSALY_DESKTOP_CHECK_PACKAGES[@]}" || exit 1
 
 jobs=$(nproc)

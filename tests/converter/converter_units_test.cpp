@@ -2,6 +2,8 @@
 // the rebuilding of an edited icon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 
@@ -152,6 +154,76 @@ TEST(NameFonts, CharactersTheFirstFontLacksComeFromAnother) {
   }
   // The first font is still DejaVu Sans.
   EXPECT_NE(text.fontFile().find("DejaVuSans"), std::string::npos) << text.fontFile();
+}
+
+// The glyph each character of a text is drawn with on its own.
+std::vector<unsigned> glyphsOneByOne(TextDrawer& text, std::u32string_view characters) {
+  std::vector<unsigned> glyphs;
+  for (const char32_t c : characters) {
+    const TextLine alone = text.line(std::u32string(1, c));
+    glyphs.push_back(alone.glyphs.empty() ? 0 : alone.glyphs[0].index);
+  }
+  return glyphs;
+}
+
+std::vector<unsigned> glyphsOf(const TextLine& line) {
+  std::vector<unsigned> glyphs;
+  for (const TextLine::Glyph& g : line.glyphs) glyphs.push_back(g.index);
+  return glyphs;
+}
+
+// Names as their scripts are read and written: Hebrew and Arabic right to left (inside a
+// left-to-right name too), Arabic letters joined, a mark on its letter, and a name cut never
+// between a letter and its mark.
+TEST(NameLayout, RightToLeftScriptsJoinedLettersAndMarks) {
+  auto opened = TextDrawer::open(kSheetFontSize * 2);
+  ASSERT_TRUE(opened) << opened.error();
+  TextDrawer& text = *opened.value();
+
+  const std::u32string hebrew = U"\u05E2\u05D1\u05E8";  // ayin, bet, resh
+  std::vector<unsigned> reversed = glyphsOneByOne(text, hebrew);
+  std::reverse(reversed.begin(), reversed.end());
+  EXPECT_EQ(glyphsOf(text.line(hebrew)), reversed) << "the first letter is drawn rightmost";
+  // In a left-to-right name the Hebrew word is still read from the right; the Latin stays.
+  const std::vector<unsigned> mixed = glyphsOf(text.line(U"Disk " + hebrew));
+  ASSERT_EQ(mixed.size(), 8u);
+  EXPECT_EQ(std::vector<unsigned>(mixed.begin() + 5, mixed.end()), reversed);
+  EXPECT_EQ(mixed[0], glyphsOneByOne(text, U"D")[0]);
+
+  // Meem, jeem, lam, dal: each joined to its neighbours, so no letter is in the form it has
+  // alone, and the word reads from the right.
+  const std::u32string arabic = U"\u0645\u062C\u0644\u062F";
+  const std::vector<unsigned> alone = glyphsOneByOne(text, arabic);
+  const std::vector<unsigned> joined = glyphsOf(text.line(arabic));
+  ASSERT_EQ(joined.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(joined[3 - i], alone[i]) << i;
+  EXPECT_GT(joined[3], 0u);
+
+  // An acute accent over the e takes no room of its own.
+  EXPECT_EQ(text.line(U"e\u0301").width, text.line(U"e").width);
+  // Cut where the width allows three letters and the ellipsis: after the third accent, not
+  // between it and its e (the e alone would fit as well).
+  const std::u32string accented = U"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301";
+  const TextLine cut = text.fitted(accented, text.line(U"e\u0301e\u0301e\u0301\u2026").width);
+  EXPECT_EQ(glyphsOf(cut), glyphsOf(text.line(U"e\u0301e\u0301e\u0301\u2026")));
+  const unsigned bare = glyphsOneByOne(text, U"e")[0];
+  for (const unsigned g : glyphsOf(cut)) EXPECT_NE(g, bare) << "an e without its accent";
+}
+
+// A colour emoji font (Noto Color Emoji) holds pictures of fixed sizes: they are drawn scaled
+// to the names' size, in their own colours.
+TEST(NameLayout, EmojiComeFromAColourFontInTheirColours) {
+  auto opened = TextDrawer::open(kSheetFontSize * 2);
+  ASSERT_TRUE(opened) << opened.error();
+  TextDrawer& text = *opened.value();
+  const std::vector<Rgba> folder = drawnText(text, U"\U0001F4C1");
+  const auto coloured = std::count_if(folder.begin(), folder.end(), [](const Rgba& p) {
+    return p.alpha > 0 && (std::abs(p.red - p.blue) > 60 || std::abs(p.green - p.blue) > 60);
+  });
+  EXPECT_GT(coloured, 20) << "drawn as a missing glyph: is fonts-noto-color-emoji installed?";
+  EXPECT_LE(text.width(U"\U0001F4C1"), 2 * kSheetFontSize * 2);
+  // A family joined by zero-width joiners is one picture.
+  EXPECT_EQ(text.line(U"\U0001F468\u200D\U0001F469\u200D\U0001F467").glyphs.size(), 1u);
 }
 
 TEST(IconRebuilding, KeepsEveryMemberItsFormAndTheInvertingPixelsStillShownBlack) {

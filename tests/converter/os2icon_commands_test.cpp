@@ -51,7 +51,21 @@ TEST(Os2IconCommandLine, MistakesGetAMessageTheUsageAndStatus2) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("os2icon: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("usage: os2icon info FILE..."), std::string::npos);
+    // A mistake in one command's line is followed by that command's usage alone; without a
+    // command known, by every command's.
+    if (c.args.empty() || c.args[0] == "convert") {
+      EXPECT_NE(run.err.find("usage: os2icon info FILE...\n       os2icon topng"),
+                std::string::npos)
+          << run.err;
+      continue;
+    }
+    const std::string& name = c.args[0];
+    EXPECT_NE(run.err.find("\nusage: os2icon " + name + " "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\"os2icon help " + name + "\" explains its options."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find(name == "info" ? "os2icon topng" : "os2icon info"), std::string::npos)
+        << run.err;
   }
   const RunOutput help = runOs2Icon(scratch, {"--help"});
   EXPECT_EQ(help.status, 0);

@@ -290,6 +290,13 @@ TEST(Os2IconEdit, ALibrarysEntryIsEditedInPlace) {
             (Rgba{0, 255, 0, 255}));
   EXPECT_EQ(differences(disk, bytesOf(scratch / "disk.ico")).size(), 1u);
 
+  // The name as glyphbox takes it, the letters in either case: the entry keeps its own name.
+  const RunOutput upper = editWith(scratch, "GREEN \"$1\"", {"lib.qrx", "STAR"});
+  ASSERT_EQ(upper.status, 0) << upper.err;
+  EXPECT_NE(upper.out.find("lib.qrx, entry \"star\": written back"), std::string::npos)
+      << upper.out;
+  EXPECT_EQ(tests::viewLibrary(scratch / "lib.qrx").records[1].name, "star");
+
   const RunOutput missing = editWith(scratch, "GREEN \"$1\"", {"lib.qrx", "floppy"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("os2icon: lib.qrx: no entry named \"floppy\""), std::string::npos)
@@ -298,6 +305,77 @@ TEST(Os2IconEdit, ALibrarysEntryIsEditedInPlace) {
   EXPECT_EQ(noName.status, 2);
   EXPECT_NE(noName.err.find("edit takes a library and the name of its entry"), std::string::npos)
       << noName.err;
+}
+
+// While the entry is in the editor, glyphbox changes the library: what it did stays, and the
+// edit goes to the entry wherever it is now, unless the entry itself changed.
+TEST(Os2IconEdit, ALibraryChangedMeanwhileKeepsItsChangesAndTheEdit) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> glyphbox;  // what glyphbox does while the editor runs
+    int status;
+    std::vector<std::string> entries;  // the live entries afterwards, in order
+  };
+  const Case cases[] = {
+      {"sorts it, which moves the entry", {"lib", "-s"}, 0, {"disk", "globe", "star"}},
+      {"deletes the entry before it", {"lib", "-dstar"}, 0, {"disk", "globe"}},
+      {"adds an icon", {"lib", "arrow.ico"}, 0, {"star", "disk", "globe", "arrow"}},
+      {"deletes the entry", {"lib", "-ddisk"}, 1, {"star", "globe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    for (const char* icon : {"star", "disk", "globe", "arrow"}) {
+      scratch.sampleIcon(icon, std::string(icon) + ".ico");
+    }
+    ASSERT_EQ(
+        desktop::testing::runGlyphbox(scratch, {"lib", "star.ico", "disk.ico", "globe.ico"}).status,
+        0);
+    fs::create_directory(scratch / "tmp");
+    const Environment tmp("TMPDIR", (scratch / "tmp").string());
+    std::string glyphbox = "'" GLYPHBOX_PROGRAM "'";
+    for (const std::string& word : c.glyphbox) glyphbox += " '" + word + "'";
+    const RunOutput run =
+        editWith(scratch, "cd \"$SCRATCH\" && " + glyphbox + " >/dev/null && GREEN \"$1\"",
+                 {"lib.qrx", "disk"});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+
+    const tests::LibraryView library = tests::viewLibrary(scratch / "lib.qrx");
+    EXPECT_EQ(tests::liveNames(library), c.entries);
+    const tests::StoredRecord* disk = nullptr;
+    for (const auto& record : library.records) {
+      if (record.live() && record.name == "disk") disk = &record;
+    }
+    if (c.status == 0) {
+      ASSERT_NE(disk, nullptr);
+      EXPECT_EQ(differences(disk->icon, bytesOf(scratch / "disk.ico")).size(), 1u);
+      EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
+    } else {
+      EXPECT_NE(run.err.find("the entry changed in the library while it was edited; the icon is "
+                             "left as it was"),
+                std::string::npos)
+          << run.err;
+      EXPECT_NE(run.err.find("disk.png; it is kept there"), std::string::npos) << run.err;
+    }
+  }
+}
+
+// A real icon whose 256-colour table holds some colours twice, and whose transparent pixels
+// carry colour bits: one pixel drawn anew is one byte of the file, in any member edited.
+TEST(Os2IconEdit, OnePixelOfARealIconIsOneByteOfTheFile) {
+  const std::vector<std::vector<std::string>> options{{}, {"--member", "4"}, {"--member", "10"}};
+  for (const auto& chosen : options) {
+    SCOPED_TRACE(testing::PrintToString(chosen));
+    Scratch scratch;
+    fs::copy_file(tests::realIconPath("lucide/Lucide.ico"), scratch / "lucide.ico");
+    const Bytes before = bytesOf(scratch / "lucide.ico");
+    std::vector<std::string> args{"lucide.ico"};
+    args.insert(args.end(), chosen.begin(), chosen.end());
+    const RunOutput run = editWith(scratch, "GREEN \"$1\"", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("written back"), std::string::npos) << run.out;
+    EXPECT_EQ(differences(before, bytesOf(scratch / "lucide.ico")).size(), 1u);
+  }
 }
 
 // GIMP, when it runs already and is started again, hands the picture to the running one and ends

@@ -17,6 +17,7 @@
 #include "library/library_format.h"
 #include "library/picture_scaling.h"
 #include "tests/converter/converter_test_support.h"
+#include "tests/support/test_libraries.h"
 
 namespace tessaly::converter::test_support {
 namespace {
@@ -413,6 +414,34 @@ TEST(Os2IconSheet, EachIconIsAtItsCellWithItsName) {
       EXPECT_GT(dark, 10 * c.scale);
     }
   }
+}
+
+// A Hebrew name on a sheet reads from the right: it shows exactly as its letters written in
+// the opposite order and forced left to right (by the invisible LRO ... PDF) show.
+TEST(Os2IconSheet, RightToLeftNamesReadFromTheRight) {
+  Scratch scratch;
+  const Bytes disk = bytesOf(scratch.sampleIcon("disk", "disk.ico"));
+  writeBytes(
+      scratch / "lib.qrx",
+      tests::libraryBytes("lib", {{"\xD7\xA2\xD7\x91\xD7\xA8", disk},
+                                  {"\xE2\x80\xAD\xD7\xA8\xD7\x91\xD7\xA2\xE2\x80\xAC", disk}}));
+  const RunOutput run = runOs2Icon(scratch, {"sheet", "lib.qrx", "-o", "sheet.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture sheet = readPicture(scratch / "sheet.png");
+  auto drawer = TextDrawer::open(kSheetFontSize);
+  ASSERT_TRUE(drawer) << drawer.error();
+  const SheetLayout layout = layoutSheet(2, SheetOptions{}, drawer.value()->lineHeight());
+  const int top = layout.iconTop(0) + layout.side;
+  const auto band = [&](std::size_t i) {
+    const int left = layout.margin + static_cast<int>(i) * layout.cellWidth;
+    return pictureOf(layout.cellWidth, drawer.value()->lineHeight() + 8,
+                     [&](int x, int y) { return sheet.at(left + x, top + y); });
+  };
+  const Picture first = band(0);
+  EXPECT_EQ(first.pixels, band(1).pixels);
+  EXPECT_TRUE(std::any_of(first.pixels.begin(), first.pixels.end(), [](const Rgba& p) {
+    return p.red < 0x80;
+  })) << "the name is drawn";
 }
 
 TEST(Os2IconSheet, DamagedEntriesGetACrossAndAMessage) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -62,6 +64,54 @@ TEST(Os2IconOutputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(bytesOf(scratch / "disk.ico"), disk);
     EXPECT_EQ(bytesOf(scratch / "star.png"), star);
     EXPECT_EQ(filesIn(scratch.path()), before) << "no temporary file is left";
+  }
+}
+
+// Every file under the folder, with its path from there.
+std::set<std::string> filesUnder(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory()) names.insert(fs::relative(entry.path(), folder).string());
+  }
+  return names;
+}
+
+// A shell's "ulimit -f" leaves its signal at the default, which would end os2icon at its first
+// write beyond the limit with a temporary file left: the write fails as on a full disk instead.
+TEST(Os2IconOutputs, AFileSizeLimitFailsTheWriteAndLeavesNothingBehind) {
+  Scratch scratch;
+  scratch.sampleIcon("disk", "disk.ico");
+  ASSERT_EQ(runOs2Icon(scratch, {"topng", "disk.ico", "-o", "disk.png"}).status, 0);
+  fs::create_directory(scratch / "tmp");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"frompng", "disk.png", "-o", "new.ico"}, "os2icon: new.ico: cannot be written: "},
+      {{"sheet", "disk.ico", "-o", "sheet.png"}, "os2icon: sheet.png: cannot be written: "},
+      {{"topng", "disk.ico", "-o", "again.png"}, "os2icon: again.png: cannot be written: "},
+      {{"topng", "disk.ico", "--all", "-o", "all"},
+       "os2icon: all/disk-32x32-4bpp.png: cannot be written: "},
+      // The picture for the editor cannot be written: no editor runs, and nothing is kept.
+      {{"edit", "disk.ico", "--editor", "/bin/false"}, "cannot write the picture "},
+  };
+  const std::set<std::string> before = filesUnder(scratch.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> argv{OS2ICON_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    desktop::testing::ProgramRun run{argv, scratch.path()};
+    run.maxFileSize = 100;
+    run.fileSizeSignal = true;
+    run.environment = {"TMPDIR=" + (scratch / "tmp").string()};
+    const RunOutput done = runProgram(run);
+    EXPECT_EQ(done.signal, 0);
+    EXPECT_EQ(done.status, 1) << done.out << done.err;
+    EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+    EXPECT_NE(done.err.find(std::strerror(EFBIG)), std::string::npos) << done.err;
+    EXPECT_EQ(done.err.find("it is kept there"), std::string::npos) << done.err;
+    EXPECT_EQ(filesUnder(scratch.path()), before) << "no file is left, not even begun";
   }
 }
 
@@ -141,8 +191,9 @@ TEST(Os2IconDamage, AMemberThatIsNotSoundIsNamedAndEndsWithStatus1) {
   EXPECT_TRUE(fs::exists(scratch / "pictures" / "star.png")) << "the sound entries are written";
 }
 
-// A Windows icon is named as one, not as something unknown.
-TEST(Os2IconInputs, AWindowsIconIsCalledOne) {
+// A Windows icon, or a PNG, given where an OS/2 icon belongs is named as what it is, with the
+// command that takes it; an icon that gives no picture leaves no directory for its pictures.
+TEST(Os2IconInputs, AWindowsIconOrAPngIsCalledOne) {
   Scratch scratch;
   scratch.sampleIcon("star", "star.ico");
   ASSERT_EQ(runOs2Icon(scratch, {"topng", "star.ico"}).status, 0);
@@ -151,18 +202,24 @@ TEST(Os2IconInputs, AWindowsIconIsCalledOne) {
   const Bytes windows = bytesOf(scratch / "windows.ico");
   ASSERT_GE(windows.size(), 4u);
   ASSERT_EQ(windows[2], 1) << "ImageMagick wrote a Windows icon";
-  const std::string says = "a Windows icon, which os2icon does not read (it reads OS/2 icons)";
-  const std::vector<std::vector<std::string>> commands{
-      {"info", "windows.ico"},
-      {"topng", "windows.ico"},
-      {"sheet", "windows.ico", "-o", "sheet.png"},
-      {"edit", "windows.ico", "--editor", "true"},
-  };
-  for (const auto& args : commands) {
-    SCOPED_TRACE(args[0]);
-    const RunOutput run = runOs2Icon(scratch, args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE((run.out + run.err).find(says), std::string::npos) << run.out << run.err;
+  for (const auto& [file, says] :
+       {std::pair{"windows.ico",
+                  "a Windows icon, not an OS/2 one; frompng makes an OS/2 icon of it"},
+        {"star.png", "a PNG picture, not an icon; frompng makes an icon of it"}}) {
+    const std::vector<std::vector<std::string>> commands{
+        {"info", file},
+        {"topng", file},
+        {"topng", file, "--all", "-o", "pictures"},
+        {"sheet", file, "-o", "sheet.png"},
+        {"edit", file, "--editor", "true"},
+    };
+    for (const auto& args : commands) {
+      SCOPED_TRACE(testing::PrintToString(args));
+      const RunOutput run = runOs2Icon(scratch, args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE((run.out + run.err).find(says), std::string::npos) << run.out << run.err;
+    }
+    EXPECT_FALSE(fs::exists(scratch / "pictures"));
   }
 }
 

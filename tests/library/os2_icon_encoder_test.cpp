@@ -308,6 +308,20 @@ TEST(Os2IconEncoder, ReplacingAMembersBitsLeavesEveryOtherByte) {
         const Os2IconImage image = decodeOs2IconMember(replaced.value(), now[j]).value();
         EXPECT_EQ(image.pixels, expectedPixels(j == k ? again : members[j])) << j;
       }
+      // The pixels marked to keep keep their bits: all of them, and the file is as it was; one,
+      // and it alone shows the old drawing.
+      const std::size_t pixels = static_cast<std::size_t>(listed[k].width) * listed[k].height;
+      EXPECT_EQ(
+          replaceOs2IconMemberBits(file, listed[k], again, std::vector<bool>(pixels, true)).value(),
+          file);
+      std::vector<bool> one(pixels, false);
+      one[6] = true;
+      const Bytes kept = replaceOs2IconMemberBits(file, listed[k], again, one).value();
+      std::vector<Rgba> expected = expectedPixels(again);
+      expected[6] = expectedPixels(members[k])[6];
+      EXPECT_NE(expected, expectedPixels(again));
+      EXPECT_EQ(decodeOs2IconMember(kept, listOs2IconMembers(kept).value()[k]).value().pixels,
+                expected);
     }
     // Another size or depth has other bits: refused.
     Os2IconDrawing wider = drawn(Os2IconKind::ColourIcon, 4, {"012345"}, kDisplayColours);

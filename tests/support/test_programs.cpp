@@ -89,7 +89,7 @@ RunOutput runProgram(const ProgramRun& run) {
     if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
     if (run.maxFileSize > 0) {
       // An ignored signal stays ignored across exec: the write then fails with EFBIG.
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, run.fileSizeSignal ? SIG_DFL : SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(run.maxFileSize),
                          static_cast<rlim_t>(run.maxFileSize)};
       setrlimit(RLIMIT_FSIZE, &limit);

@@ -23,6 +23,9 @@ struct ProgramRun {
   // When not 0: the largest file the program may write (RLIMIT_FSIZE), so that a write beyond it
   // fails with an error instead of stopping the program.
   long long maxFileSize = 0;
+  // With maxFileSize: the signal a write beyond it raises is left at its default, as a shell's
+  // "ulimit -f" leaves it, rather than ignored; a program that does not ignore it is ended.
+  bool fileSizeSignal = false;
 };
 
 struct RunOutput {
