@@ -1,20 +1,37 @@
 # The Debian package: `cpack -G DEB` in a build folder packs what `cmake --install` installs, under
 # /usr, with the dependencies that dpkg-shlibdeps finds in the programs and the module.
 
-# The licence of the programs travels with them, where Debian looks for it.
+# The licence of the programs travels with them, where Debian looks for it, and so does the
+# changelog a native package carries (its date from SOURCE_DATE_EPOCH where that is set).
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tessaly RENAME copyright)
+string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${CMAKE_BINARY_DIR}/changelog
+  "tessaly (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+  "  * Tessaly ${PROJECT_VERSION}.\n\n"
+  " -- The Tessaly project <tessaly@project.invalid>  ${changelog_date}\n")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9 -n -c ${CMAKE_BINARY_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/changelog VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tessaly)
 
 set(CPACK_PACKAGE_NAME "tessaly")
 set(CPACK_PACKAGE_VENDOR "The Tessaly project")
 # The project has no mail address of its own; a package needs one (.invalid: none).
 set(CPACK_PACKAGE_CONTACT "The Tessaly project <tessaly@project.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "librarian and desktop tools for collections of OS/2 icons")
+# Lines of the long description stay below 80 columns, as package managers show them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "glyphbox keeps OS/2 icon files in packed icon libraries (.qrx files) and gives them back; "
-  "qrxdesk runs the QRX Icon Folder class library on a small desktop of its own, for a person "
-  "or a script; os2icon turns OS/2 icons into PNG pictures and back, draws contact sheets of "
-  "libraries and takes an icon through an image editor.")
+  "glyphbox keeps OS/2 icon files in packed icon libraries (.qrx files) and\n"
+  "gives them back; qrxdesk runs the QRX Icon Folder class library on a small\n"
+  "desktop of its own, for a person or a script; os2icon turns OS/2 icons into\n"
+  "PNG pictures and Windows icons and back, draws contact sheets of libraries\n"
+  "and takes an icon through an image editor.\n"
+  "\n"
+  "The desktop shows OS/2 icons, pointers, libraries and programs as their\n"
+  "pictures: file types, a thumbnailer, a gdk-pixbuf loader and Qt 5 and Qt 6\n"
+  "image plug-ins.")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)

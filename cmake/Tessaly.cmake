@@ -112,7 +112,18 @@ function(tessaly_install_program target)
       INSTALL_RPATH "$ORIGIN/${TESSALY_MODULE_DIR_FROM_BIN}")
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(P_MAN)
-    install(FILES ${P_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Man pages are installed compressed, as Debian's policy asks and man reads them everywhere
+  # (-n: no name or time in the header, so that a rebuild gives the same bytes).
+  set(pages)
+  foreach(page IN LISTS P_MAN)
+    set(packed ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/${page} > ${packed}
+      DEPENDS ${page} VERBATIM)
+    list(APPEND pages ${packed})
+  endforeach()
+  if(pages)
+    add_custom_target(${target}_man_pages ALL DEPENDS ${pages})
+    install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()

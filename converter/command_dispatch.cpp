@@ -16,9 +16,9 @@ namespace tessaly::converter {
 namespace {
 
 constexpr const char* kAbout =
-    "OS/2 icons to and from PNG, contact sheets of icon libraries, and editing an icon in an\n"
-    "image editor. \"os2icon help COMMAND\" or \"os2icon COMMAND --help\" explains a command;\n"
-    "see os2icon(1).\n";
+    "OS/2 icons and libraries to and from PNG and Windows icons, contact sheets, the icons of\n"
+    "OS/2 programs and archives, thumbnails, and editing an icon in an image editor.\n"
+    "\"os2icon help COMMAND\" or \"os2icon COMMAND --help\" explains a command; see os2icon(1).\n";
 
 // A usage line after `lead`, its further lines lined up under the first one's operands.
 void putUsage(std::ostream& out, const std::string& lead, const CommandEntry& entry) {
@@ -49,7 +49,7 @@ std::string usageText() {
 std::string commandUsage(const CommandEntry& entry) {
   std::ostringstream out;
   putUsage(out, "usage: os2icon ", entry);
-  out << "\"os2icon help " << entry.name << "\" explains its options.\n";
+  out << "\"os2icon help " << entry.name << "\" says more.\n";
   return out.str();
 }
 

@@ -6,8 +6,8 @@ std::span<const CommandEntry> commandTable() {
   static const std::vector<CommandEntry> table{
       {"info",
        "info FILE...",
-       "Says what each icon file or library entry holds, member by member, and whether it is "
-       "sound.",
+       "Says what each icon holds (of icon files, libraries, OS/2 programs and archives),\n"
+       "member by member, and whether it is sound.",
        {},
        runInfo},
       {"topng",

@@ -76,6 +76,11 @@ Result<EditTarget, std::string> EditTarget::open(const std::string& path,
 Result<std::size_t, std::string> EditTarget::writeBack(
     const std::vector<std::uint8_t>& icon) const {
   if (!entry_) {
+    // Another edit of the same file (of another member, in another terminal) may have been
+    // written back meanwhile: writing over it would lose that work.
+    auto now = readWholeFile(path_, kMaxInputSize);
+    if (!now) return "cannot read the icon file again: " + now.error();
+    if (now.value() != icon_) return std::string("the icon file changed while it was edited");
     errno = 0;
     if (!writeWhole(path_, icon)) return "cannot write it back" + systemReason();
     return icon.size();

@@ -24,9 +24,10 @@ class EditTarget {
   const std::string& pictureName() const { return pictureName_; }
   const std::vector<std::uint8_t>& icon() const { return icon_; }
 
-  // Puts the new icon where the old one was, in one step (a new file renamed over the old). A
-  // library is read again first, so that what else changed in it meanwhile stays; the entry must
-  // still be there as it was (it may have moved). The bytes written, or why nothing was.
+  // Puts the new icon where the old one was, in one step (a new file renamed over the old). An
+  // icon file must still be as it was read; a library is read again first, so that what else
+  // changed in it meanwhile stays, and the entry must still be there as it was (it may have
+  // moved). The bytes written, or why nothing was.
   Result<std::size_t, std::string> writeBack(const std::vector<std::uint8_t>& icon) const;
 
  private:

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -119,9 +120,24 @@ std::chrono::duration<double> quickEditorTime() {
   return std::chrono::duration<double>(seconds);
 }
 
-bool waitForEnter() {
+Answer waitForEnter() {
+  // The signals that would end os2icon interrupt the read instead, so that it can say where the
+  // pictures are before it ends.
+  static volatile std::sig_atomic_t stopped = 0;
+  stopped = 0;
+  struct sigaction stop {
+  }, oldInt{}, oldTerm{}, oldHup{};
+  stop.sa_handler = [](int) { stopped = 1; };
+  sigaction(SIGINT, &stop, &oldInt);
+  sigaction(SIGTERM, &stop, &oldTerm);
+  sigaction(SIGHUP, &stop, &oldHup);
   std::string line;
-  return static_cast<bool>(std::getline(std::cin, line));
+  const bool entered = static_cast<bool>(std::getline(std::cin, line));
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
+  if (stopped != 0) return Answer::Stopped;
+  return entered ? Answer::Entered : Answer::NoneCanCome;
 }
 
 }  // namespace tessaly::converter

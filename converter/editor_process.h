@@ -3,6 +3,7 @@
 // with the pictures, and asking the user to say when an editor that handed them on is done.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,11 @@ Result<EditorRun, std::string> runEditor(std::vector<std::string> words,
 // else kQuickEditorSeconds.
 std::chrono::duration<double> quickEditorTime();
 
-// Waits for a line on standard input. False when none can come (the input is at its end).
-bool waitForEnter();
+// How a wait for the user ended: a line was typed, the input is at its end (no one can answer),
+// or Ctrl-C, a TERM or a HUP stopped it.
+enum class Answer : std::uint8_t { Entered, NoneCanCome, Stopped };
+
+// Waits for a line on standard input.
+Answer waitForEnter();
 
 }  // namespace tessaly::converter

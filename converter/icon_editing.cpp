@@ -116,10 +116,16 @@ class RoundTrip {
       return fail("the editor " + printable(editor[0]) + " ended with status " +
                   std::to_string(ran->status));
     }
-    if (ran->took < quickEditorTime() && !anyTouched() && !waitForTheUser()) {
-      out_ << target_.shown() << ": not changed\n";
-      keepAll_ = true;
-      return 0;
+    if (ran->took < quickEditorTime() && !anyTouched()) {
+      switch (waitForTheUser()) {
+        case Answer::Entered: break;
+        case Answer::NoneCanCome:
+          if (anyTouched()) break;
+          out_ << target_.shown() << ": not changed\n";
+          keepAll_ = true;
+          return 0;
+        case Answer::Stopped: keepAll_ = true; return 1;
+      }
     }
     return takeBack();
   }
@@ -166,20 +172,26 @@ class RoundTrip {
   }
 
   // An editor that ended at once may have handed the pictures to a copy of itself that runs
-  // already: the user says when they are saved. False when no answer can come.
-  bool waitForTheUser() {
+  // already: the user says when they are saved. When no answer can come, or the wait is
+  // stopped, the pictures stay where they are (the editor may still have them open), and the
+  // message says where.
+  Answer waitForTheUser() {
     const bool one = handed_.size() == 1;
+    const std::string where = one ? "the picture stays at " + printable(handed_[0].path)
+                                  : "the pictures stay in " + printable(folder_);
     err_ << "os2icon: the editor ended at once without saving "
          << (one ? printable(handed_[0].path) : "the pictures in " + printable(folder_))
          << "; it may have handed " << (one ? "it" : "them")
          << " to a copy of itself that runs already. Save there (in GIMP: File > Overwrite), "
             "then press Enter here when you are done\n";
-    if (waitForEnter() || anyTouched()) return true;
-    err_ << "os2icon: no answer can come here (the input is at its end); "
-         << (one ? "the picture stays at " + printable(handed_[0].path)
-                 : "the pictures stay in " + printable(folder_))
-         << "\n";
-    return false;
+    const Answer answer = waitForEnter();
+    if (answer == Answer::Stopped) {
+      err_ << "os2icon: " << target_.shown() << ": stopped while waiting; the icon is left as it "
+           << "was, and " << where << "\n";
+    } else if (answer == Answer::NoneCanCome && !anyTouched()) {
+      err_ << "os2icon: no answer can come here (the input is at its end); " << where << "\n";
+    }
+    return answer;
   }
 
   // Reads what the editor left and writes back the members whose pictures changed.

@@ -1,11 +1,16 @@
 // os2icon thumbnail: the picture a file manager shows for an OS/2 icon, library or program, as
 // the freedesktop thumbnailer convention runs it ("os2icon thumbnail %i %o %s").
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <ostream>
 
 #include "converter/command_table.h"
 #include "converter/icon_sources.h"
 #include "converter/png_file.h"
 #include "converter/thumbnails.h"
+#include "files/file_replace.h"
 
 namespace tessaly::converter {
 
@@ -28,7 +33,17 @@ int runThumbnail(CommandRun& command, const Options& options) {
     command.problem(input, picture.error());
     return command.status();
   }
-  command.writeBytes(output, pngBytes(picture.value()));
+  // Written into the output file itself, not through a new file renamed over it: a file
+  // manager makes the output and may read it through the descriptor it keeps (tumbler does).
+  if (command.refuseOverInput(output)) return command.status();
+  struct stat before {};
+  const bool existed = ::stat(output.c_str(), &before) == 0;
+  if (const auto written = writeNewFile(output, pngBytes(picture.value()), FileOutput::system());
+      !written) {
+    if (written.error().created && !existed) ::unlink(output.c_str());
+    command.problem(output,
+                    std::string("cannot be written: ") + std::strerror(written.error().error));
+  }
   return command.status();
 }
 

@@ -49,7 +49,11 @@ WindowsIconImage bitmapEntry(const Os2IconImage& image) {
       mono ? std::vector<PaletteColour>{PaletteColour{0, 0, 0}, PaletteColour{255, 255, 255}}
            : image.palette;
   const int depth = mono ? 1 : image.member.bitsPerPixel;
-  if (depth <= 8) {
+  // Transparent pixels show the screen through a black table entry; a full table without one
+  // takes the member to 24 bits.
+  const bool transparent =
+      std::ranges::find(image.mask, Os2MaskPixel::Transparent) != image.mask.end();
+  if (depth <= 8 && (!transparent || transparentIndex(palette, depth))) {
     if (auto indices = indicesOf(image, palette)) {
       entry.bitsPerPixel = depth;
       entry.palette = palette;
@@ -57,10 +61,15 @@ WindowsIconImage bitmapEntry(const Os2IconImage& image) {
       return entry;
     }
   }
-  entry.bitsPerPixel = 24;
+  // True colour at 32 bits, the alpha beside the mask: Qt's reader of Windows icons takes the
+  // mask of no 24-bit entry, and shows its transparent pixels black. A pixel that inverts the
+  // screen can only be said by the mask of an entry without alpha: such a member stays at 24.
+  const bool inverts = std::ranges::find(image.mask, Os2MaskPixel::Inverting) != image.mask.end();
+  entry.bitsPerPixel = inverts ? 24 : 32;
   entry.colours = image.pixels;
   for (std::size_t i = 0; i < entry.colours.size(); ++i) {
     if (image.mask[i] == Os2MaskPixel::Inverting) entry.colours[i] = kWhite;
+    if (image.mask[i] == Os2MaskPixel::Opaque) entry.colours[i].alpha = 255;
   }
   return entry;
 }

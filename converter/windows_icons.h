@@ -21,8 +21,8 @@ struct MadeWindowsIcon {
 
 // One entry for each size of the OS/2 icon, smallest first, from the member a desktop shows at
 // that size (colour before mono, the deepest). Entries below 256 pixels are bitmaps of the
-// member's own depth with its mask (inverting pixels stay inverting); 256-pixel entries are
-// PNG, as Windows expects them.
+// member's own depth with its mask (inverting pixels stay inverting), true colour at 32 bits
+// with alpha where no pixel inverts; 256-pixel entries are PNG, as Windows expects them.
 Result<MadeWindowsIcon, std::string> windowsIconFromOs2(std::span<const std::uint8_t> os2Icon);
 
 // Every entry of a Windows icon as a picture (bitmap entries with their transparency, PNG

@@ -61,6 +61,12 @@ Result<std::vector<std::uint8_t>, WindowsIconError> bitmapOf(const WindowsIconIm
       (!image.mask.empty() && image.mask.size() != pixels)) {
     return WindowsIconError::BadBitmap;
   }
+  std::uint8_t transparent = 0;
+  if (indexed && std::ranges::find(image.mask, Os2MaskPixel::Transparent) != image.mask.end()) {
+    const auto black = transparentIndex(image.palette, depth);
+    if (!black) return WindowsIconError::BadBitmap;
+    transparent = *black;
+  }
   const std::size_t tableEntries = indexed ? std::size_t{1} << depth : 0;
   const std::size_t colourStride = strideOf(static_cast<std::uint64_t>(image.width), depth);
   const std::size_t maskStride = strideOf(static_cast<std::uint64_t>(image.width), 1);
@@ -92,8 +98,8 @@ Result<std::vector<std::uint8_t>, WindowsIconError> bitmapOf(const WindowsIconIm
       const Os2MaskPixel m = image.mask.empty() ? Os2MaskPixel::Opaque : image.mask[at];
       if (m != Os2MaskPixel::Opaque) setBits(maskRow, static_cast<std::size_t>(x), 1, 1);
       if (indexed) {
-        if (m == Os2MaskPixel::Transparent) continue;  // colour bits 0: the screen shows
-        setBits(row, static_cast<std::size_t>(x), depth, image.indices[at]);
+        setBits(row, static_cast<std::size_t>(x), depth,
+                m == Os2MaskPixel::Transparent ? transparent : image.indices[at]);
         continue;
       }
       const Rgba& c = image.colours[at];
@@ -114,7 +120,23 @@ PaletteColour tableColour(Bytes file, std::size_t tableOffset, std::size_t entri
   return PaletteColour{e[0], e[1], e[2]};
 }
 
-Result<WindowsIconEntry, WindowsIconError> readBitmap(Bytes image, WindowsIconEntry entry) {
+// The pixels of a PNG entry, as its header gives them (the directory's when it has none, which
+// the PNG reader then refuses).
+std::size_t pngPixels(Bytes image, const WindowsIconEntry& entry) {
+  constexpr std::size_t kIhdrEnd = sizeof kPngSignature + 8 + 8;
+  if (image.size() < kIhdrEnd || std::memcmp(image.data() + 12, "IHDR", 4) != 0) {
+    return static_cast<std::size_t>(entry.width) * static_cast<std::size_t>(entry.height);
+  }
+  const auto bigEndian = [&](std::size_t at) {
+    return std::uint64_t{image[at]} << 24 | std::uint64_t{image[at + 1]} << 16 |
+           std::uint64_t{image[at + 2]} << 8 | image[at + 3];
+  };
+  const std::uint64_t pixels = bigEndian(16) * bigEndian(20);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(pixels, kMaxWindowsIconPixels + 1));
+}
+
+Result<WindowsIconEntry, WindowsIconError> readBitmap(Bytes image, WindowsIconEntry entry,
+                                                      std::size_t pixelsLeft) {
   if (!inside(image, 0, kInfoHeaderSize)) return WindowsIconError::Truncated;
   const std::uint32_t headerSize = readLe32(image.data());
   const auto width = static_cast<std::int32_t>(readLe32(image.data() + 4));
@@ -143,6 +165,7 @@ Result<WindowsIconEntry, WindowsIconError> readBitmap(Bytes image, WindowsIconEn
   const std::size_t colourOffset = tableOffset + tableEntries * 4;
   const std::size_t maskOffset = colourOffset + colourStride * h;
   if (!inside(image, colourOffset, colourStride * h)) return WindowsIconError::Truncated;
+  if (static_cast<std::size_t>(width) * h > pixelsLeft) return WindowsIconError::TooManyPixels;
   // 32-bit entries carry their transparency in the alpha; some leave the mask out.
   const bool hasMask = inside(image, maskOffset, maskStride * h);
   if (!hasMask && depth != 32) return WindowsIconError::Truncated;
@@ -165,7 +188,7 @@ Result<WindowsIconEntry, WindowsIconError> readBitmap(Bytes image, WindowsIconEn
         const unsigned index = bitsAt(row, x, depth);
         const PaletteColour c = tableColour(image, tableOffset, tableEntries, index);
         pixel = Rgba{c.red, c.green, c.blue, 255};
-        colourBitsSet = index != 0;
+        colourBitsSet = c != PaletteColour{};
       } else {
         const std::uint8_t* p = row + x * static_cast<std::size_t>(depth / 8);
         pixel = Rgba{p[2], p[1], p[0], static_cast<std::uint8_t>(depth == 32 ? p[3] : 255)};
@@ -205,8 +228,19 @@ const char* describe(WindowsIconError error) {
       return "an image has a depth or compression Windows icons do not use";
     case WindowsIconError::TooLarge:
       return "Windows icons hold images of at most 256 pixels a side";
+    case WindowsIconError::TooManyPixels:
+      return "the icon's images together are far larger than any real icon's";
   }
   return "unknown error";
+}
+
+std::optional<std::uint8_t> transparentIndex(std::span<const PaletteColour> palette, int depth) {
+  const std::size_t entries = std::size_t{1} << depth;
+  for (std::size_t i = 0; i < palette.size() && i < entries; ++i) {
+    if (palette[i] == PaletteColour{}) return static_cast<std::uint8_t>(i);
+  }
+  if (palette.size() < entries) return static_cast<std::uint8_t>(palette.size());
+  return std::nullopt;
 }
 
 Result<std::vector<std::uint8_t>, WindowsIconError> encodeWindowsIcon(
@@ -259,6 +293,7 @@ Result<std::vector<WindowsIconEntry>, WindowsIconError> readWindowsIcon(Bytes fi
   const std::size_t count = readLe16(file.data() + 4);
   if (!inside(file, kIcoHeaderSize, kEntrySize * count)) return WindowsIconError::Truncated;
   std::vector<WindowsIconEntry> entries;
+  std::size_t pixelsLeft = kMaxWindowsIconPixels;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* d = file.data() + kIcoHeaderSize + i * kEntrySize;
     WindowsIconEntry entry;
@@ -271,12 +306,16 @@ Result<std::vector<WindowsIconEntry>, WindowsIconError> readWindowsIcon(Bytes fi
     const Bytes image = file.subspan(offset, size);
     if (image.size() >= sizeof kPngSignature &&
         std::memcmp(image.data(), kPngSignature, sizeof kPngSignature) == 0) {
+      const std::size_t pixels = pngPixels(image, entry);
+      if (pixels > pixelsLeft) return WindowsIconError::TooManyPixels;
+      pixelsLeft -= pixels;
       entry.png = image;
       entries.push_back(std::move(entry));
       continue;
     }
-    auto bitmap = readBitmap(image, std::move(entry));
+    auto bitmap = readBitmap(image, std::move(entry), pixelsLeft);
     if (!bitmap) return bitmap.error();
+    pixelsLeft -= bitmap->picture.pixels.size();
     entries.push_back(std::move(bitmap).value());
   }
   return entries;

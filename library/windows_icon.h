@@ -20,12 +20,13 @@
 //     highest bits.
 //
 // How a pixel of a bitmap shows: at 32 bits per pixel by its alpha (the mask is ignored unless
-// every alpha is 0); at other depths AND 0 shows the colour, AND 1 with colour bits of 0 is
-// transparent, and AND 1 with other bits inverts the screen (given as opaque black, as the OS/2
-// decoder gives it, with the mask saying so).
+// every alpha is 0); at other depths AND 0 shows the colour, AND 1 with a black colour (whatever
+// index selects it) is transparent, and AND 1 with any other colour inverts the screen (given
+// as opaque black, as the OS/2 decoder gives it, with the mask saying so).
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -39,12 +40,19 @@ namespace tessaly {
 // The largest side an entry of a Windows icon can have.
 inline constexpr int kMaxWindowsIconSide = 256;
 
+// The most pixels the entries of one file may hold together (a PNG entry counted by the size its
+// header gives): 64 entries of 256 x 256, where a full set of sizes up to 256 at three depths
+// is about 220,000 pixels. Entries may share one image, so a few kilobytes of directory could
+// otherwise ask for gigabytes of pictures.
+inline constexpr std::size_t kMaxWindowsIconPixels = std::size_t{64} * 256 * 256;
+
 enum class WindowsIconError : std::uint8_t {
   NotAnIcon,         // no icon header (reserved 0, type 1 or 2, at least one entry)
   Truncated,         // the directory or an image does not lie wholly inside the bytes
   BadBitmap,         // an information header of no known size, or sides of 0 or above 256
   UnsupportedDepth,  // bits per pixel other than 1, 4, 8, 24 and 32, or compressed bits
   TooLarge,          // an entry to write of a side above 256, or more than 65535 entries
+  TooManyPixels,     // the entries together hold more than kMaxWindowsIconPixels
 };
 
 const char* describe(WindowsIconError error);
@@ -66,7 +74,14 @@ struct WindowsIconImage {
   std::vector<std::uint8_t> png;
 };
 
-// The bytes of an icon file with one entry per image, in the order given.
+// The table entry a transparent pixel of an indexed image selects: the first black one, entries
+// past the palette being black; nothing when a full table has no black. The screen shows
+// through a pixel whose AND bit is set XORed with the colour its bits select, so only black
+// leaves it unchanged.
+std::optional<std::uint8_t> transparentIndex(std::span<const PaletteColour> palette, int depth);
+
+// The bytes of an icon file with one entry per image, in the order given. An indexed image with
+// transparent pixels needs a table entry for them (transparentIndex).
 Result<std::vector<std::uint8_t>, WindowsIconError> encodeWindowsIcon(
     std::span<const WindowsIconImage> images);
 

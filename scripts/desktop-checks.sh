@@ -2,10 +2,51 @@
 # triggers of shared-mime-info, gdk-pixbuf and desktop-file-utils), then the desktop's own
 # programs on real OS/2 icons, libraries, programs and Windows icons: xdg-mime, GdkPixbuf, Qt 6
 # and Qt 5 programs, the thumbnailer as a file manager runs it, icoutils. The package is removed
-# again at the end (unless one was installed before the run), and the MIME database forgets the
-# types. One test run at a time installs it: the others wait for the lock.
+# again at the end, also when the run stops half-way (test.sh's exit calls
+# remove_checked_package), and the MIME database forgets the types. One run at a time installs
+# it: the others wait for the lock.
 #
 # desktop_checks DEB RELEASE-BUILD: uses test.sh's check, passes, fails, scratch and root.
+
+# A mark that a check run installed the package: a run that was killed before it could remove
+# it (out of time, say) leaves the mark, and the next run replaces and removes that package. A
+# tessaly package installed otherwise, by a person, is never replaced or removed.
+checked_package_mark=/var/lib/tessaly-package-check.installed
+checked_package_installed=0
+checked_package_sudo=""
+[ "$(id -u)" -eq 0 ] || checked_package_sudo="sudo"
+
+# install_checked_package DEB LOG: takes the lock (until remove_checked_package) and installs
+# DEB with apt-get. Status 2 (and a line that says why) when a package installed otherwise is
+# there, 1 when apt-get failed (its output in LOG).
+install_checked_package() {
+  local deb=$1 log=$2
+  exec 9>/var/lock/tessaly-package-check.lock
+  flock 9
+  if dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" &&
+    [ ! -e "$checked_package_mark" ]; then
+    echo "a tessaly package that no check run installed is on this machine; it stays as it is" \
+      "(apt-get purge tessaly, then run again)"
+    exec 9>&-
+    return 2
+  fi
+  $checked_package_sudo touch "$checked_package_mark"
+  checked_package_installed=1
+  DEBIAN_FRONTEND=noninteractive $checked_package_sudo apt-get -o DPkg::Lock::Timeout=900 \
+    install -y -qq --no-install-recommends "$deb" >"$log" 2>&1
+}
+
+# remove_checked_package [LOG]: purges the package this run installed, if it did, and gives the
+# lock back.
+remove_checked_package() {
+  [ "$checked_package_installed" -eq 1 ] || return 0
+  checked_package_installed=0
+  DEBIAN_FRONTEND=noninteractive $checked_package_sudo apt-get -o DPkg::Lock::Timeout=900 \
+    purge -y -qq tessaly >"${1:-/dev/null}" 2>&1 && $checked_package_sudo rm -f "$checked_package_mark"
+  local status=$?
+  exec 9>&-
+  return $status
+}
 
 # same_pixels A B: two pictures of the same size with the same pixels, alpha included, as
 # ImageMagick reads them; transparent pixels are alike whatever colour they carry.
@@ -32,7 +73,7 @@ desktop_checks() {
   work=$(mktemp -d -p "$scratch")
   local os2icon=$root/$build/converter/os2icon
   local icons=$root/tests/data/os2-icons
-  cp "$icons/fm2/app.ico" "$icons/fm2/stick1.ico" "$icons/lucide/Lucide.ico" \
+  cp "$icons/fm2/app.ico" "$icons/fm2/dir.ico" "$icons/fm2/stick1.ico" "$icons/lucide/Lucide.ico" \
     "$icons/sysload/cpu.ico" "$root/samples/icons/disk.ico" "$work"/
   cp "$root/tests/data/expected-libraries/mylib.qrx" "$root/tests/data/expected-libraries/packed.qrx" \
     "$root/tests/data/os2-programs/xworkplace-icons.dll" "$work"/
@@ -46,6 +87,7 @@ desktop_checks() {
   cp "$work/xworkplace-icons.dll" "$work/os2-program.exe"
   cp "$work/xworkplace-icons.dll" "$work/os2-module"
   { printf 'MZ'; head -c 126 /dev/zero; } >"$work/dos.exe"
+  cp "$work/dos.exe" "$work/windows.dll"
   printf 'BA and CI are letters\nof this text\n' >"$work/notes.txt"
   printf 'CI: a note that starts like an icon\n' >"$work/ci-notes"
   "$os2icon" topng "$work/disk.ico" -o "$work/disk.png" >/dev/null &&
@@ -54,19 +96,20 @@ desktop_checks() {
     return
   }
 
-  local lock=/var/lock/tessaly-package-check.lock installed_before=0
-  exec 9>"$lock"
-  flock 9
-  dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" && installed_before=1
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "$deb" >"$logs/package-install.log" 2>&1; then
+  install_checked_package "$deb" "$logs/package-install.log"
+  case $? in
+  0) ;;
+  2)
+    fails "the package installs with apt-get"
+    return
+    ;;
+  *)
     fails "the package installs with apt-get"
     show_log "$logs/package-install.log"
-    exec 9>&-
+    remove_checked_package
     return
-  fi
+    ;;
+  esac
   passes "the package installs with apt-get"
 
   check "the package's triggers refreshed the MIME, loader and applications caches" \
@@ -86,19 +129,13 @@ desktop_checks() {
   check "toico's Windows icons are read by icotool, Qt 6, Qt 5 and GdkPixbuf with the members' pixels" \
     windows_icon_readers "$work" "$root/$build/tests/integration"
 
-  if [ "$installed_before" -eq 0 ]; then
-    if DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq \
-      tessaly >"$logs/package-remove.log" 2>&1 &&
-      [ "$(xdg-mime query filetype "$work/disk.ico")" = image/vnd.microsoft.icon ]; then
-      passes "removed again, the MIME database forgets the OS/2 types"
-    else
-      fails "removed again, the MIME database forgets the OS/2 types"
-      show_log "$logs/package-remove.log"
-    fi
+  if remove_checked_package "$logs/package-remove.log" &&
+    [ "$(xdg-mime query filetype "$work/disk.ico")" = image/vnd.microsoft.icon ]; then
+    passes "removed again, the MIME database forgets the OS/2 types"
   else
-    echo "(a tessaly package was installed before this run: it stays, now as built here)"
+    fails "removed again, the MIME database forgets the OS/2 types"
+    show_log "$logs/package-remove.log"
   fi
-  exec 9>&-
 }
 
 installed_caches() {
@@ -127,14 +164,21 @@ installed_caches() {
 }
 
 # mime_names WORK QT-PROBE: xdg-mime (the mimetype tool, magic of priority 80 first), GIO and Qt
-# (which take a single glob match without reading the file) name every file alike.
+# (which take a single glob match without reading the file) name every file alike. A type after
+# "!" is one that no client may give: what a Windows DLL is named depends on the machine (PCManFM's
+# libfm makes every *.dll a shared library), but never an OS/2 program.
 mime_names() {
   local work=$1 probe=$2 file expected got gio qt status=0
   while read -r file expected; do
     got=$(xdg-mime query filetype "$work/$file")
     gio=$(gio info -a standard::content-type "$work/$file" | sed -n 's/^ *standard::content-type: //p')
     qt=$("$probe" "$work/$file" 2>/dev/null | sed -n 's/^mime //p')
-    if [ "$got" != "$expected" ] || [ "$gio" != "$expected" ] || [ "$qt" != "$expected" ]; then
+    if [[ $expected == !* ]]; then
+      if [ "$got" = "${expected#!}" ] || [ "$gio" = "${expected#!}" ] || [ "$qt" = "${expected#!}" ]; then
+        echo "$file: xdg-mime $got, GIO $gio, Qt $qt; one of them ${expected#!}"
+        status=1
+      fi
+    elif [ "$got" != "$expected" ] || [ "$gio" != "$expected" ] || [ "$qt" != "$expected" ]; then
       echo "$file: xdg-mime $got, GIO $gio, Qt $qt; not $expected"
       status=1
     fi
@@ -147,6 +191,8 @@ pointer.ptr image/x-ibm-pointer
 mylib.qrx application/x-qrx
 os2-program.exe application/x-os2-executable
 os2-module application/x-os2-executable
+xworkplace-icons.dll application/x-os2-executable
+windows.dll !application/x-os2-executable
 windows.ico image/vnd.microsoft.icon
 dos.exe application/x-ms-dos-executable
 notes.txt text/plain
@@ -196,7 +242,9 @@ qt_pixels() {
 }
 
 # The Exec line of the installed .thumbnailer file with its codes filled in, split into words and
-# run without a shell, as file managers (tumbler, Nautilus' thumbnailer) do.
+# run without a shell, as file managers (tumbler, Nautilus' thumbnailer) do. As tumbler does, the
+# output file is made first and read through the descriptor kept open on it; the input's name has
+# blanks, quotes and letters beyond ASCII.
 thumbnailer_runs() {
   local work=$1 entry=/usr/share/thumbnailers/tessaly.thumbnailer exec types file
   exec=$(sed -n 's/^Exec=//p' "$entry")
@@ -205,7 +253,8 @@ thumbnailer_runs() {
     echo "the thumbnailer's TryExec is not on PATH"
     return 1
   }
-  for file in app.ico stick1.ico pointer.ptr packed.qrx xworkplace-icons.dll; do
+  cp "$work/packed.qrx" "$work/Bob's \"OS2\" icônes.qrx"
+  for file in app.ico stick1.ico pointer.ptr "Bob's \"OS2\" icônes.qrx" xworkplace-icons.dll; do
     # The file manager picks the thumbnailer by the file's type.
     [[ ";$types" == *";$(xdg-mime query filetype "$work/$file");"* ]] || {
       echo "$file: its type is not among the thumbnailer's ($types)"
@@ -221,10 +270,18 @@ thumbnailer_runs() {
       %s) words[$word]=128 ;;
       esac
     done
+    local held
+    : >"$out"
+    exec {held}<"$out"
     "${words[@]}" || return 1
-    pngcheck -q "$out" >/dev/null || return 1
+    cat "/dev/fd/$held" >"$out.read"
+    exec {held}<&-
+    pngcheck -q "$out.read" >/dev/null || {
+      echo "$file: no PNG in the output file the thumbnailer was given"
+      return 1
+    }
     local size
-    size=$(identify -format '%w %h' "$out")
+    size=$(identify -format '%w %h' "$out.read")
     read -r w h <<<"$size"
     [ "$w" -le 128 ] && [ "$h" -le 128 ] && [ "$w" -ge 64 ] || {
       echo "$file: a thumbnail of $size for 128"
@@ -249,10 +306,15 @@ windows_icon_readers() {
       icotool -x -w "$side" "$work/app-win.ico" -o "$work/app-win-$side.png" &&
       same_pixels "$work/app-$side.png" "$work/app-win-$side.png" || return 1
   done
-  # Qt's own reader of Windows icons: entry 2 is the 32-pixel one.
+  # Qt's own reader of Windows icons: entry 2 is the 32-pixel one, of 256 colours in app.ico and
+  # of true colour in dir.ico (whose transparent pixels Qt takes from the alpha alone).
+  /usr/bin/os2icon toico "$work/dir.ico" -o "$work/dir-win.ico" >/dev/null &&
+    /usr/bin/os2icon topng "$work/dir.ico" --size 32 -o "$work/dir-32.png" >/dev/null || return 1
   for qt in 6 5; do
     "$probes/qt${qt}_image_probe" "$work/app-win.ico" "$work/app-win-qt$qt.png" 2 >/dev/null &&
-      same_pixels "$work/app-32.png" "$work/app-win-qt$qt.png" || return 1
+      same_pixels "$work/app-32.png" "$work/app-win-qt$qt.png" &&
+      "$probes/qt${qt}_image_probe" "$work/dir-win.ico" "$work/dir-win-qt$qt.png" 2 >/dev/null &&
+      same_pixels "$work/dir-32.png" "$work/dir-win-qt$qt.png" || return 1
   done
   # gdk-pixbuf's reader of Windows icons takes the largest entry.
   /usr/bin/python3 - "$work/app-win.ico" "$work/app-40.png" <<'PYTHON'

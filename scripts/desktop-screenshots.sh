@@ -21,22 +21,18 @@ work=$(mktemp -d)
 (cd build/release && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n 1)
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-exec 9>/var/lock/tessaly-package-check.lock
-flock 9
-installed_before=0
-dpkg-query -W -f='${Status}' tessaly 2>/dev/null | grep -q "install ok installed" && installed_before=1
+# Installed and removed as the test run's checks do it (one run at a time, never over a package
+# a person installed).
+. scripts/desktop-checks.sh
 cleanup() {
-  if [ "$installed_before" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 purge -y -qq tessaly \
-      >/dev/null || true
-  fi
+  remove_checked_package || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-  --no-install-recommends "$deb" >/dev/null
+install_checked_package "$deb" "$work/package-install.log" || {
+  cat "$work/package-install.log" 2>/dev/null
+  exit 1
+}
 
 # The folder a person keeps their icons in: real icons of OS/2 programs, a library, a DLL.
 icons="$work/OS2 icons"

@@ -42,7 +42,13 @@ jobs=$(nproc)
 root=$PWD
 logs=$root/build/test-logs
 scratch=$(mktemp -d)
-trap 'status=$?; rm -rf "$scratch"; summary $status' EXIT
+# A run that stops half-way, by an error or a signal, takes the package it installed off the
+# machine again (scripts/desktop-checks.sh).
+trap 'status=$?; declare -F remove_checked_package >/dev/null && remove_checked_package
+  rm -rf "$scratch"; summary $status' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 mkdir -p "$logs"
 
 passes() {
@@ -221,8 +227,8 @@ run_installed() {
   local prefix=$1 work page
   work=$(mktemp -d -p "$scratch")
   for page in glyphbox qrxdesk os2icon; do
-    [ -f "$prefix/share/man/man1/$page.1" ] || {
-      echo "no man page $page.1 under $prefix"
+    [ -f "$prefix/share/man/man1/$page.1.gz" ] || {
+      echo "no man page $page.1.gz under $prefix"
       return 1
     }
   done

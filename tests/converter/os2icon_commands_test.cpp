@@ -61,8 +61,7 @@ TEST(Os2IconCommandLine, MistakesGetAMessageTheUsageAndStatus2) {
     }
     const std::string& name = c.args[0];
     EXPECT_NE(run.err.find("\nusage: os2icon " + name + " "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\"os2icon help " + name + "\" explains its options."),
-              std::string::npos)
+    EXPECT_NE(run.err.find("\"os2icon help " + name + "\" says more."), std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find(name == "info" ? "os2icon topng" : "os2icon info"), std::string::npos)
         << run.err;

@@ -1,8 +1,11 @@
 // os2icon for the rest of the desktop, end to end on real files: Windows icons written from OS/2
 // icons and read back (ours, and ImageMagick's as an independent writer), and thumbnails of
 // icons, libraries and programs as a file manager asks for them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kRealIcons[] = {"fm2/app.ico", "fm2/stick1.ico", "lucide/Lucide.ico",
-                                  "sysload/cpu.ico", "gbmv2/gbmv.ico"};
+const char* const kRealIcons[] = {"fm2/app.ico",     "fm2/stick1.ico", "lucide/Lucide.ico",
+                                  "sysload/cpu.ico", "gbmv2/gbmv.ico", "fm2/dir.ico"};
 
 std::vector<Os2IconMember> membersOf(const Bytes& icon) {
   auto members = listOs2IconMembers(icon);
@@ -49,8 +52,13 @@ TEST(Os2IconToIco, OneEntryPerSizeWithTheShownMembersPixelsAndMask) {
       const auto expected = decodeOs2IconMember(icon, best);
       ASSERT_TRUE(expected);
       EXPECT_EQ(entry.width, size.first);
-      // The member's own depth where its colours are its table's; mono members at 1 bit.
-      EXPECT_EQ(entry.bitsPerPixel, best.hasColourBitmap() ? best.bitsPerPixel : 1);
+      // The member's own depth where its colours are its table's; mono members at 1 bit; true
+      // colour at 32 bits, with alpha beside the mask (Qt's reader takes the mask of no 24-bit
+      // entry), unless a pixel inverts the screen, which only the mask of 24 bits can say.
+      const bool inverts =
+          std::ranges::find(expected->mask, Os2MaskPixel::Inverting) != expected->mask.end();
+      const int depth = best.hasColourBitmap() ? best.bitsPerPixel : 1;
+      EXPECT_EQ(entry.bitsPerPixel, depth == 24 && !inverts ? 32 : depth);
       EXPECT_EQ(shown(entry.picture), shown(expected.value()));
       EXPECT_EQ(entry.mask, expected->mask);
     }
@@ -112,15 +120,25 @@ TEST(Os2IconFromIco, AWindowsIconsEntriesAreThePictures) {
       {{"/usr/bin/convert", "drawing.png", "-define", "icon:auto-resize=32,16", "magick.ico"},
        scratch.path()});
   ASSERT_EQ(convert.status, 0) << convert.err;
-  const RunOutput made =
-      runOs2Icon(scratch, {"frompng", "magick.ico", "-o", "made.ico", "--sizes", "16,32"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  for (const Os2IconMember& m : membersOf(bytesOf(scratch / "made.ico"))) {
-    if (m.bitsPerPixel != 24) continue;
-    const Picture member = memberPicture(bytesOf(scratch / "made.ico"), m);
-    // The left eighth is transparent at every size.
-    EXPECT_EQ(member.at(0, m.height / 2).alpha, 0);
-    EXPECT_EQ(member.at(m.width - 1, m.height / 2).alpha, 255);
+  // Its 16-colour entries (bitmaps of 4 bits with their masks) give transparent pixels an index
+  // whose colour is black, not index 0.
+  const RunOutput sixteen = runProgram(
+      {{"/usr/bin/convert", "drawing.png", "(", "+clone", "-scale", "16x16", ")", "(", "-clone",
+        "0", "-scale", "32x32", ")", "-delete", "0", "-colors", "16", "magick16.ico"},
+       scratch.path()});
+  ASSERT_EQ(sixteen.status, 0) << sixteen.err;
+  for (const char* windowsIcon : {"magick.ico", "magick16.ico"}) {
+    SCOPED_TRACE(windowsIcon);
+    const RunOutput made =
+        runOs2Icon(scratch, {"frompng", windowsIcon, "-o", "made.ico", "--sizes", "16,32"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const Os2IconMember& m : membersOf(bytesOf(scratch / "made.ico"))) {
+      if (m.bitsPerPixel != 24) continue;
+      const Picture member = memberPicture(bytesOf(scratch / "made.ico"), m);
+      // The left eighth is transparent at every size.
+      EXPECT_EQ(member.at(0, m.height / 2).alpha, 0);
+      EXPECT_EQ(member.at(m.width - 1, m.height / 2).alpha, 255);
+    }
   }
 
   // 256 pixels a side: a PNG entry, as Windows expects, which frompng reads back.
@@ -209,6 +227,20 @@ TEST(Os2IconThumbnail, IconsLibrariesAndProgramsAsAFileManagerAsks) {
       {"thumbnail", tests::realProgramPath("xworkplace-icons.dll").string(), "dll.png", "64"});
   ASSERT_EQ(program.status, 0) << program.err;
   EXPECT_GT(readPicture(scratch / "dll.png").width, 0);
+
+  // Tumbler makes the output file, keeps it open and reads the thumbnail through that: it must
+  // land in that very file, not in a new one renamed over it.
+  const fs::path held = scratch / "tumbler-held.png";
+  const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  const RunOutput inPlace = runOs2Icon(scratch, {"thumbnail", library.string(), held, "128"});
+  Bytes throughHeld(4096);
+  const ssize_t got = ::pread(fd, throughHeld.data(), throughHeld.size(), 0);
+  ::close(fd);
+  ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+  ASSERT_GT(got, 0);
+  throughHeld.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(throughHeld, bytesOf(scratch / "lib.png"));
 
   // Anything else is a failure for that file, and nothing is written.
   writeBytes(scratch / "notes.txt", Bytes{'C', 'I', ' ', 'n', 'o', 't', 'e', 's'});

@@ -360,6 +360,32 @@ TEST(Os2IconEdit, ALibraryChangedMeanwhileKeepsItsChangesAndTheEdit) {
   }
 }
 
+// Two edits of one icon at once, of two members: the one written back first stays, and the
+// other is not written over it but kept as a picture.
+TEST(Os2IconEdit, AnEditWrittenBackMeanwhileIsNotLost) {
+  Scratch scratch;
+  writeBytes(scratch / "hand.ico", handDrawnIcon());
+  fs::create_directory(scratch / "tmp");
+  const Environment tmp("TMPDIR", (scratch / "tmp").string());
+  scratch.write("inner.sh", "/usr/bin/convert \"$1\" -fill '#00FF00' -draw 'point 3,3' \"$1\"\n");
+  const RunOutput run = editWith(scratch,
+                                 "'" OS2ICON_PROGRAM
+                                 "' edit \"$SCRATCH/hand.ico\" --member 2 --editor \"/bin/sh "
+                                 "$SCRATCH/inner.sh\" && GREEN \"$1\"",
+                                 {"hand.ico", "--member", "1"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("hand.ico: written back"), std::string::npos) << "the inner edit";
+  EXPECT_NE(run.err.find("os2icon: hand.ico: the icon file changed while it was edited; the icon "
+                         "is left as it was"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("hand.png; it is kept there"), std::string::npos) << run.err;
+  const Bytes after = bytesOf(scratch / "hand.ico");
+  const std::vector<Os2IconMember> members = listOs2IconMembers(after).value();
+  EXPECT_EQ(memberPicture(after, members[1]).at(3, 3), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(differences(handDrawnIcon(), after).size(), 1u);
+}
+
 // A real icon whose 256-colour table holds some colours twice, and whose transparent pixels
 // carry colour bits: one pixel drawn anew is one byte of the file, in any member edited.
 TEST(Os2IconEdit, OnePixelOfARealIconIsOneByteOfTheFile) {
@@ -399,6 +425,38 @@ TEST(Os2IconEdit, AnEditorThatEndsAtOnceIsWaitedFor) {
   EXPECT_NE(run.err.find("press Enter here when you are done"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("icon.ico: written back"), std::string::npos) << run.out;
   EXPECT_NE(bytesOf(scratch / "icon.ico"), before);
+}
+
+// Stopped while it waits for Enter (a TERM here, as Ctrl-C or a closed terminal would), os2icon
+// leaves the icon as it was and says where the picture is: it may hold the user's work.
+TEST(Os2IconEdit, AWaitThatIsStoppedSaysWhereThePictureStays) {
+  Scratch scratch;
+  scratch.sampleIcon("disk", "icon.ico");
+  const Bytes before = bytesOf(scratch / "icon.ico");
+  fs::create_directory(scratch / "tmp");
+  // The answer comes through a named pipe that stays open and says nothing.
+  const std::string script =
+      "mkfifo answer\n"
+      "TMPDIR=tmp '" OS2ICON_PROGRAM
+      "' edit icon.ico --editor true <answer 2>err &\n"
+      "edit=$!\n"
+      "exec 3>answer\n"
+      "while ! grep -q 'press Enter' err; do sleep 0.05; done\n"
+      "kill -TERM $edit\n"
+      "wait $edit\n"
+      "echo \"status $?\"\n"
+      "cat err\n";
+  const RunOutput run = runProgram({{"/bin/sh", "-c", script}, scratch.path()});
+  EXPECT_NE(run.out.find("status 1\n"), std::string::npos) << run.out << run.err;
+  const std::string says =
+      "os2icon: icon.ico: stopped while waiting; the icon is left as it was, "
+      "and the picture stays at ";
+  const auto at = run.out.find(says);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string picture =
+      run.out.substr(at + says.size(), run.out.find('\n', at) - at - says.size());
+  EXPECT_TRUE(fs::exists(scratch / picture)) << picture;
+  EXPECT_EQ(bytesOf(scratch / "icon.ico"), before);
 }
 
 // What the editor saved besides the picture (GIMP's Ctrl+S makes an .xcf, another editor a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,7 +16,8 @@ namespace {
 using tests::Bytes;
 
 // A picture of side x side whose pixels come from a seed: indices below 2^depth, colours, and a
-// mask with transparent and inverting pixels (whose colour bits are white, as in a file).
+// mask with transparent and inverting pixels (whose colour bits are white, as in a file). The
+// table has black in its middle, where transparent pixels' bits point.
 WindowsIconImage randomImage(int side, int depth, unsigned seed) {
   std::mt19937 random(seed);
   WindowsIconImage image;
@@ -28,6 +31,8 @@ WindowsIconImage randomImage(int side, int depth, unsigned seed) {
                                             static_cast<std::uint8_t>(random()),
                                             static_cast<std::uint8_t>(random())});
     }
+    // Transparent pixels show the screen through a black entry, inverting ones through white.
+    image.palette[image.palette.size() / 2 - 1] = PaletteColour{};
     image.palette.back() = PaletteColour{255, 255, 255};
   }
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -188,6 +193,98 @@ TEST(WindowsIcon, DamagedFilesAreErrorsAndNothingOutsideTheBytesIsRead) {
   WindowsIconImage tooLarge = randomImage(16, 24, 9);
   tooLarge.width = 257;
   EXPECT_EQ(encodeWindowsIcon({&tooLarge, 1}).error(), WindowsIconError::TooLarge);
+}
+
+// What the screen shows through a pixel whose AND bit is set is decided by the colour its bits
+// select, not by the bits: ImageMagick, for one, writes transparent pixels with an index whose
+// table entry is black. A transparent pixel written needs a black entry too.
+TEST(WindowsIcon, AnAndBitOverBlackIsTransparentWhateverTheIndex) {
+  // 2 by 1 at 4 bits, both AND bits set: index 8 (black) and index 0 (red).
+  Bytes file(6 + 16 + 40 + 64 + 4 + 4, 0);
+  writeLe16(&file[2], 1);
+  writeLe16(&file[4], 1);
+  file[6] = 2;
+  file[7] = 1;
+  writeLe32(&file[14], 40 + 64 + 8);
+  writeLe32(&file[18], 22);
+  std::uint8_t* bmp = &file[22];
+  writeLe32(bmp, 40);
+  writeLe32(bmp + 4, 2);
+  writeLe32(bmp + 8, 2);
+  writeLe16(bmp + 12, 1);
+  writeLe16(bmp + 14, 4);
+  bmp[40 + 2] = 255;  // entry 0: red; entry 8 stays black
+  bmp[40 + 64] = 0x80;
+  bmp[40 + 64 + 4] = 0xC0;
+  const auto read = readWindowsIcon(file);
+  ASSERT_TRUE(read) << describe(read.error());
+  EXPECT_EQ((*read)[0].mask, (std::vector{Os2MaskPixel::Transparent, Os2MaskPixel::Inverting}));
+  EXPECT_EQ((*read)[0].picture.pixels, (std::vector{Rgba{}, Rgba{0, 0, 0, 255}}));
+
+  // Written: the transparent pixel's bits select the table's black entry, here 3.
+  WindowsIconImage image;
+  image.width = 2;
+  image.height = 1;
+  image.bitsPerPixel = 4;
+  image.palette.assign(16, PaletteColour{0, 0, 255});
+  image.palette[3] = PaletteColour{};
+  image.indices = {5, 7};
+  image.mask = {Os2MaskPixel::Transparent, Os2MaskPixel::Opaque};
+  const auto written = encodeWindowsIcon({&image, 1});
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written.value()[22 + 40 + 64], 0x37);
+  const auto again = readWindowsIcon(written.value());
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)[0].mask, image.mask);
+  // A table with room beyond its colours has black there; a full one without black cannot show
+  // a transparent pixel.
+  EXPECT_EQ(transparentIndex(image.palette, 4), 3);
+  EXPECT_EQ(transparentIndex(std::vector<PaletteColour>(15, PaletteColour{0, 0, 255}), 4), 15);
+  image.palette[3] = PaletteColour{1, 1, 1};
+  EXPECT_EQ(transparentIndex(image.palette, 4), std::nullopt);
+  EXPECT_EQ(encodeWindowsIcon({&image, 1}).error(), WindowsIconError::BadBitmap);
+}
+
+// A few bytes must not make a reader decode gigabytes: entries may share one image, so the
+// pixels of all entries together are capped (a PNG entry counts as its header's size).
+TEST(WindowsIcon, EntriesTogetherHoldAtMostTheCapOfPixels) {
+  WindowsIconImage image = randomImage(256, 1, 3);
+  const Bytes one = encodeWindowsIcon({&image, 1}).value();
+  const std::size_t fit = kMaxWindowsIconPixels / (256 * 256);
+  for (const std::size_t count : {fit, fit + 1}) {
+    SCOPED_TRACE(count);
+    Bytes file(6 + 16 * count, 0);
+    writeLe16(&file[2], 1);
+    writeLe16(&file[4], static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+      std::copy(one.begin() + 6, one.begin() + 22, file.begin() + 6 + 16 * i);
+      writeLe32(&file[6 + 16 * i + 12], static_cast<std::uint32_t>(file.size()));
+    }
+    file.insert(file.end(), one.begin() + 22, one.end());
+    const auto read = readWindowsIcon(file);
+    if (count == fit) {
+      ASSERT_TRUE(read) << describe(read.error());
+      EXPECT_EQ(read->size(), fit);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error(), WindowsIconError::TooManyPixels);
+    }
+  }
+  // A PNG entry of a 2048-pixel picture (as many pixels as the cap), shared by two entries.
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (int side = 0; side < 2; ++side) {
+    for (const std::uint8_t b : {0, 0, 0x08, 0}) png.push_back(b);
+  }
+  png.resize(33, 0);
+  std::vector<WindowsIconImage> entries(2);
+  for (WindowsIconImage& entry : entries) {
+    entry.width = entry.height = 256;
+    entry.png = png;
+  }
+  EXPECT_EQ(readWindowsIcon(encodeWindowsIcon(entries).value()).error(),
+            WindowsIconError::TooManyPixels);
+  entries.pop_back();
+  EXPECT_TRUE(readWindowsIcon(encodeWindowsIcon(entries).value()));
 }
 
 }  // namespace
