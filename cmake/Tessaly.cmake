@@ -55,6 +55,9 @@ function(tessaly_add_test name)
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <filesystem> <fstream>
                             <sstream> <string> <vector>)
+  # A test program is compiled as a few unity files whatever the build (most of a test file's
+  # time is the headers it reads): test files keep their file-local names apart.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
 
   # The slowest test takes well under 20 seconds in the sanitizer build: a test that hangs is
   # stopped long before it holds up the whole run.

@@ -12,13 +12,13 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 using Text = std::string;
 
-constexpr std::size_t kHeaderSize = 0x84;  // up to and including the data pages offset
+constexpr std::size_t kLxHeaderSize = 0x84;  // up to and including the data pages offset
 constexpr std::size_t kObjectSize = 24;
 constexpr std::size_t kPageSize = 8;
-constexpr std::size_t kResourceSize = 14;
+constexpr std::size_t kLxResourceSize = 14;
 // Page data sizes are 16-bit, and OS/2 itself uses 4 KiB pages.
 constexpr std::uint32_t kLargestPage = 0x10000;
-constexpr std::uint32_t kLargestShift = 31;
+constexpr std::uint32_t kLxLargestShift = 31;
 
 std::uint32_t headerField(Bytes file, std::size_t header, std::size_t field) {
   return readLe32(file.data() + header + field);
@@ -43,7 +43,7 @@ Result<LxModule, Text> readLxModule(Bytes file) {
   const ModuleHeader found = findModuleHeader(file);
   if (found.format != ModuleFormat::Lx) return Text("not a 32-bit OS/2 module");
   const std::size_t lx = found.offset;
-  if (!insideBytes(file, lx, kHeaderSize)) return Text("the module header is cut short");
+  if (!insideBytes(file, lx, kLxHeaderSize)) return Text("the module header is cut short");
   if (file[lx + 2] != 0 || file[lx + 3] != 0) return Text("a big-endian module");
 
   LxModule module;
@@ -52,7 +52,7 @@ Result<LxModule, Text> readLxModule(Bytes file) {
   if (module.pageSize == 0 || module.pageSize > kLargestPage) {
     return "a page size of " + std::to_string(module.pageSize) + " bytes";
   }
-  if (shift > kLargestShift) return "a page offset shift of " + std::to_string(shift);
+  if (shift > kLxLargestShift) return "a page offset shift of " + std::to_string(shift);
 
   const std::uint32_t objectCount = headerField(file, lx, 0x44);
   auto objects =
@@ -63,8 +63,8 @@ Result<LxModule, Text> readLxModule(Bytes file) {
       locateTable(file, lx, headerField(file, lx, 0x48), pageCount, kPageSize, "object page table");
   if (!pages) return pages.error();
   const std::uint32_t resourceCount = headerField(file, lx, 0x54);
-  auto resources = locateTable(file, lx, headerField(file, lx, 0x50), resourceCount, kResourceSize,
-                               "resource table");
+  auto resources = locateTable(file, lx, headerField(file, lx, 0x50), resourceCount,
+                               kLxResourceSize, "resource table");
   if (!resources) return resources.error();
 
   const std::uint64_t iteratedPages = headerField(file, lx, 0x4C);
@@ -88,7 +88,7 @@ Result<LxModule, Text> readLxModule(Bytes file) {
   }
   module.resources.reserve(resourceCount);
   for (std::uint32_t i = 0; i < resourceCount; ++i) {
-    const std::uint8_t* entry = file.data() + *resources + i * kResourceSize;
+    const std::uint8_t* entry = file.data() + *resources + i * kLxResourceSize;
     module.resources.push_back({readLe16(entry), readLe16(entry + 2), readLe32(entry + 4),
                                 readLe16(entry + 8), readLe32(entry + 10)});
   }

@@ -9,12 +9,12 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 using Text = std::string;
 
-constexpr std::size_t kHeaderSize = 0x38;  // up to and including the target system
+constexpr std::size_t kNeHeaderSize = 0x38;  // up to and including the target system
 constexpr std::size_t kSegmentSize = 8;
-constexpr std::size_t kResourceSize = 4;
+constexpr std::size_t kNeResourceSize = 4;
 constexpr std::uint8_t kTargetOs2 = 1;
 constexpr std::uint16_t kDefaultShift = 9;
-constexpr std::uint16_t kLargestShift = 16;
+constexpr std::uint16_t kNeLargestShift = 16;
 
 }  // namespace
 
@@ -22,14 +22,14 @@ Result<NeModule, Text> readNeModule(Bytes file) {
   const ModuleHeader found = findModuleHeader(file);
   if (found.format != ModuleFormat::Ne) return Text("not a 16-bit module");
   const std::size_t ne = found.offset;
-  if (!insideBytes(file, ne, kHeaderSize)) return Text("the module header is cut short");
+  if (!insideBytes(file, ne, kNeHeaderSize)) return Text("the module header is cut short");
   const std::uint8_t target = file[ne + 0x36];
   if (target != kTargetOs2) {
     return "a 16-bit module for another system (target " + std::to_string(target) + ")";
   }
   std::uint16_t shift = readLe16(file.data() + ne + 0x32);
   if (shift == 0) shift = kDefaultShift;
-  if (shift > kLargestShift) return "an alignment shift of " + std::to_string(shift);
+  if (shift > kNeLargestShift) return "an alignment shift of " + std::to_string(shift);
 
   const std::uint16_t segmentCount = readLe16(file.data() + ne + 0x1C);
   const std::uint16_t resourceCount = readLe16(file.data() + ne + 0x34);
@@ -38,7 +38,7 @@ Result<NeModule, Text> readNeModule(Bytes file) {
   if (!insideBytes(file, segments, std::uint64_t{segmentCount} * kSegmentSize)) {
     return Text("the segment table lies outside the file");
   }
-  if (!insideBytes(file, resources, std::uint64_t{resourceCount} * kResourceSize)) {
+  if (!insideBytes(file, resources, std::uint64_t{resourceCount} * kNeResourceSize)) {
     return Text("the resource table lies outside the file");
   }
   if (resourceCount > segmentCount) {
@@ -60,7 +60,7 @@ Result<NeModule, Text> readNeModule(Bytes file) {
   const std::uint32_t firstResourceSegment = segmentCount - resourceCount + 1;
   module.resources.reserve(resourceCount);
   for (std::size_t i = 0; i < resourceCount; ++i) {
-    const std::uint8_t* entry = file.data() + resources + i * kResourceSize;
+    const std::uint8_t* entry = file.data() + resources + i * kNeResourceSize;
     module.resources.push_back({readLe16(entry), readLe16(entry + 2),
                                 static_cast<std::uint32_t>(firstResourceSegment + i)});
   }

@@ -8,7 +8,7 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 using Text = std::string;
-using Icons = std::vector<Bytes>;
+using IconValues = std::vector<Bytes>;
 
 constexpr std::size_t kFieldHeaderSize = 10;      // list size, method, CRC
 constexpr std::size_t kAttributeHeaderSize = 8;   // next offset, flags, name and value lengths
@@ -85,11 +85,11 @@ Os2AttributeList readOs2AttributeList(Bytes list) {
   return result;
 }
 
-Result<Icons, Text> attributeIcons(Bytes value) {
+Result<IconValues, Text> attributeIcons(Bytes value) {
   if (value.size() < 2) return Text("the value is cut short");
   const std::uint16_t type = readLe16(value.data());
   std::size_t at = 2;
-  Icons icons;
+  IconValues icons;
   switch (type) {
     case kAttributeTypeIcon: {
       auto icon = lengthPrefixed(value, at);

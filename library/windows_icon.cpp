@@ -10,7 +10,7 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr std::size_t kHeaderSize = 6;
+constexpr std::size_t kIcoHeaderSize = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kMaxInfoHeaderSize = 124;  // the largest header form there is
@@ -261,12 +261,12 @@ Result<std::vector<std::uint8_t>, WindowsIconError> encodeWindowsIcon(
     if (!bitmap) return bitmap.error();
     bodies.push_back(std::move(bitmap).value());
   }
-  std::vector<std::uint8_t> out(kHeaderSize + kEntrySize * images.size(), 0);
+  std::vector<std::uint8_t> out(kIcoHeaderSize + kEntrySize * images.size(), 0);
   writeLe16(out.data() + 2, kIconType);
   writeLe16(out.data() + 4, static_cast<std::uint16_t>(images.size()));
   for (std::size_t i = 0; i < images.size(); ++i) {
     const WindowsIconImage& image = images[i];
-    std::uint8_t* entry = out.data() + kHeaderSize + i * kEntrySize;
+    std::uint8_t* entry = out.data() + kIcoHeaderSize + i * kEntrySize;
     entry[0] = static_cast<std::uint8_t>(image.width == kMaxWindowsIconSide ? 0 : image.width);
     entry[1] = static_cast<std::uint8_t>(image.height == kMaxWindowsIconSide ? 0 : image.height);
     const bool png = !image.png.empty();
@@ -282,7 +282,7 @@ Result<std::vector<std::uint8_t>, WindowsIconError> encodeWindowsIcon(
 }
 
 bool startsAsWindowsIcon(Bytes file) {
-  if (!inside(file, 0, kHeaderSize)) return false;
+  if (!inside(file, 0, kIcoHeaderSize)) return false;
   const std::uint16_t type = readLe16(file.data() + 2);
   return readLe16(file.data()) == 0 && (type == kIconType || type == kCursorType) &&
          readLe16(file.data() + 4) != 0;
@@ -291,11 +291,11 @@ bool startsAsWindowsIcon(Bytes file) {
 Result<std::vector<WindowsIconEntry>, WindowsIconError> readWindowsIcon(Bytes file) {
   if (!startsAsWindowsIcon(file)) return WindowsIconError::NotAnIcon;
   const std::size_t count = readLe16(file.data() + 4);
-  if (!inside(file, kHeaderSize, kEntrySize * count)) return WindowsIconError::Truncated;
+  if (!inside(file, kIcoHeaderSize, kEntrySize * count)) return WindowsIconError::Truncated;
   std::vector<WindowsIconEntry> entries;
   std::size_t pixelsLeft = kMaxWindowsIconPixels;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* d = file.data() + kHeaderSize + i * kEntrySize;
+    const std::uint8_t* d = file.data() + kIcoHeaderSize + i * kEntrySize;
     WindowsIconEntry entry;
     entry.width = d[0] == 0 ? kMaxWindowsIconSide : d[0];
     entry.height = d[1] == 0 ? kMaxWindowsIconSide : d[1];

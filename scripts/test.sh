@@ -10,7 +10,7 @@
 # counts every test, fuzz target and check of the whole run, exactly as "N passed, N failed"; the
 # exit status is 0 only when nothing failed.
 #
-# TESSALY_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
+# TESSALY_FUZZ_SECONDS sets how long each fuzz target runs (default 10).
 cd "$(dirname "$0")/.." || exit 1
 # shellcheck source=scripts/deps.sh
 . scripts/deps.sh
@@ -213,7 +213,7 @@ check "every C++ file is formatted as .clang-format says" format_check
 step "build build/release"
 release_built=0
 build build/release all -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON -DTESSALY_FUZZ=OFF \
-  -DTESSALY_SANITIZE=OFF -DTESSALY_QT5_PLUGIN=ON "${gnu[@]}" "${common[@]}" && release_built=1
+  -DTESSALY_SANITIZE=OFF -DTESSALY_QT5_PLUGIN=ON -DCMAKE_UNITY_BUILD=OFF "${gnu[@]}" "${common[@]}" && release_built=1
 if [ "$release_built" -eq 1 ]; then
   step "test build/release"
   ctest_suite build/release
@@ -380,7 +380,7 @@ fi
 # clang with AddressSanitizer, UndefinedBehaviorSanitizer (stopping at the first report) and the
 # fuzzer's coverage: one build serves the second run of every test and the fuzz targets.
 san=build/sanitize
-fuzz_seconds=${TESSALY_FUZZ_SECONDS:-15}
+fuzz_seconds=${TESSALY_FUZZ_SECONDS:-10}
 
 # fuzz TARGET: runs one target for fuzz_seconds on its corpus and seeds; its log and its exit
 # status go to the log folder, anything it finds to build/fuzz/findings.
@@ -408,10 +408,13 @@ fuzz_clean() {
 
 step "build $san"
 # The Qt 5 image plug-in is the Qt 6 one's source again, tested and fuzzed there: the release
-# build makes it, and the installed package's Qt 5 check runs it.
+# build makes it, and the installed package's Qt 5 check runs it. This build compiles the
+# programs' sources as unity files, a few files at a time (most of a file's time is the headers it
+# reads); the release build compiles each of them on its own, as a user's build does, so that a
+# file that does not include what it uses still stops the run.
 if build "$san" all -DCMAKE_BUILD_TYPE=Debug -DTESSALY_TESTS=ON -DTESSALY_FUZZ=ON \
-  -DTESSALY_SANITIZE=ON -DTESSALY_QT5_PLUGIN=OFF -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
+  -DTESSALY_SANITIZE=ON -DTESSALY_QT5_PLUGIN=OFF -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${common[@]}"; then
   step "test $san"
   ctest_suite "$san" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 

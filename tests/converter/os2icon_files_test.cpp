@@ -155,7 +155,7 @@ TEST(Os2IconRoundTrip, EveryRealIconComesBackThroughPng) {
 }
 
 // A CRC of the PNG chunks, so that a patched chunk is still a well-formed one.
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+std::uint32_t pngChunkCrc(const std::uint8_t* data, std::size_t size) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (std::size_t i = 0; i < size; ++i) {
     crc ^= data[i];
@@ -259,7 +259,7 @@ TEST(Os2IconPng, EveryFormOfPngIsReadAndDamagedOnesAreRefused) {
   Bytes huge = good;  // the header chunk says 100000 x 100000, its CRC made right
   setBig32(huge, 16, 100000);
   setBig32(huge, 20, 100000);
-  setBig32(huge, 29, crc32(huge.data() + 12, 17));
+  setBig32(huge, 29, pngChunkCrc(huge.data() + 12, 17));
   Bytes badCrc = good;
   badCrc[good.size() - 20] ^= 0x55;  // inside the last data chunk
   struct Bad {

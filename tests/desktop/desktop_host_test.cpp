@@ -20,9 +20,7 @@ using tessaly::LibraryHeader;
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using tessaly::tests::contains;
 
 // The lines that `list` printed for one title.
 std::vector<std::string> listedAs(const std::string& out, const std::string& title) {

@@ -3,6 +3,7 @@
 
 #include "desktop/desktop_lock.h"
 #include "tests/support/host_runner.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using tessaly::tests::contains;
 
 TEST(DesktopLock, TheSecondHolderIsRefusedUntilTheFirstLetsGo) {
   Scratch scratch;

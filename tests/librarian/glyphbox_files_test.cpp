@@ -21,7 +21,6 @@
 namespace glyphbox_test {
 namespace {
 
-const FileContents kA = iconBytes(60, 1);
 const FileContents kBig = iconBytes(5000, 4);  // packs to far more than the write limits below
 
 struct stat statOf(const std::string& path) {

@@ -48,6 +48,8 @@ RunResult runGlyphbox(const std::string& directory, const std::vector<std::strin
 
 // An icon of `size` bytes that packs poorly or well, depending on `seed`; never empty.
 FileContents iconBytes(std::size_t size, unsigned seed);
+// A small icon the file and run tests store (60 bytes).
+inline const FileContents kA = iconBytes(60, 1);
 
 // A library file's bytes: the header named `name` and one record per entry.
 struct Record {

@@ -35,7 +35,6 @@ struct Case {
   bool displays = false;  // the icons are painted after `lines`: compare only those
 };
 
-const FileContents kA = iconBytes(60, 1);
 const FileContents kB = iconBytes(50, 2);
 const FileContents kC = iconBytes(30, 3);
 

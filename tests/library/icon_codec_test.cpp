@@ -16,17 +16,17 @@
 #include "library/icon_compressor.h"
 #include "library/icon_decompressor.h"
 #include "library/library_format.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly {
 namespace {
 
+using tessaly::tests::textBytes;
 using test::Bytes;
 using test::concat;
 
 const Bytes kSingle = test::bytesOf(SingleIconTemplate.bytes);
 const Bytes kArray = test::bytesOf(IconArrayTemplate.bytes);
-
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes compress(const Bytes& input) { return compressIcon(input); }
 
@@ -149,10 +149,10 @@ struct Example {
 
 std::vector<Example> workedExamples() {
   return {
-      {"one byte", text("A"), {0x20, 0x80}},
-      {"run uses the entry just made", text("aaaa"), {0x30, 0xC0, 0x0C, 0x20}},
-      {"single-icon template", concat(kSingle, text("A")), {0xFF, 0x90, 0x40}},
-      {"icon-array template", concat(kArray, text("A")), {0xFF, 0x10, 0x40}},
+      {"one byte", textBytes("A"), {0x20, 0x80}},
+      {"run uses the entry just made", textBytes("aaaa"), {0x30, 0xC0, 0x0C, 0x20}},
+      {"single-icon template", concat(kSingle, textBytes("A")), {0xFF, 0x90, 0x40}},
+      {"icon-array template", concat(kArray, textBytes("A")), {0xFF, 0x10, 0x40}},
   };
 }
 
@@ -203,11 +203,11 @@ TEST(IconCodec, OnlyACompleteTemplateIsReplaced) {
     Bytes icon;
     int firstCode;
   };
-  Bytes singleLastByteChanged = concat(kSingle, text("A"));
+  Bytes singleLastByteChanged = concat(kSingle, textBytes("A"));
   singleLastByteChanged[74] ^= 1;
   const std::vector<Case> cases = {
-      {"single template", concat(kSingle, text("A")), 511},
-      {"array template", concat(kArray, text("A")), 510},
+      {"single template", concat(kSingle, textBytes("A")), 511},
+      {"array template", concat(kArray, textBytes("A")), 510},
       {"last template byte differs", singleLastByteChanged, 'B'},
       {"shorter than the template", Bytes(kSingle.begin(), kSingle.end() - 1), 'B'},
       {"array cut short", Bytes(kArray.begin(), kArray.end() - 1), 'B'},
@@ -311,7 +311,7 @@ TEST(IconCodec, CompressRefusesInputItCannotPack) {
       {"empty", {}, 8},
       {"only the single template", kSingle, compressedBound(75)},
       {"only the array template", kArray, compressedBound(88)},
-      {"area below the bound", text("abc"), compressedBound(3) - 1},
+      {"area below the bound", textBytes("abc"), compressedBound(3) - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +324,8 @@ TEST(IconCodec, CompressRefusesInputItCannotPack) {
     EXPECT_FALSE(isCompressibleIcon(icon));
     EXPECT_TRUE(compressIcon(icon).empty());
   }
-  for (const Bytes& icon : {text("a"), concat(kSingle, text("a")), concat(kArray, text("a"))}) {
+  for (const Bytes& icon :
+       {textBytes("a"), concat(kSingle, textBytes("a")), concat(kArray, textBytes("a"))}) {
     EXPECT_TRUE(isCompressibleIcon(icon));
   }
 }
@@ -463,13 +464,13 @@ TEST(IconCodec, OutputAreasLargerThanTheLargestIcon) {
 }
 
 TEST(IconCodec, ExpandIconTellsWhenTheEntryAndItsStreamDisagree) {
-  const Bytes packed = compress(text("hello"));
-  EXPECT_EQ(expandIcon(packed, 5).bytes, text("hello"));
+  const Bytes packed = compress(textBytes("hello"));
+  EXPECT_EQ(expandIcon(packed, 5).bytes, textBytes("hello"));
   EXPECT_TRUE(expandIcon(packed, 5).ok());
 
   const ExpandedIcon longer = expandIcon(packed, 8);
   EXPECT_EQ(longer.status, DecompressStatus::ShortOutput);
-  EXPECT_EQ(longer.bytes, concat(text("hello"), Bytes(3, 0)));
+  EXPECT_EQ(longer.bytes, concat(textBytes("hello"), Bytes(3, 0)));
 
   EXPECT_EQ(expandIcon(packed, 3).status, DecompressStatus::OutputFull);
   EXPECT_EQ(expandIcon(test::packCodes({400, 0}), 3).status, DecompressStatus::DamagedStream);

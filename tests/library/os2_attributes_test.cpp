@@ -7,22 +7,23 @@
 
 #include "library/little_endian.h"
 #include "tests/support/os2_attribute_writer.h"
+#include "tests/support/test_files.h"
 
 namespace tessaly {
 namespace {
 
 using tests::AttributeBytes;
 using tests::AttributeSpec;
+using tests::textBytes;
 
 AttributeBytes bytesOf(std::span<const std::uint8_t> span) {
   return AttributeBytes(span.begin(), span.end());
 }
-AttributeBytes text(const std::string& s) { return AttributeBytes(s.begin(), s.end()); }
 
 TEST(Os2AttributeLists, EveryAttributeIsReadWithItsNameFlagsAndValue) {
   const AttributeBytes list =
       tests::attributeList({{".TYPE", tests::textValue("Plain Text")},
-                            {".ICON", tests::iconValue(text("BA-icon")), 0x80},
+                            {".ICON", tests::iconValue(textBytes("BA-icon")), 0x80},
                             {"X", {}}});
   const Os2AttributeList read = readOs2AttributeList(list);
   EXPECT_EQ(read.fault, "");
@@ -31,14 +32,14 @@ TEST(Os2AttributeLists, EveryAttributeIsReadWithItsNameFlagsAndValue) {
   EXPECT_EQ(bytesOf(read.attributes[0].value), tests::textValue("Plain Text"));
   EXPECT_EQ(read.attributes[1].name, ".ICON");
   EXPECT_EQ(read.attributes[1].flags, 0x80);
-  EXPECT_EQ(bytesOf(read.attributes[1].value), tests::iconValue(text("BA-icon")));
+  EXPECT_EQ(bytesOf(read.attributes[1].value), tests::iconValue(textBytes("BA-icon")));
   EXPECT_EQ(read.attributes[2].name, "X");
   EXPECT_TRUE(read.attributes[2].value.empty());
 }
 
 TEST(Os2AttributeLists, DamageKeepsTheAttributesBeforeIt) {
   const AttributeBytes sound = tests::attributeList(
-      {{".TYPE", tests::textValue("Bitmap")}, {".ICON", tests::iconValue(text("BA"))}});
+      {{".TYPE", tests::textValue("Bitmap")}, {".ICON", tests::iconValue(textBytes("BA"))}});
   struct Case {
     const char* name;
     AttributeBytes list;
@@ -71,7 +72,7 @@ TEST(Os2AttributeLists, DamageKeepsTheAttributesBeforeIt) {
 }
 
 TEST(Os2AttributeValues, IconsComeFromIconValuesAndFromMultiValuedOnes) {
-  const AttributeBytes a = text("BA first"), b = text("CI second");
+  const AttributeBytes a = textBytes("BA first"), b = textBytes("CI second");
   struct Case {
     const char* name;
     AttributeBytes value;
@@ -96,9 +97,9 @@ TEST(Os2AttributeValues, IconsComeFromIconValuesAndFromMultiValuedOnes) {
 }
 
 TEST(Os2AttributeValues, DamagedOrForeignValuesSayWhy) {
-  AttributeBytes longIcon = tests::iconValue(text("BA"));
+  AttributeBytes longIcon = tests::iconValue(textBytes("BA"));
   writeLe16(longIcon.data() + 2, 3);
-  AttributeBytes moreItems = tests::multiValue({tests::iconValue(text("BA"))});
+  AttributeBytes moreItems = tests::multiValue({tests::iconValue(textBytes("BA"))});
   writeLe16(moreItems.data() + 4, 2);
   struct Case {
     const char* name;
@@ -127,7 +128,7 @@ TEST(Os2AttributeFields, TheLocalFieldGivesSizeMethodCrcAndThePackedList) {
   EXPECT_EQ(field->listSize, 10000u);
   EXPECT_EQ(field->method, 8);
   EXPECT_EQ(field->crc, 0x12345678u);
-  EXPECT_EQ(bytesOf(field->packed), text("pk"));
+  EXPECT_EQ(bytesOf(field->packed), textBytes("pk"));
   // The central header's form (the size alone) is no local field.
   EXPECT_FALSE(readOs2AttributeField(AttributeBytes{0x10, 0x27, 0, 0}));
 }

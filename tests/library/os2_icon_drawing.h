@@ -22,6 +22,15 @@
 
 namespace os2_icon_drawing {
 
+// The pixels a drawing's '.', '~' and mono digits decode to.
+inline constexpr tessaly::Rgba kClear{0, 0, 0, 0};
+inline constexpr tessaly::Rgba kBlack{0, 0, 0, 255};
+inline constexpr tessaly::Rgba kWhite{255, 255, 255, 255};
+
+// Five pixels wide, so that every depth has a padded row; three rows, so that row order shows.
+inline const std::vector<std::string> kSmallDrawing{"01.~f", "c9a.0", "~1e23"};
+inline const std::vector<std::string> kTwoColourDrawing{"01.~1", "10.01", "~1100"};
+
 // Red, green, blue; the alpha is not written (the mask says which pixels show).
 using Colour = tessaly::Rgba;
 

@@ -16,11 +16,13 @@ namespace {
 
 using tessaly::tests::Bytes;
 
-constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
+using os2_icon_drawing::kBlack;
+using os2_icon_drawing::kClear;
+using os2_icon_drawing::kSmallDrawing;
+using os2_icon_drawing::kTwoColourDrawing;
+using os2_icon_drawing::kWhite;
 
-const std::vector<PaletteColour> kPalette16(DisplayPalette.begin(), DisplayPalette.end());
+const std::vector<PaletteColour> kDisplayColours(DisplayPalette.begin(), DisplayPalette.end());
 
 using tessaly::tests::readBytes;
 
@@ -72,10 +74,6 @@ std::vector<Rgba> expectedPixels(const Os2IconDrawing& m) {
   return pixels;
 }
 
-// Five pixels wide, so that every depth has a padded row; three rows, so that row order shows.
-const std::vector<std::string> kSmallDrawing{"01.~f", "c9a.0", "~1e23"};
-const std::vector<std::string> kTwoColourDrawing{"01.~1", "10.01", "~1100"};
-
 TEST(Os2IconEncoder, WhatItWritesDecodesToTheSamePixelsInEveryKindDepthAndForm) {
   struct Case {
     Os2IconKind kind;
@@ -95,7 +93,7 @@ TEST(Os2IconEncoder, WhatItWritesDecodesToTheSamePixelsInEveryKindDepthAndForm) 
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << ", " << c.depth << " bits, "
                                     << c.infoSize << "-byte headers, array " << c.array);
     const bool mono = c.kind == Os2IconKind::MonoIcon || c.kind == Os2IconKind::MonoPointer;
-    std::vector<PaletteColour> palette = kPalette16;
+    std::vector<PaletteColour> palette = kDisplayColours;
     if (c.depth == 1) palette = {{10, 20, 30}, {200, 150, 100}};
     if (c.depth == 8) palette.push_back({1, 2, 3});  // longer than 16, shorter than 256
     Os2IconDrawing m =
@@ -141,9 +139,10 @@ TEST(Os2IconEncoder, LaysOutArraysAsIconEditorsDo) {
   deep.bitsPerPixel = 24;
   const Bytes expected = os2_icon_drawing::iconArray({big, small, deep});
 
-  std::vector<Os2IconDrawing> members{drawn(Os2IconKind::ColourIcon, 4, big.rows, kPalette16),
-                                      drawn(Os2IconKind::ColourIcon, 8, small.rows, kPalette16),
-                                      drawn(Os2IconKind::ColourIcon, 24, deep.rows, kPalette16)};
+  std::vector<Os2IconDrawing> members{
+      drawn(Os2IconKind::ColourIcon, 4, big.rows, kDisplayColours),
+      drawn(Os2IconKind::ColourIcon, 8, small.rows, kDisplayColours),
+      drawn(Os2IconKind::ColourIcon, 24, deep.rows, kDisplayColours)};
   members[0].hotspotX = members[0].hotspotY = 16;
   members[1].hotspotX = members[1].hotspotY = 8;
   members[2].hotspotX = members[2].hotspotY = 8;
@@ -219,7 +218,7 @@ TEST(Os2IconEncoder, PlacesBitsWhereAskedAndPadsShortTables) {
 }
 
 TEST(Os2IconEncoder, RefusesWhatItCannotWrite) {
-  const Os2IconDrawing good = drawn(Os2IconKind::ColourIcon, 4, kSmallDrawing, kPalette16);
+  const Os2IconDrawing good = drawn(Os2IconKind::ColourIcon, 4, kSmallDrawing, kDisplayColours);
   struct Case {
     const char* name;
     void (*spoil)(std::vector<Os2IconDrawing>&, Os2IconFileForm&);
@@ -281,8 +280,8 @@ TEST(Os2IconEncoder, ReplacingAMembersBitsLeavesEveryOtherByte) {
   for (const int infoHeaderSize : {12, 40}) {
     SCOPED_TRACE(infoHeaderSize);
     std::vector<Os2IconDrawing> members{
-        drawn(Os2IconKind::ColourIcon, 4, kSmallDrawing, kPalette16),
-        drawn(Os2IconKind::ColourIcon, 24, kSmallDrawing, kPalette16),
+        drawn(Os2IconKind::ColourIcon, 4, kSmallDrawing, kDisplayColours),
+        drawn(Os2IconKind::ColourIcon, 24, kSmallDrawing, kDisplayColours),
         drawn(Os2IconKind::MonoIcon, 1, kTwoColourDrawing, {})};
     members[2].bitsOffset = 2000;
     const Bytes file = encodeOs2Icon(members, {true, infoHeaderSize}).value();
@@ -292,7 +291,7 @@ TEST(Os2IconEncoder, ReplacingAMembersBitsLeavesEveryOtherByte) {
       Os2IconDrawing again =
           drawn(members[k].kind, members[k].bitsPerPixel,
                 k == 2 ? std::vector<std::string>{"10.~0", "01.10", "~0011"} : redrawn,
-                k == 2 ? std::vector<PaletteColour>{} : kPalette16);
+                k == 2 ? std::vector<PaletteColour>{} : kDisplayColours);
       const auto replaced = replaceOs2IconMemberBits(file, listed[k], again);
       ASSERT_TRUE(replaced) << describe(replaced.error());
       ASSERT_EQ(replaced->size(), file.size());
@@ -325,7 +324,7 @@ TEST(Os2IconEncoder, ReplacingAMembersBitsLeavesEveryOtherByte) {
                 expected);
     }
     // Another size or depth has other bits: refused.
-    Os2IconDrawing wider = drawn(Os2IconKind::ColourIcon, 4, {"012345"}, kPalette16);
+    Os2IconDrawing wider = drawn(Os2IconKind::ColourIcon, 4, {"012345"}, kDisplayColours);
     EXPECT_EQ(replaceOs2IconMemberBits(file, listed[0], wider).error(),
               Os2IconEncodeError::OtherMember);
     EXPECT_EQ(replaceOs2IconMemberBits(file, listed[1], members[0]).error(),

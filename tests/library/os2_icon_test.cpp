@@ -18,9 +18,11 @@ using os2_icon_drawing::Bytes;
 using os2_icon_drawing::Colour;
 using os2_icon_drawing::Member;
 
-constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
+using os2_icon_drawing::kBlack;
+using os2_icon_drawing::kClear;
+using os2_icon_drawing::kSmallDrawing;
+using os2_icon_drawing::kTwoColourDrawing;
+using os2_icon_drawing::kWhite;
 
 Rgba opaque(const Colour& c) { return Rgba{c.red, c.green, c.blue, 255}; }
 
@@ -47,10 +49,6 @@ std::vector<Rgba> expectedPixels(const Member& m) {
 using tessaly::tests::readBytes;
 
 const std::vector<Colour> kPalette16 = os2_icon_drawing::vgaPalette();
-
-// Five pixels wide, so that every depth has a padded row; three rows, so that row order shows.
-const std::vector<std::string> kSmallDrawing{"01.~f", "c9a.0", "~1e23"};
-const std::vector<std::string> kTwoColourDrawing{"01.~1", "10.01", "~1100"};
 
 TEST(Os2IconDecoder, DecodesEveryDepthInBothHeaderFormsBareAndInArrays) {
   struct Case {

@@ -10,8 +10,8 @@ namespace tessaly {
 namespace {
 
 using tessaly::tests::Bytes;
+using tessaly::tests::textBytes;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes join(std::initializer_list<Bytes> parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -20,13 +20,13 @@ Bytes join(std::initializer_list<Bytes> parts) {
 
 // Tokens of the second compression, put together bit by bit from the format's description.
 Bytes literals(const std::string& s) {
-  return join({{static_cast<std::uint8_t>(s.size() << 2)}, text(s)});
+  return join({{static_cast<std::uint8_t>(s.size() << 2)}, textBytes(s)});
 }
 Bytes run(std::uint8_t count, std::uint8_t value) { return {0, count, value}; }
 Bytes shortCopy(const std::string& lit, unsigned length, unsigned distance) {
   const unsigned token = 1 | (lit.size() << 2) | ((length - 3) << 4) | (distance << 7);
   return join(
-      {{static_cast<std::uint8_t>(token), static_cast<std::uint8_t>(token >> 8)}, text(lit)});
+      {{static_cast<std::uint8_t>(token), static_cast<std::uint8_t>(token >> 8)}, textBytes(lit)});
 }
 Bytes middleCopy(unsigned length, unsigned distance) {
   const unsigned token = 2 | ((length - 3) << 2) | (distance << 4);
@@ -36,7 +36,7 @@ Bytes longCopy(const std::string& lit, unsigned length, unsigned distance) {
   const unsigned token = 3 | (lit.size() << 2) | (length << 6) | (distance << 12);
   return join({{static_cast<std::uint8_t>(token), static_cast<std::uint8_t>(token >> 8),
                 static_cast<std::uint8_t>(token >> 16)},
-               text(lit)});
+               textBytes(lit)});
 }
 const Bytes kEnd{0, 0};
 
@@ -45,7 +45,7 @@ Bytes record(std::uint16_t count, const std::string& pattern) {
   return join(
       {{static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
         static_cast<std::uint8_t>(pattern.size()), static_cast<std::uint8_t>(pattern.size() >> 8)},
-       text(pattern)});
+       textBytes(pattern)});
 }
 
 TEST(CompressedPages, EveryTokenFormWritesWhatTheDescriptionSays) {

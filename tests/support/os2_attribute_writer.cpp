@@ -9,7 +9,7 @@ void append16(AttributeBytes& bytes, std::size_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value));
   bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
-void append(AttributeBytes& bytes, const AttributeBytes& more) {
+void appendBytes(AttributeBytes& bytes, const AttributeBytes& more) {
   bytes.insert(bytes.end(), more.begin(), more.end());
 }
 
@@ -17,7 +17,7 @@ AttributeBytes typed(std::uint16_t type, const AttributeBytes& bytes) {
   AttributeBytes value;
   append16(value, type);
   append16(value, bytes.size());
-  append(value, bytes);
+  appendBytes(value, bytes);
   return value;
 }
 
@@ -34,7 +34,7 @@ AttributeBytes attributeList(const std::vector<AttributeSpec>& attributes) {
     writeLe16(list.data() + start + 6, static_cast<std::uint16_t>(attribute.value.size()));
     list.insert(list.end(), attribute.name.begin(), attribute.name.end());
     list.push_back(0);
-    append(list, attribute.value);
+    appendBytes(list, attribute.value);
     if (i + 1 == attributes.size()) break;
     while (list.size() % 4 != 0) list.push_back(0);
     writeLe32(list.data() + start, static_cast<std::uint32_t>(list.size() - start));
@@ -54,7 +54,7 @@ AttributeBytes multiValue(const std::vector<AttributeBytes>& values) {
   append16(value, 0xFFDF);
   append16(value, 0);
   append16(value, values.size());
-  for (const AttributeBytes& item : values) append(value, item);
+  for (const AttributeBytes& item : values) appendBytes(value, item);
   return value;
 }
 
@@ -66,7 +66,7 @@ AttributeBytes singleTypeMultiValue(std::uint16_t type, const std::vector<Attrib
   append16(value, type);
   for (const AttributeBytes& item : items) {
     append16(value, item.size());
-    append(value, item);
+    appendBytes(value, item);
   }
   return value;
 }

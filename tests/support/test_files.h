@@ -13,6 +13,12 @@ namespace tessaly::tests {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The bytes of a text, for fixtures written as strings.
+inline Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 // The whole file; empty when it cannot be read.
 std::string readText(const std::filesystem::path& path);
 Bytes readBytes(const std::filesystem::path& path);

@@ -170,7 +170,8 @@ class OnScreen : public ::testing::Test {
       if (!shown) pause(100);
     }
     ASSERT_TRUE(shown) << window
-                       << " did not show; qrxdesk said: " << readFile(scratch_ / "qrxdesk.err");
+                       << " did not show; qrxdesk said: " << readFile(scratch_ / "qrxdesk.err")
+                       << "\nthe X server said: " << readFile(scratch_ / "xvfb.err");
     pause(700);  // the first paint of every icon
   }
 
