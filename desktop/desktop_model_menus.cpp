@@ -126,8 +126,11 @@ Status DesktopModel::select(const ObjectName& object, const PopupChoice& item) {
       if ((entry.attribute & MIA_DISABLED) != 0)
         return failure(quoted(entry.text) + " of " + p.names.spell(object) + " is not available");
       if (WPObject* templateObject = templateOf(entry.id)) {
-        if (shell::createFromTemplate(templateObject, obj.value()) == nullptr)
+        WPObject* made = shell::createFromTemplate(templateObject, obj.value());
+        if (made == nullptr)
           return failure(quoted(entry.text) + " made no object in " + p.names.spell(object));
+        p.user.tell(
+            notices::ObjectMade{shell::handleOfObject(obj.value()), shell::handleOfObject(made)});
         return Done{};
       }
       // What the object answers tells only whether it handled the item itself; a chosen item

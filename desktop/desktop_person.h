@@ -160,6 +160,12 @@ struct ViewSurfaced {
   std::uint32_t object = 0;
   std::uintptr_t window = 0;  // the view's window, as DesktopModel::openViews answers it
 };
+// The person made an object in a folder from a menu (from one of the desktop's templates): a
+// front end shows it, as it shows the objects a drop brings (DropResult).
+struct ObjectMade {
+  std::uint32_t folder = 0;
+  std::uint32_t object = 0;
+};
 // An object shows another icon now (the icon editor saved it, a drop gave it one).
 struct IconChanged {
   std::uint32_t object = 0;
@@ -179,7 +185,7 @@ struct Message {
 using Notice =
     std::variant<notices::DialogShown, notices::DialogStepTaken, notices::DialogDismissed,
                  notices::FileChosen, notices::FolderChosen, notices::Tone, notices::HelpPanel,
-                 notices::Repaint, notices::ViewSurfaced, notices::IconChanged,
+                 notices::Repaint, notices::ViewSurfaced, notices::ObjectMade, notices::IconChanged,
                  notices::FolderChanged, notices::Message>;
 
 // The questions come only when the front end gave no answer beforehand (DesktopModel::answerFile

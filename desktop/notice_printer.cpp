@@ -54,6 +54,8 @@ struct Describer {
   }
   // A script is told what `open` opened, whether it was open before or not.
   std::optional<std::string> operator()(const notices::ViewSurfaced&) const { return std::nullopt; }
+  // ... and a new object with `list`.
+  std::optional<std::string> operator()(const notices::ObjectMade&) const { return std::nullopt; }
   // A script sees a changed icon with `list` or `show`.
   std::optional<std::string> operator()(const notices::IconChanged&) const { return std::nullopt; }
   // ... and a changed folder with `list`.

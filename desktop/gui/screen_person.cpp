@@ -23,6 +23,7 @@ void ScreenPerson::notice(const Notice& notice) {
                  [this](const notices::Tone& n) { status_.tone(n); },
                  [this](const notices::HelpPanel& n) { dialogs_.showHelp(n); },
                  [this](const notices::ViewSurfaced& n) { windows_.raiseView(n.window); },
+                 [this](const notices::ObjectMade& n) { windows_.revealWhenShown(n.object); },
                  [this](const notices::IconChanged& n) { windows_.iconChanged(n.object); },
                  [this](const notices::FolderChanged& n) { windows_.folderChanged(n.folder); },
                  [this](const notices::Message& n) { status_.show(textOf(n.text)); },

@@ -102,6 +102,7 @@ void WindowRegistry::bringUpToDate() {
       if (notebookWindow != nullptr) notebookWindow->retitle(item.value().title);
     }
   } while (hasNews());
+  reveal(std::exchange(toReveal_, {}));
 }
 
 std::set<QWidget*> WindowRegistry::syncViews() {

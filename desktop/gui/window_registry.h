@@ -40,6 +40,8 @@ class WindowRegistry {
   // Objects that just came into a folder (a drop) are selected and scrolled into view in every
   // window of the folder.
   void reveal(const std::vector<std::uint32_t>& objects);
+  // The same, once the windows have been brought up to date and list the object.
+  void revealWhenShown(std::uint32_t object) { toReveal_.push_back(object); }
 
   // What the shell told since the windows were last brought up to date.
   void folderChanged(std::uint32_t folder) { changedFolders_.insert(folder); }
@@ -62,6 +64,7 @@ class WindowRegistry {
   std::function<void()> desktopClosed_;
   std::set<std::uint32_t> changedFolders_;
   std::set<std::uint32_t> changedIcons_;
+  std::vector<std::uint32_t> toReveal_;
   // Objects with a folder view open now: their icon is their open icon.
   std::set<std::uint32_t> openObjects_;
   // A window for each open view the graphical desktop shows, by the view's window handle.

@@ -178,6 +178,30 @@ TEST_F(GuiTest, NewObjectsFromTemplatesAndSortAndArrangeFromTheFoldersMenu) {
   EXPECT_EQ(titles(), (QStringList{"Folder", "Templates", "Tessaly", "Program"}));
 }
 
+// An object the menu makes in a folder is selected and scrolled into view, as a dropped one is:
+// in a long folder it comes at the end, out of sight.
+TEST_F(GuiTest, AnObjectTheMenuMakesIsSelectedAndShown) {
+  const ObjectName desktop = ObjectName::objectId("<WP_DESKTOP>");
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(model([&](DesktopModel& m) {
+      return m.create("WPProgram", "Program " + std::to_string(i), desktop, std::nullopt);
+    }));
+  }
+  FolderWindow* window = desk().windows().desktopWindow();
+  window->resize(320, 240);
+  QAbstractItemView* view = window->itemView();
+  ASSERT_TRUE(waitUntil([&] { return view->verticalScrollBar()->maximum() > 0; }));
+  view->scrollToTop();
+  chooseMenuItem(window->folder(), "Folder");
+  const std::uint32_t made = handleOf("Folder");
+  ASSERT_NE(made, 0u);
+  const QModelIndex index = window->itemModel().index(window->itemModel().rowOf(made), 0);
+  EXPECT_TRUE(waitUntil([&] {
+    return view->selectionModel()->isSelected(index) &&
+           view->viewport()->rect().contains(view->visualRect(index));
+  })) << "the new object is not shown";
+}
+
 TEST_F(GuiTest, OpenItemsOpenViewsAndClosingAWindowClosesItsView) {
   ASSERT_TRUE(model([](DesktopModel& m) {
     return m.create("WPFolder", "Projects", ObjectName::objectId("<WP_DESKTOP>"), std::nullopt);
