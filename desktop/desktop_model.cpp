@@ -100,6 +100,12 @@ Status DesktopModel::waitForPrograms() {
   return p.shell.save();
 }
 
+Result<bool> DesktopModel::programsRunning() {
+  Parts& p = *parts_;
+  // The messages come first: an editor that has ended is no longer waited for.
+  return p.read<Result<bool>>([]() -> Result<bool> { return pm::startedProgramsRunning(); });
+}
+
 Status DesktopModel::setVersion(int major, int minor) {
   Parts& p = *parts_;
   if (p.shell.running()) {

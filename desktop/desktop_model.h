@@ -237,6 +237,9 @@ class DesktopModel {
   void setMessageWaker(std::function<void()> wake);
   // Waits until every program the shell started has ended and its notice has been handled.
   Status waitForPrograms();
+  // Whether a program the shell started (the icon editor) runs still: what it leaves is taken
+  // only when it ends, which a host that ended first never sees.
+  Result<bool> programsRunning();
 
   // Programs and settings
   Status setVersion(int major, int minor);

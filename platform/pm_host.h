@@ -45,6 +45,9 @@ void setSystemVersion(ULONG major, ULONG minor);
 // thread's queue are dispatched while it waits, so a host whose notify windows live on this
 // thread can call it. With a limit, FALSE when the limit passed first.
 bool waitForStartedPrograms(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+// Whether a program started by WinStartApp runs still, or its WM_APPTERMINATENOTIFY waits to be
+// handled. Dispatches nothing.
+bool startedProgramsRunning();
 
 // Called each time a message arrives in the calling thread's queue (posted, or sent from another
 // thread), on the thread that sends it and with no lock of the platform held, so that a host whose

@@ -100,6 +100,11 @@ bool waitForStartedPrograms(std::optional<std::chrono::milliseconds> limit) {
   }
 }
 
+bool startedProgramsRunning() {
+  std::lock_guard<std::mutex> held(lock());
+  return !running().empty() || !noticed().empty();
+}
+
 }  // namespace tessaly::pm
 
 extern "C" {

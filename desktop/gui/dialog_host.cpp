@@ -117,6 +117,21 @@ bool DialogHost::confirmDelete(const DeleteRequest& request) {
   return box.clickedButton() == yes;
 }
 
+bool DialogHost::confirmEndWhileEditing() {
+  if (ending_) return true;
+  QMessageBox box(QMessageBox::Warning, QMessageBox::tr("Close the desktop"),
+                  QMessageBox::tr("The icon editor is still open."), QMessageBox::NoButton,
+                  parentForQuestion());
+  frameAsDialog(&box);
+  box.setInformativeText(QMessageBox::tr(
+      "What it saves reaches its library only while the desktop runs: close the editor first."));
+  QPushButton* end = box.addButton(QMessageBox::tr("Close the &desktop"), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == end;
+}
+
 void DialogHost::tellCannotStart(const std::string& why) {
   QString sentence = textOf(why);
   if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();

@@ -41,6 +41,9 @@ class DialogHost {
   bool confirmDelete(const DeleteRequest& request);
   std::optional<std::uint32_t> chooseFolder(const FolderRequest& request);
 
+  // Whether the desktop may end while the icon editor is open (whose work would not reach its
+  // library then): true when the person says so.
+  bool confirmEndWhileEditing();
   // Why the desktop could not be opened, in a window that waits until the person has read it:
   // started from a file manager or a menu, nobody reads standard error.
   void tellCannotStart(const std::string& why);

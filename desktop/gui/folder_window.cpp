@@ -323,6 +323,15 @@ void FolderWindow::closeFromShell() {
 }
 
 void FolderWindow::closeEvent(QCloseEvent* event) {
+  // The desktop window is the program: it does not end under an open icon editor unasked.
+  if (!closingFromShell_ && this == desk_.windows().desktopWindow() && !desk_.quitting()) {
+    const auto running =
+        desk_.gateway().call([](DesktopModel& model) { return model.programsRunning(); });
+    if (running.ok() && running.value() && !desk_.dialogs().confirmEndWhileEditing()) {
+      event->ignore();
+      return;
+    }
+  }
   if (!closingFromShell_) {
     const std::uint32_t object = folder();
     const std::uintptr_t window = viewWindow();

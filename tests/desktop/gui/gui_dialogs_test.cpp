@@ -379,5 +379,32 @@ TEST_F(GuiTest, AnIconEditedElsewhereChangesInTheWindowWithoutAClick) {
   EXPECT_EQ(libraryNames("mylib"), (std::vector<std::string>{"folder", "disk"}));
 }
 
+// Closing the desktop while the icon editor is open asks first: what the editor saves reaches the
+// library only while the desktop runs.
+TEST_F(GuiTest, ClosingTheDesktopWhileTheIconEditorIsOpenAsksFirst) {
+  const auto star = scratch_.sampleIcon("star", "star.ico");
+  scratch_.write("editor.sh", "#!/bin/sh\nsleep 0.5\ncp '" + star.string() + "' \"$1\"\n");
+  ::chmod((scratch_ / "editor.sh").c_str(), 0755);
+  ASSERT_TRUE(model([&](DesktopModel& m) {
+    return m.setProgram("iconedit.exe", (scratch_ / "editor.sh").string());
+  }));
+  ASSERT_TRUE(model([&](DesktopModel& m) { return m.setTmp(scratch_.path().string()); }));
+  openIconFolder("Icons", "mylib.qrx");
+  const std::size_t before = readFile(scratch_ / "mylib.qrx").size();
+  chooseMenuItem(handleOf("Icons/disk"), "Icon Editor");
+  QString asked;
+  whenShown<QMessageBox>([&](QMessageBox* box) {
+    asked = box->text();
+    QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+  });
+  FolderWindow* desktop = desk().windows().desktopWindow();
+  desktop->close();
+  EXPECT_EQ(asked, "The icon editor is still open.");
+  EXPECT_TRUE(desktop->isVisible() && !desk().quitting()) << "the desktop closed all the same";
+  // The editor's icon arrives, as it does whenever the desktop still runs.
+  EXPECT_TRUE(waitUntil([&] { return readFile(scratch_ / "mylib.qrx").size() > before; }))
+      << "the edited icon did not reach the library";
+}
+
 }  // namespace
 }  // namespace tessaly::desktop::gui::testing
