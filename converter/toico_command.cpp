@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "converter/command_table.h"
+#include "converter/icon_report.h"
 #include "converter/icon_sources.h"
 #include "converter/windows_icons.h"
 #include "library/terminal_text.h"
@@ -53,6 +54,8 @@ int runToIco(CommandRun& command, const Options& options) {
       command.out() << " " << m.width << "x" << m.height;
   }
   command.out() << "\n";
+  // The sound members still give their entries; the damage is not passed over.
+  for (const std::string& line : unsoundness(bytes.value())) command.problem(path, line);
   return command.status();
 }
 

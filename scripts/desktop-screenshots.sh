@@ -81,38 +81,29 @@ shoot desktop-file-manager.png
 kill "$fm"
 wait "$fm" 2>/dev/null || true
 
-eog --new-instance "$ICONS/Lucide.ico" >/dev/null 2>&1 &
-viewer=$!
-window=$(xdotool search --sync --onlyvisible --name "Lucide" | head -n 1)
-xdotool windowsize "$window" 560 420
-sleep 1
-# Zoomed in, as a person looks at a 32-pixel picture: each pixel shows as a square.
-xdotool windowactivate --sync "$window"
-for _ in 1 2 3 4; do
-  xdotool key ctrl+plus
-  sleep 0.3
-done
-sleep 1
-shoot desktop-image-viewer.png
-kill "$viewer"
-wait "$viewer" 2>/dev/null || true
+# An icon in Eye of GNOME, zoomed in as a person looks at a 32-pixel picture (each pixel a
+# square): view FILE TITLE PICTURE.
+view() {
+  eog --new-instance "$1" >/dev/null 2>&1 &
+  local viewer=$! window
+  window=$(xdotool search --sync --onlyvisible --name "$2" | head -n 1)
+  xdotool windowsize "$window" 560 420
+  sleep 1
+  xdotool windowactivate --sync "$window"
+  for _ in 1 2 3 4; do
+    xdotool key ctrl+plus
+    sleep 0.3
+  done
+  sleep 1
+  shoot "$3"
+  kill "$viewer"
+  wait "$viewer" 2>/dev/null || true
+}
 
+view "$ICONS/Lucide.ico" Lucide desktop-image-viewer.png
 # The Windows icon os2icon toico makes of it, in the same viewer (gdk-pixbuf's own reader of
 # Windows icons), as a Windows program would take it.
 os2icon toico "$ICONS/Lucide.ico" -o "$WORK/Lucide-windows.ico" >/dev/null
-eog --new-instance "$WORK/Lucide-windows.ico" >/dev/null 2>&1 &
-viewer=$!
-window=$(xdotool search --sync --onlyvisible --name "Lucide-windows" | head -n 1)
-xdotool windowsize "$window" 560 420
-sleep 1
-xdotool windowactivate --sync "$window"
-for _ in 1 2 3 4; do
-  xdotool key ctrl+plus
-  sleep 0.3
-done
-sleep 1
-shoot desktop-windows-icon.png
-kill "$viewer"
-wait "$viewer" 2>/dev/null || true
+view "$WORK/Lucide-windows.ico" Lucide-windows desktop-windows-icon.png
 SCENES
 echo "pictures in $out: desktop-file-manager.png desktop-image-viewer.png desktop-windows-icon.png"

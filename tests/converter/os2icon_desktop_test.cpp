@@ -84,6 +84,16 @@ TEST(Os2IconToIco, RefusesWhatAWindowsIconCannotHold) {
     EXPECT_NE(over.err.find("is the input"), std::string::npos) << over.err;
   }
   EXPECT_EQ(bytesOf(scratch / "app.ico"), bytesOf(tests::realIconPath("fm2/app.ico")));
+  // An icon cut short keeps its sound members as entries, and the damage is said, not passed
+  // over, as topng says it.
+  const Bytes whole = bytesOf(tests::realIconPath("fm2/app.ico"));
+  writeBytes(scratch / "cut.ico", Bytes(whole.begin(), whole.begin() + 5000));
+  const RunOutput cut = runOs2Icon(scratch, {"toico", "cut.ico", "-o", "cut-win.ico"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.err.find("cut.ico: not sound: at byte 896: "), std::string::npos) << cut.err;
+  const auto kept = readWindowsIcon(bytesOf(scratch / "cut-win.ico"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->size(), 1u);
   const fs::path library =
       fs::path(TESSALY_SOURCE_DIR) / "tests/data/expected-libraries/packed.qrx";
   const RunOutput many = runOs2Icon(scratch, {"toico", library.string(), "-o", "out.ico"});

@@ -50,6 +50,7 @@ RunResult runGlyphbox(const std::string& directory, const std::vector<std::strin
   support::ProgramRun run;
   run.directory = directory;
   run.maxFileSize = limits.maxFileSize;
+  run.fileSizeSignal = true;
   run.argv.push_back(GLYPHBOX_PATH);
   run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
   const support::RunOutput output = support::runProgram(run);

@@ -37,8 +37,8 @@ struct RunResult {
 };
 
 struct RunLimits {
-  // When not 0: the largest file the program may write (RLIMIT_FSIZE), so that a write beyond it
-  // fails with an error instead of stopping the program.
+  // When not 0: the largest file the program may write (RLIMIT_FSIZE), set as a shell's
+  // "ulimit -f" sets it: the signal a write beyond it raises is left at its default.
   long long maxFileSize = 0;
 };
 
