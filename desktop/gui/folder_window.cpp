@@ -114,6 +114,13 @@ class ObjectView : public Base {
 
   void keyPressEvent(QKeyEvent* event) override {
     if (this->state() != QAbstractItemView::EditingState) {
+      // The desktop shell's key for the popup menu.
+      if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(),
+                               this->viewport()->mapToGlobal(QPoint()));
+        contextMenuEvent(&menu);
+        return;
+      }
       switch (event->key()) {
         case Qt::Key_Delete: window_.deleteObjects(selectedHandles()); return;
         case Qt::Key_Return:

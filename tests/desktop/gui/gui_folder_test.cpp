@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -367,6 +368,24 @@ TEST_F(GuiTest, NoEditorOpensForATitleThatCannotChange) {
   view->setCurrentIndex(view->model()->index(desktop->itemModel().rowOf(handleOf("Fixed")), 0));
   QTest::keyClick(view, Qt::Key_F2);
   EXPECT_FALSE(renaming(view));
+}
+
+// Shift+F10 pops up the current object's menu, as the desktop shell has it (Qt itself takes the
+// keyboard's Menu key).
+TEST_F(GuiTest, ShiftF10PopsUpTheCurrentObjectsMenu) {
+  openIconFolder("Icons", "mylib.qrx");
+  FolderWindow* desktop = desk().windows().desktopWindow();
+  QAbstractItemView* view = desktop->itemView();
+  view->setCurrentIndex(view->model()->index(desktop->itemModel().rowOf(handleOf("Icons")), 0));
+  QStringList shown;
+  whenShown<QMenu>([&](QMenu* menu) {
+    for (QAction* action : menu->actions()) shown << action->text().remove('&');
+    menu->close();
+  });
+  QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 2000)) << "no menu";
+  EXPECT_TRUE(shown.contains("Create another...") && shown.contains("Delete..."))
+      << shown.join(", ").toStdString();
 }
 
 TEST_F(GuiTest, OnlyF2OrASlowClickOnTheTitleOfTheOneSelectedObjectRenames) {
